@@ -1,0 +1,96 @@
+#pragma once
+// Public face of the SWF engine: load a movie once, then play it in any number of players.
+//
+// A loaded `Movie` is immutable and may be shared between threads; each `Player` belongs to one
+// thread at a time. Nothing here depends on widgets: players paint into any QPainter.
+
+#include "swf/types.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+
+#include <memory>
+
+namespace swf {
+
+enum class Compression { None, Zlib, Lzma }; // "FWS", "CWS", "ZWS"
+enum class ScriptKind { None, As12, As3 };
+enum class ScaleMode { ShowAll, NoScale };    // fit with aspect kept; original size, centred
+
+struct MovieInfo {
+    int version = 0;
+    Compression compression = Compression::None;
+    uint32_t declaredLength = 0; // the header's uncompressed file length
+    TwipsRect stageRect;         // in twips
+    double frameRate = 0;        // frames per second as stored (8.8 fixed)
+    int frameCount = 0;          // the header's frame count
+    Rgba background{255, 255, 255, 255};
+    ScriptKind script = ScriptKind::None;
+    bool truncated = false;      // the file ended before its End tag or declared length
+
+    int stageWidth() const { return int((stageRect.xMax - stageRect.xMin) / kTwipsPerPixel); }
+    int stageHeight() const { return int((stageRect.yMax - stageRect.yMin) / kTwipsPerPixel); }
+};
+
+class MovieData; // the parsed dictionary and timelines, private to the engine
+
+class Movie {
+public:
+    // Loads from a file or from bytes. On failure returns null and sets `error` to a one-line
+    // message; a truncated file that still holds a header loads with what it has.
+    static std::shared_ptr<const Movie> loadFile(const QString& path, QString* error = nullptr);
+    static std::shared_ptr<const Movie> loadBytes(const QByteArray& bytes, QString* error = nullptr);
+
+    const MovieInfo& info() const;
+    const MovieData& data() const { return *data_; }
+    // Frames the root timeline really holds (ShowFrame tags), at least 1 for a loaded movie.
+    int frameCount() const;
+
+    explicit Movie(std::shared_ptr<const MovieData> data);
+
+private:
+    std::shared_ptr<const MovieData> data_;
+};
+
+class PlayerState; // display lists and playback state, private to the engine
+
+class Player {
+public:
+    explicit Player(std::shared_ptr<const Movie> movie);
+    ~Player();
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    const Movie& movie() const { return *movie_; }
+
+    int currentFrame() const; // 0-based
+    int totalFrames() const;
+    bool isPlaying() const;
+
+    void gotoFrame(int frame); // clamps into range; shows that frame
+    void play();
+    void stop();   // pause on the current frame
+    void rewind(); // to the first frame, stopped
+    // Runs one frame of the root timeline (looping at the end) and of every sprite on stage.
+    void advance();
+    // Host clock: adds elapsed milliseconds and runs the frames due while playing (bounded per call).
+    // Returns the number of frames run.
+    int tick(double elapsedMs);
+
+    // Paints the stage (background included) into `viewport` of `painter`.
+    void render(QPainter& painter, const QRect& viewport, ScaleMode mode = ScaleMode::ShowAll) const;
+    // A new ARGB32 picture of the given size (stage size when empty) holding the current frame.
+    QImage snapshot(QSize size = QSize(), ScaleMode mode = ScaleMode::ShowAll) const;
+
+    // Sound output level of this player: 0 mutes it (zero-filled buffers), 1 is full.
+    void setVolume(double volume);
+    double volume() const;
+
+private:
+    std::shared_ptr<const Movie> movie_;
+    std::unique_ptr<PlayerState> state_;
+};
+
+} // namespace swf

@@ -1,0 +1,152 @@
+#pragma once
+// The program's one main window: owns the settings object, the menus, the status bar and the skin,
+// receives hand-overs from a second instance and, once first shown, creates the main frame.
+
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QTimer;
+class TMainFrame;
+class TProgramSettings;
+class TMainMenus;
+class TMainStatusBar;
+
+// Placement rectangle given by the "-LK=" option: all zero unless the option was valid.
+struct TCommandLineRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    bool isSet() const { return left != 0 || top != 0 || right != 0 || bottom != 0; }
+    friend bool operator==(const TCommandLineRect&, const TCommandLineRect&) = default;
+};
+
+class TMainWin : public QMainWindow {
+    Q_OBJECT
+public:
+    // `arguments` are the command-line arguments without the program name.
+    explicit TMainWin(const QStringList& arguments, QWidget* parent = nullptr);
+    ~TMainWin() override;
+
+    // The one main window of the process, or nullptr when none exists.
+    static TMainWin* Instance();
+
+    // --- State the other parts read ---------------------------------------------------------
+    TProgramSettings& Settings();
+    QString ProgramFolder() const;  // folder of the executable, with a trailing '/'
+    QString SettingsFolder() const; // where LKSettings.db and the other per-user files live
+    TMainFrame* Frame() const;      // nullptr until the start-up sequence created it
+    bool Ready() const;             // true from the start-up sequence until closing begins
+    bool StartedWithFile() const;
+    QString FileArgument() const;   // the command-line argument that names the file or folder
+    TCommandLineRect CommandLineRect() const;
+    bool KeepBrowser() const;
+    void SetKeepBrowser(bool keep);
+
+    // --- Status bar ---------------------------------------------------------------------------
+    void SetFilePanelText(const QString& text);
+    QString FilePanelText() const;
+    void SetLinkPanelText(const QString& text);
+
+    // --- Loading gauge (centred in the main panel during start-up) ------------------------------
+    void ShowGauge(int position);
+    void SetGaugeProgress(int position);
+    void HideGauge();
+
+    // --- Cursor, activation and placement helpers -------------------------------------------------
+    void ShowBusyCursor();
+    void ShowNormalCursor();
+    void ActivateMainWindow();
+    // Centres `form` on the monitor that shows the main window.
+    void CenterOnMainMonitor(QWidget* form) const;
+    // Gives `form` the client size w x h.
+    static void SetClientSize(QWidget* form, int width, int height);
+    // -1 with fewer than two monitors, else the first monitor not showing the main window.
+    int SecondMonitorIndex() const;
+
+    // --- Menus --------------------------------------------------------------------------------
+    // Menu actions by object name: "actPlay", "actPause", "actStop", "actPreviousFile",
+    // "actNextFile", "actExit", "actAddRemovePrograms", "actFullScreen", "actWindowedView",
+    // "actOpenWindowsExplorer", "actSmallIconView", "actReportView", "actThumbnailView",
+    // "actAddToFavorites", "actOrganizeFavorites", "actThumbnailDatabaseManager", "actSettings",
+    // "actHelp", "actDocumentation", "actDonate", "actHomePage", "actAbout", "actSkin1".."actSkin9".
+    // Items whose feature is not wired yet are disabled; the owner enables them when it connects.
+    QAction* MenuAction(const QString& objectName) const;
+    QMenu* FavoritesMenu() const;        // "Favorites": fixed head, then one item per favorite
+    QMenu* ExternalProgramsMenu() const; // "Edit" > "Open with External Program"
+    QMenu* BrowserStyleMenu() const;     // "View" > "Browser Style"
+
+    // --- Skins --------------------------------------------------------------------------------
+    // Applies skin `number` ("1".."9"); falls back to the built-in "Windows Classic" (5).
+    void ApplySkin(const QString& number);
+    int CurrentSkin() const;
+
+    // Esc in the main window: closes, asking first when the settings say so.
+    void ExitOnEscape();
+
+    // Hooks the frame (or others) may install; each is optional.
+    std::function<bool()> IsFullScreenQuery;     // true while full screen is active
+    std::function<bool()> IsEditingNameQuery;    // true while the list or tree edits a name
+    std::function<void()> StopBackgroundWorkHook; // stops the thumbnail worker (pumps events)
+
+signals:
+    // A second instance handed over a path (text exactly as sent; may carry "{%LKParamStr%}").
+    void OpenFromAnotherInstance(const QString& text);
+    // The command line named a file: open it by LaunchMode (emitted by the start-up sequence).
+    void OpenStartFile(const QString& path);
+    // No file on the command line: open this start folder (emitted by the start-up sequence).
+    void OpenStartFolder(const QString& folder);
+    // The mouse entered the menu bar while ready: refresh enabled and checked states.
+    void MenuBarRefreshRequested();
+    // Alt+1..Alt+9: run external program `index` (0..8).
+    void ExternalProgramRequested(int index);
+    // F1 / Help: show the tips window modally.
+    void TipsWindowRequested(bool modal);
+
+public slots:
+    // Second-instance messages.
+    void HandleActivateMessage();
+    // Returns the answer sent back to the other instance (always 1).
+    int HandlePathMessage(const QByteArray& text);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void RunStartupSequence();
+    void RestorePlacement();
+    void SavePlacement();
+    void ReadCommandLine(const QStringList& arguments);
+    QString ChooseStartFolder() const;
+
+    QStringList FArguments;
+    QString FProgramFolder;
+    QString FSettingsFolder;
+    TProgramSettings* FSettings = nullptr; // owned
+    TMainFrame* FFrame = nullptr;
+    TMainMenus* FMenus = nullptr;
+    TMainStatusBar* FStatusBar = nullptr;
+    QWidget* FMainPanel = nullptr;
+    QProgressBar* FGauge = nullptr;
+    QTimer* FLoadingTimer = nullptr;
+    bool FLoadingDone = false;
+    bool FReady = false;
+    bool FStartedWithFile = false;
+    bool FKeepBrowser = true;
+    bool FClosed = false;
+    QString FFileArgument;
+    TCommandLineRect FCommandLineRect;
+    int FSkinNo = 5;
+};

@@ -1,0 +1,365 @@
+#include "player/flashplayercontrol.h"
+
+#include "swf/movie.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+// The one lock of the sound switch: it guards the flag and the set of live controls, so that a
+// switch from any thread reaches every control, and a control being destroyed is never reached.
+class TSoundSwitchRegistry {
+public:
+    static TSoundSwitchRegistry& instance()
+    {
+        static TSoundSwitchRegistry registry;
+        return registry;
+    }
+
+    bool enabled()
+    {
+        QMutexLocker lock(&mutex_);
+        return enabled_;
+    }
+
+    void setEnabled(bool on)
+    {
+        QMutexLocker lock(&mutex_);
+        if (enabled_ == on)
+            return;
+        enabled_ = on;
+        // Each control applies the switch on its own thread; a control deleted before the call
+        // runs drops it with its posted events.
+        for (TFlashPlayerControl* control : std::as_const(controls_))
+            QMetaObject::invokeMethod(control, [control] { control->ApplySoundSwitch(); }, Qt::QueuedConnection);
+    }
+
+    void add(TFlashPlayerControl* control)
+    {
+        QMutexLocker lock(&mutex_);
+        controls_.insert(control);
+    }
+
+    void remove(TFlashPlayerControl* control)
+    {
+        QMutexLocker lock(&mutex_);
+        controls_.remove(control);
+    }
+
+private:
+    QMutex mutex_;
+    bool enabled_ = true;
+    QSet<TFlashPlayerControl*> controls_;
+};
+
+namespace {
+
+swf::ScaleMode engineScaleMode(int mode)
+{
+    return mode == TFlashPlayerControl::ScaleNoScale ? swf::ScaleMode::NoScale : swf::ScaleMode::ShowAll;
+}
+
+// Timer period for a frame rate as stored in the movie; a rate of 0 (or garbage) plays at 12 fps
+// rather than dividing by zero.
+int frameIntervalMs(double frameRate)
+{
+    if (!(frameRate > 0.0) || !std::isfinite(frameRate))
+        frameRate = 12.0;
+    return std::max(1, int(std::lround(1000.0 / frameRate)));
+}
+
+} // namespace
+
+TFlashPlayerControl::TFlashPlayerControl(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    FTimer.setTimerType(Qt::PreciseTimer);
+    connect(&FTimer, &QTimer::timeout, this, &TFlashPlayerControl::Tick);
+    TSoundSwitchRegistry::instance().add(this);
+}
+
+TFlashPlayerControl::~TFlashPlayerControl()
+{
+    TSoundSwitchRegistry::instance().remove(this);
+}
+
+void TFlashPlayerControl::SetMovie(const QString& path)
+{
+    FTimer.stop();
+    FPlayer.reset();
+    FMovie.reset();
+    FMoviePath = path;
+    try {
+        auto movie = swf::Movie::loadFile(path);
+        if (movie) {
+            FPlayer = std::make_unique<swf::Player>(movie);
+            FMovie = std::move(movie);
+            FPlayer->stop();
+            FMuted = false;
+            ApplySoundSwitch();
+            FTimer.setInterval(frameIntervalMs(FMovie->info().frameRate));
+        }
+    } catch (...) {
+        FPlayer.reset();
+        FMovie.reset();
+    }
+    update();
+}
+
+QString TFlashPlayerControl::Movie() const
+{
+    return FMoviePath;
+}
+
+int TFlashPlayerControl::FrameNum() const
+{
+    return FPlayer ? FPlayer->currentFrame() : -1;
+}
+
+void TFlashPlayerControl::SetFrameNum(int frame)
+{
+    if (!FPlayer)
+        return;
+    try {
+        FPlayer->gotoFrame(std::clamp(frame, 0, std::max(0, FPlayer->totalFrames() - 1)));
+    } catch (...) {
+    }
+    update();
+}
+
+int TFlashPlayerControl::TotalFrames() const
+{
+    return FPlayer ? FPlayer->totalFrames() : 0;
+}
+
+bool TFlashPlayerControl::IsPlaying() const
+{
+    return FPlayer && FPlayer->isPlaying();
+}
+
+void TFlashPlayerControl::Play()
+{
+    if (!FPlayer)
+        return;
+    FPlayer->play();
+    UpdateTimer();
+}
+
+void TFlashPlayerControl::Stop()
+{
+    if (!FPlayer)
+        return;
+    FPlayer->stop();
+    UpdateTimer();
+}
+
+void TFlashPlayerControl::Rewind()
+{
+    if (!FPlayer)
+        return;
+    try {
+        FPlayer->rewind();
+    } catch (...) {
+    }
+    UpdateTimer();
+    update();
+}
+
+void TFlashPlayerControl::StopPlay()
+{
+    Stop();
+}
+
+int TFlashPlayerControl::Quality() const
+{
+    return FQuality;
+}
+
+void TFlashPlayerControl::SetQuality(int quality)
+{
+    FQuality = quality;
+    update();
+}
+
+int TFlashPlayerControl::ScaleMode() const
+{
+    return FScaleMode;
+}
+
+void TFlashPlayerControl::SetScaleMode(int mode)
+{
+    FScaleMode = mode == ScaleNoScale ? ScaleNoScale : ScaleShowAll;
+    update();
+}
+
+bool TFlashPlayerControl::Menu() const
+{
+    return FMenu;
+}
+
+void TFlashPlayerControl::SetMenu(bool enabled)
+{
+    FMenu = enabled;
+}
+
+QImage TFlashPlayerControl::Snapshot() const
+{
+    if (!FPlayer || width() <= 0 || height() <= 0)
+        return {};
+    try {
+        QImage image(size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        if (FQuality >= 1)
+            painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        FPlayer->render(painter, image.rect(), engineScaleMode(FScaleMode));
+        return image;
+    } catch (...) {
+        return {};
+    }
+}
+
+bool TFlashPlayerControl::SoundEnabled()
+{
+    return TSoundSwitchRegistry::instance().enabled();
+}
+
+void TFlashPlayerControl::SetSoundEnabled(bool on)
+{
+    TSoundSwitchRegistry::instance().setEnabled(on);
+}
+
+bool TFlashPlayerControl::IsAvailable()
+{
+    // The smallest movie the format allows: header, a 1 x 1 stage, 12 fps, one frame, ShowFrame, End.
+    static const unsigned char kTinyMovie[] = {
+        'F', 'W', 'S', 6, 0, 0, 0, 0,         // signature, version, length (patched below)
+        0x30, 0x0A, 0x00, 0xA0,                // RECT, 6-bit fields: 0..20 twips both ways
+        0x00, 0x0C, 0x01, 0x00,                // 12.0 fps, 1 frame
+        0x40, 0x00,                            // ShowFrame
+        0x00, 0x00,                            // End
+    };
+    try {
+        QByteArray bytes(reinterpret_cast<const char*>(kTinyMovie), int(sizeof kTinyMovie));
+        const auto length = quint32(bytes.size());
+        for (int i = 0; i < 4; ++i)
+            bytes[4 + i] = char((length >> (8 * i)) & 0xFF);
+        auto movie = swf::Movie::loadBytes(bytes);
+        if (!movie)
+            return false;
+        swf::Player player(movie);
+        return player.totalFrames() >= 1;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TFlashPlayerControl::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (!FPlayer) {
+        painter.fillRect(rect(), palette().window());
+        return;
+    }
+    try {
+        if (FQuality >= 1)
+            painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        painter.fillRect(rect(), palette().window());
+        FPlayer->render(painter, rect(), engineScaleMode(FScaleMode));
+    } catch (...) {
+    }
+}
+
+void TFlashPlayerControl::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton && FMenu)
+        return QWidget::mousePressEvent(event); // the built-in menu takes right clicks
+    const QPoint pos = event->position().toPoint();
+    emit OnMouseDown(event->button(), event->modifiers(), pos.x(), pos.y());
+}
+
+void TFlashPlayerControl::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    emit OnMouseMove(event->buttons(), event->modifiers(), pos.x(), pos.y());
+}
+
+void TFlashPlayerControl::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!FMenu || !FPlayer) {
+        event->ignore();
+        return;
+    }
+    QMenu menu(this);
+    QAction* play = menu.addAction(tr("Play"), this, &TFlashPlayerControl::Play);
+    play->setEnabled(!IsPlaying());
+    menu.addAction(tr("Pause"), this, &TFlashPlayerControl::Stop)->setEnabled(IsPlaying());
+    menu.addAction(tr("Rewind"), this, &TFlashPlayerControl::Rewind);
+    menu.exec(event->globalPos());
+}
+
+void TFlashPlayerControl::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    UpdateTimer();
+}
+
+void TFlashPlayerControl::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    UpdateTimer();
+}
+
+void TFlashPlayerControl::Tick()
+{
+    if (!FPlayer) {
+        FTimer.stop();
+        return;
+    }
+    // Elapsed wall time, not the timer period: late timer events then do not slow the movie down.
+    const double elapsedMs = double(FClock.nsecsElapsed()) / 1e6;
+    FClock.restart();
+    ApplySoundSwitch();
+    int frames = 0;
+    try {
+        frames = FPlayer->tick(elapsedMs);
+    } catch (...) {
+        FPlayer->stop();
+    }
+    if (frames > 0)
+        update();
+    if (!FPlayer->isPlaying())
+        FTimer.stop();
+}
+
+void TFlashPlayerControl::UpdateTimer()
+{
+    // A hidden control does no work: the clock restarts when it shows again, so no catch-up burst.
+    const bool run = FPlayer && FPlayer->isPlaying() && isVisible();
+    if (run && !FTimer.isActive()) {
+        FClock.restart();
+        FTimer.start();
+    } else if (!run) {
+        FTimer.stop();
+    }
+}
+
+void TFlashPlayerControl::ApplySoundSwitch()
+{
+    if (!FPlayer)
+        return;
+    const bool mute = !SoundEnabled();
+    if (mute == FMuted && FPlayer->volume() == (mute ? 0.0 : 1.0))
+        return;
+    FMuted = mute;
+    FPlayer->setVolume(mute ? 0.0 : 1.0);
+}

@@ -1,0 +1,86 @@
+#pragma once
+// A widget that plays one SWF movie with the built-in engine. The player panel makes a fresh
+// control for every movie; the thumbnail worker makes hidden ones to grab a frame.
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+namespace swf {
+class Movie;
+class Player;
+}
+
+class TFlashPlayerControl : public QWidget {
+    Q_OBJECT
+public:
+    enum { ScaleShowAll = 0, ScaleNoScale = 3 };
+
+    explicit TFlashPlayerControl(QWidget* parent = nullptr);
+    ~TFlashPlayerControl() override;
+
+    // Loads `path` synchronously; FrameNum and TotalFrames are valid on return. A movie that
+    // cannot be loaded leaves the control empty (FrameNum -1) and usable. Playback stays stopped.
+    void SetMovie(const QString& path);
+    QString Movie() const; // the path last given to SetMovie, empty when none
+
+    int FrameNum() const;         // 0-based; -1 with no movie
+    void SetFrameNum(int frame);  // clamped into 0..TotalFrames-1
+    int TotalFrames() const;      // 0 with no movie
+    bool IsPlaying() const;
+
+    void Play();     // runs from the current frame
+    void Stop();     // pauses on the current frame
+    void Rewind();   // to the first frame
+    void StopPlay(); // halts playback
+
+    int Quality() const;
+    void SetQuality(int quality); // 1 = high (smooth rendering); 0 = low
+    int ScaleMode() const;
+    void SetScaleMode(int mode);  // ScaleShowAll or ScaleNoScale; anything else means show all
+    bool Menu() const;
+    void SetMenu(bool enabled);   // false: right clicks reach OnMouseDown
+
+    // A new picture of the control's client size holding the current frame (empty with no movie).
+    // Safe to call on a hidden control and from the thread that owns it.
+    QImage Snapshot() const;
+
+    // Process-wide sound switch: off silences every control. On at start.
+    static bool SoundEnabled();
+    static void SetSoundEnabled(bool on);
+
+    // True when the engine can create a player.
+    static bool IsAvailable();
+
+signals:
+    void OnMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
+    void OnMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int x, int y);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void Tick();
+    void UpdateTimer();
+    void ApplySoundSwitch();
+    friend class TSoundSwitchRegistry;
+
+    QString FMoviePath;
+    std::shared_ptr<const swf::Movie> FMovie;
+    std::unique_ptr<swf::Player> FPlayer;
+    QTimer FTimer;
+    QElapsedTimer FClock;
+    int FQuality = 1;
+    int FScaleMode = ScaleShowAll;
+    bool FMenu = true;
+    bool FMuted = false;
+};

@@ -1,0 +1,313 @@
+#include "browser/foldertree.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFileIconProvider>
+#include <QHeaderView>
+#include <QStandardPaths>
+#include <QStorageInfo>
+
+#include <algorithm>
+
+namespace {
+QString WithSlash(QString path)
+{
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    return path;
+}
+} // namespace
+
+struct TFolderTreeModel::Node {
+    enum Kind { Folder, Home, Desktop, Computer, FileSystemRoot, Volume };
+    QString name;
+    QString path; // trailing '/', empty for Computer and the invisible root
+    Kind kind = Folder;
+    Node* parent = nullptr;
+    std::vector<std::unique_ptr<Node>> children;
+    bool loaded = false;
+
+    Node* Add(QString childName, QString childPath, Kind childKind)
+    {
+        auto child = std::make_unique<Node>();
+        child->name = std::move(childName);
+        child->path = std::move(childPath);
+        child->kind = childKind;
+        child->parent = this;
+        children.push_back(std::move(child));
+        return children.back().get();
+    }
+    int Row() const
+    {
+        if (!parent)
+            return 0;
+        for (size_t i = 0; i < parent->children.size(); ++i)
+            if (parent->children[i].get() == this)
+                return int(i);
+        return 0;
+    }
+};
+
+TFolderTreeModel::TFolderTreeModel(QObject* parent) : QAbstractItemModel(parent)
+{
+    QFileIconProvider provider;
+    FFolderIcon = provider.icon(QFileIconProvider::Folder);
+    FComputerIcon = provider.icon(QFileIconProvider::Computer);
+    FDriveIcon = provider.icon(QFileIconProvider::Drive);
+    FHomeIcon = QIcon::fromTheme(QStringLiteral("user-home"), FFolderIcon);
+    FDesktopIcon = QIcon::fromTheme(QStringLiteral("user-desktop"), FFolderIcon);
+    BuildTop();
+}
+
+TFolderTreeModel::~TFolderTreeModel() = default;
+
+bool TFolderTreeModel::AcceptsFolderName(const QString& name)
+{
+    return !name.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive);
+}
+
+void TFolderTreeModel::BuildTop()
+{
+    FRoot = std::make_unique<Node>();
+    FRoot->loaded = true;
+    if (!FRootFolder.isEmpty()) {
+        const QString name = QDir(FRootFolder).dirName();
+        FRoot->Add(name.isEmpty() ? FRootFolder : name, WithSlash(FRootFolder), Node::Folder);
+        return;
+    }
+    const QString home = WithSlash(QDir::homePath());
+    FRoot->Add(QStringLiteral("Home"), home, Node::Home);
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!desktop.isEmpty() && QFileInfo(desktop).isDir() && WithSlash(desktop) != home)
+        FRoot->Add(QStringLiteral("Desktop"), WithSlash(desktop), Node::Desktop);
+    FRoot->Add(QStringLiteral("Computer"), QString(), Node::Computer);
+    FRoot->Add(QStringLiteral("/"), QStringLiteral("/"), Node::FileSystemRoot);
+}
+
+void TFolderTreeModel::SetRoot(const QString& folder)
+{
+    beginResetModel();
+    FRootFolder = folder.isEmpty() ? QString() : WithSlash(folder);
+    BuildTop();
+    endResetModel();
+}
+
+void TFolderTreeModel::Reload()
+{
+    SetRoot(FRootFolder);
+}
+
+void TFolderTreeModel::SetShowHidden(bool show)
+{
+    if (show == FShowHidden)
+        return;
+    FShowHidden = show;
+    Reload();
+}
+
+void TFolderTreeModel::Load(Node* node) const
+{
+    if (node->loaded)
+        return;
+    node->loaded = true;
+    if (node->kind == Node::Computer) {
+        for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+            if (!volume.isValid() || !volume.isReady())
+                continue;
+            const QString name = volume.displayName().isEmpty() ? volume.rootPath() : volume.displayName();
+            node->Add(name, WithSlash(volume.rootPath()), Node::Volume);
+        }
+        return;
+    }
+    QDir::Filters filters = QDir::Dirs | QDir::NoDotAndDotDot;
+    if (FShowHidden)
+        filters |= QDir::Hidden | QDir::System;
+    QStringList names = QDir(node->path).entryList(filters, QDir::NoSort);
+    QCollator collator;
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(names.begin(), names.end(), collator);
+    for (const QString& name : names)
+        if (AcceptsFolderName(name))
+            node->Add(name, node->path + name + u'/', Node::Folder);
+}
+
+TFolderTreeModel::Node* TFolderTreeModel::NodeOf(const QModelIndex& index) const
+{
+    return index.isValid() ? static_cast<Node*>(index.internalPointer()) : FRoot.get();
+}
+
+QModelIndex TFolderTreeModel::IndexOfNode(Node* node) const
+{
+    if (!node || node == FRoot.get())
+        return {};
+    return createIndex(node->Row(), 0, node);
+}
+
+QModelIndex TFolderTreeModel::index(int row, int column, const QModelIndex& parent) const
+{
+    Node* node = NodeOf(parent);
+    if (column != 0 || row < 0 || row >= int(node->children.size()))
+        return {};
+    return createIndex(row, 0, node->children[size_t(row)].get());
+}
+
+QModelIndex TFolderTreeModel::parent(const QModelIndex& child) const
+{
+    if (!child.isValid())
+        return {};
+    return IndexOfNode(NodeOf(child)->parent);
+}
+
+int TFolderTreeModel::rowCount(const QModelIndex& parent) const
+{
+    return int(NodeOf(parent)->children.size());
+}
+
+int TFolderTreeModel::columnCount(const QModelIndex&) const { return 1; }
+
+bool TFolderTreeModel::hasChildren(const QModelIndex& parent) const
+{
+    const Node* node = NodeOf(parent);
+    return !node->loaded || !node->children.empty();
+}
+
+bool TFolderTreeModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !NodeOf(parent)->loaded;
+}
+
+void TFolderTreeModel::fetchMore(const QModelIndex& parent)
+{
+    Node* node = NodeOf(parent);
+    if (node->loaded)
+        return;
+    // Read first, then announce the rows that were found.
+    Node scratch;
+    scratch.path = node->path;
+    scratch.kind = node->kind;
+    Load(&scratch);
+    node->loaded = true;
+    if (scratch.children.empty()) {
+        emit dataChanged(parent, parent); // the expander goes away
+        return;
+    }
+    beginInsertRows(parent, 0, int(scratch.children.size()) - 1);
+    for (auto& child : scratch.children) {
+        child->parent = node;
+        node->children.push_back(std::move(child));
+    }
+    endInsertRows();
+}
+
+QVariant TFolderTreeModel::data(const QModelIndex& index, int role) const
+{
+    const Node* node = NodeOf(index);
+    if (!index.isValid())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return node->name;
+    case Qt::ToolTipRole:
+        return node->path.isEmpty() ? node->name : node->path;
+    case Qt::DecorationRole:
+        switch (node->kind) {
+        case Node::Home: return FHomeIcon;
+        case Node::Desktop: return FDesktopIcon;
+        case Node::Computer: return FComputerIcon;
+        case Node::FileSystemRoot:
+        case Node::Volume: return FDriveIcon;
+        default: return FFolderIcon;
+        }
+    case PathRole:
+        return node->path;
+    default:
+        return {};
+    }
+}
+
+QString TFolderTreeModel::PathOf(const QModelIndex& index) const
+{
+    return index.isValid() ? NodeOf(index)->path : QString();
+}
+
+bool TFolderTreeModel::IsComputer(const QModelIndex& index) const
+{
+    return index.isValid() && NodeOf(index)->kind == Node::Computer;
+}
+
+QModelIndex TFolderTreeModel::IndexOfPath(const QString& folder)
+{
+    if (folder.isEmpty())
+        return {};
+    const QString target = WithSlash(folder);
+    // The top node holding the folder most closely (Desktop before Home before "/").
+    Node* best = nullptr;
+    for (auto& top : FRoot->children)
+        if (!top->path.isEmpty() && target.startsWith(top->path)
+            && (!best || top->path.size() > best->path.size()))
+            best = top.get();
+    Node* node = best;
+    while (node && node->path != target) {
+        fetchMore(IndexOfNode(node));
+        Node* next = nullptr;
+        for (auto& child : node->children)
+            if (target.startsWith(child->path)) {
+                next = child.get();
+                break;
+            }
+        node = next;
+    }
+    return node ? IndexOfNode(node) : QModelIndex();
+}
+
+TFolderTree::TFolderTree(QWidget* parent) : QTreeView(parent), FModel(new TFolderTreeModel(this))
+{
+    setModel(FModel);
+    setHeaderHidden(true);
+    setIndentation(19);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setExpandsOnDoubleClick(true);
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header()->setStretchLastSection(false);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (Tag == 1 || !current.isValid())
+            return;
+        expand(current); // expands the selected node
+        emit FolderSelected(FModel->PathOf(current));
+    });
+    connect(FModel, &QAbstractItemModel::modelReset, this, [this] {
+        // A new root: its single folder opens at once.
+        if (!FModel->RootFolder().isEmpty())
+            expand(FModel->index(0, 0));
+    });
+}
+
+bool TFolderTree::SelectFolder(const QString& folder)
+{
+    const QModelIndex index = FModel->IndexOfPath(folder);
+    if (!index.isValid())
+        return false;
+    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+        expand(p);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    scrollTo(index);
+    return true;
+}
+
+QString TFolderTree::SelectedFolder() const
+{
+    return FModel->PathOf(currentIndex());
+}
+
+bool TFolderTree::SelectedIsComputer() const
+{
+    return FModel->IsComputer(currentIndex());
+}
+
+bool TFolderTree::HasSelection() const
+{
+    return currentIndex().isValid();
+}

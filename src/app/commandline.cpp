@@ -1,7 +1,5 @@
 #include "app/commandline.h"
 
-#include "app/mainwin.h"
-
 #include <QDir>
 #include <QFileInfo>
 
@@ -28,8 +26,13 @@ TCommandLineRect ParseLkRect(const QString& firstArgument)
     const QLatin1String option("-LK=");
     if (!upper.startsWith(option))
         return {};
-    const QStringList parts = upper.mid(option.size(), 30).split(QLatin1Char(','));
-    auto value = [&parts](int i) { return i < parts.size() ? numberOrMinusOne(parts[i]) : -1; };
+    // The fourth value is everything after the third comma.
+    const QString values = upper.mid(option.size(), 30);
+    auto value = [&values](int i) {
+        const QString part = i < 3 ? values.section(QLatin1Char(','), i, i)
+                                   : values.section(QLatin1Char(','), 3);
+        return numberOrMinusOne(part);
+    };
 
     // Each value is checked before the next is read; the first that fails ends the parse.
     const int left = value(0);

@@ -5,7 +5,15 @@
 #include <QString>
 #include <QStringList>
 
-struct TCommandLineRect;
+// Placement rectangle given by the "-LK=" option: all zero unless the option was valid.
+struct TCommandLineRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    bool isSet() const { return left != 0 || top != 0 || right != 0 || bottom != 0; }
+    friend bool operator==(const TCommandLineRect&, const TCommandLineRect&) = default;
+};
 
 // Marker between the option and the path in a hand-over text.
 inline constexpr char kParamMarker[] = "{%LKParamStr%}";

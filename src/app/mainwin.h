@@ -2,6 +2,8 @@
 // The program's one main window: owns the settings object, the menus, the status bar and the skin,
 // receives hand-overs from a second instance and, once first shown, creates the main frame.
 
+#include "app/commandline.h"
+
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -18,16 +20,6 @@ class TMainFrame;
 class TProgramSettings;
 class TMainMenus;
 class TMainStatusBar;
-
-// Placement rectangle given by the "-LK=" option: all zero unless the option was valid.
-struct TCommandLineRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    bool isSet() const { return left != 0 || top != 0 || right != 0 || bottom != 0; }
-    friend bool operator==(const TCommandLineRect&, const TCommandLineRect&) = default;
-};
 
 class TMainWin : public QMainWindow {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "browser/folderscan.h"
 
+#include "fileops/datetimevalue.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <ctime>
@@ -95,28 +97,16 @@ QString DisplayFileName(const QByteArray& bytes)
 
 double UnixTimeToDays(qint64 seconds, qint64 nanoseconds)
 {
-    const time_t t = time_t(seconds);
-    struct tm parts {};
-    const qint64 offset = ::localtime_r(&t, &parts) ? qint64(parts.tm_gmtoff) : 0;
-    const double local = double(seconds + offset) + double(nanoseconds) / 1e9;
-    return local / 86400.0 + 25569.0; // 25569: days from 1899-12-30 to 1970-01-01
-}
-
-qint64 DaysToUnixMSecs(double days)
-{
-    const qint64 localMs = qint64((days - 25569.0) * 86400000.0 + (days >= 25569.0 ? 0.5 : -0.5));
-    // The local wall time back to UTC through the zone that applied then.
-    const QDateTime wall = QDateTime::fromMSecsSinceEpoch(localMs, Qt::UTC);
-    QDateTime local(wall.date(), wall.time(), Qt::LocalTime);
-    return local.toMSecsSinceEpoch();
+    // Through the program's one conversion, so that a listed date equals what the file tests
+    // report for the same file (cache rows and reloads compare them exactly).
+    return DateTimeToDays(QDateTime::fromMSecsSinceEpoch(seconds * 1000 + nanoseconds / 1000000));
 }
 
 QString FormatItemDate(double days)
 {
     if (days <= 0)
         return {};
-    const qint64 localMs = qint64((days - 25569.0) * 86400000.0 + 0.5);
-    return QDateTime::fromMSecsSinceEpoch(localMs, Qt::UTC).toString(u"yyyy-MM-dd hh:mm:ss");
+    return DaysToDateTime(days).toString(u"yyyy-MM-dd hh:mm:ss");
 }
 
 TFolderScanResult ScanFolder(const QString& folder, const TFolderScanOptions& options)

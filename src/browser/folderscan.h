@@ -31,7 +31,5 @@ QString DisplayFileName(const QByteArray& bytes);
 
 // Seconds since the Unix epoch to local days since 1899-12-30, the unit item dates are kept in.
 double UnixTimeToDays(qint64 seconds, qint64 nanoseconds = 0);
-// And back, for display and comparison with files on disk.
-qint64 DaysToUnixMSecs(double days);
 // "yyyy-mm-dd hh:nn:ss" of a day-based date; empty for 0 or less.
 QString FormatItemDate(double days);

@@ -1,11 +1,6 @@
 #include "browser/sortorder.h"
 
-#if __has_include("browser/naturalcompare.h")
 #include "browser/naturalcompare.h"
-#else
-// Temporary until the natural comparison lands in this tree.
-static int NaturalCompare(const QString& a, const QString& b) { return a.compare(b); }
-#endif
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,47 @@
+#include "thumbs/moviesnapshot.h"
+
+#include "swf/movie.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace {
+// Frames run between two deadline checks while seeking to the thumbnail frame.
+constexpr int kFramesPerStep = 8;
+} // namespace
+
+TMovieFrame renderMovieThumbnailFrame(const QString &path, QSize size, QDeadlineTimer deadline)
+{
+    TMovieFrame result;
+    try {
+        {
+            QFile probe(path);
+            if (!probe.open(QIODevice::ReadOnly)) {
+                result.readable = false;
+                return result;
+            }
+        }
+        auto movie = swf::Movie::loadFile(path);
+        if (!movie || deadline.hasExpired())
+            return result;
+        result.loaded = true;
+        swf::Player player(movie);
+        player.setVolume(0.0);
+        result.frameCount = std::max(0, player.totalFrames());
+        const int target = result.frameCount / 10;
+        for (int frame = std::min(target, kFramesPerStep);; frame = std::min(target, frame + kFramesPerStep)) {
+            player.gotoFrame(frame);
+            if (deadline.hasExpired())
+                return result;
+            if (frame >= target)
+                break;
+        }
+        QImage picture = player.snapshot(size, swf::ScaleMode::ShowAll);
+        if (!deadline.hasExpired())
+            result.picture = std::move(picture);
+    } catch (...) {
+        result.picture = QImage();
+    }
+    return result;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "thumbs/moviesnapshot.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Renders a movie's thumbnail frame; the engine's renderMovieThumbnailFrame in production,
+// something simpler in tests.
+using TFrameSource = std::function<TMovieFrame(const QString &path, QSize size, QDeadlineTimer deadline)>;
+
+// The process-wide sound switch of the player control, as the grab sees it.
+struct TSoundSwitch {
+    std::function<bool()> isOn;
+    std::function<void(bool)> setOn;
+};
+
+// Outcome of grabbing one movie.
+struct TGrabResult {
+    QImage picture;     // the fitted frame, or the placeholder; never null
+    int imageType = 0;  // 1 ("SWF") once the grab ran
+    int frameCount = 0; // TotalFrames of the movie, 0 when it did not load
+    int frameValid = 0; // 1 when the movie loaded and a frame was asked for
+    bool placeholder = false; // no frame came back: the picture is the placeholder
+    bool failed = false;      // the file could not be read at all (vanished, no permission)
+};
+
+// Grabs movie frames and composes folder pictures for one thumbnail size. Holds no widgets and no
+// shared state, so it may run on the thumbnail worker thread.
+class TThumbGrabber
+{
+public:
+    explicit TThumbGrabber(QSize thumbSize, TFrameSource source = renderMovieThumbnailFrame);
+
+    QSize thumbSize() const { return m_thumbSize; }
+    // The longest a single movie may take to load and render before it gets the placeholder.
+    void setTimeBudget(int milliseconds) { m_budgetMs = milliseconds; }
+    // The grab turns the switch off while it runs, and on again afterwards if it was on.
+    void setSoundSwitch(TSoundSwitch soundSwitch) { m_sound = std::move(soundSwitch); }
+
+    TGrabResult grabMovie(const QString &path) const;
+
+    // Composes the picture of a sub-folder: the base folder picture with up to four of the folder's
+    // movies (in directory order; files whose upper-cased extension with its dot is in
+    // `extensions`; hidden ones only with `showHidden`) fitted into the quadrants. A sample whose
+    // file cannot be read leaves its quadrant to the next one.
+    QImage composeFolderPicture(const QString &folderPath, const QStringList &extensions,
+                                bool showHidden) const;
+
+    // The picture of a movie that gave no frame: a (width - 8) x (height - 4) blue tile carrying the
+    // upper-cased extension (at most 6 characters) and, from width 120 on, " Video".
+    static QImage placeholder(QSize thumbSize, const QString &path);
+
+private:
+    QSize m_thumbSize;
+    TFrameSource m_source;
+    TSoundSwitch m_sound;
+    int m_budgetMs = 3000;
+};

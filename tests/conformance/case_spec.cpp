@@ -1,0 +1,159 @@
+#include "case_spec.h"
+
+#include <QRegularExpression>
+
+namespace conformance {
+namespace {
+
+// Splits a dotted key ("image_comparisons.\"output.01\".trigger") into its parts.
+QStringList splitKey(const QString& key)
+{
+    QStringList parts;
+    QString current;
+    bool quoted = false;
+    for (QChar ch : key) {
+        if (ch == u'"') {
+            quoted = !quoted;
+        } else if (ch == u'.' && !quoted) {
+            parts << current.trimmed();
+            current.clear();
+        } else {
+            current += ch;
+        }
+    }
+    parts << current.trimmed();
+    return parts;
+}
+
+QString stripComment(const QString& line)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == u'"')
+            quoted = !quoted;
+        else if (line[i] == u'#' && !quoted)
+            return line.left(i);
+    }
+    return line;
+}
+
+// The '=' that separates key and value (not one inside a quoted key).
+qsizetype findAssignment(const QString& line)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == u'"')
+            quoted = !quoted;
+        else if (line[i] == u'=' && !quoted)
+            return i;
+    }
+    return -1;
+}
+
+ImageComparison& imageNamed(CaseSpec& spec, const QString& name)
+{
+    for (ImageComparison& image : spec.images)
+        if (image.name == name)
+            return image;
+    spec.images.push_back(ImageComparison{name, std::nullopt, {}, false});
+    return spec.images.back();
+}
+
+struct PendingImage {
+    std::optional<Check> ownCheck; // tolerance/max_outliers written on the comparison itself
+    int checkEntries = 0;
+};
+
+} // namespace
+
+CaseSpec parseCaseToml(const QString& text)
+{
+    CaseSpec spec;
+    QStringList table;     // current [table] path
+    std::vector<std::pair<QString, PendingImage>> pending;
+    auto pendingFor = [&](const QString& name) -> PendingImage& {
+        for (auto& p : pending)
+            if (p.first == name)
+                return p.second;
+        pending.push_back({name, {}});
+        return pending.back().second;
+    };
+
+    const QStringList lines = text.split(u'\n');
+    for (const QString& rawLine : lines) {
+        QString line = stripComment(rawLine).trimmed();
+        if (line.isEmpty())
+            continue;
+        if (line.startsWith(u'[')) {
+            bool arrayTable = line.startsWith(u"[[");
+            QString inner = line.mid(arrayTable ? 2 : 1);
+            inner.chop(arrayTable ? 2 : 1);
+            table = splitKey(inner);
+            if (table.size() >= 2 && table[0] == u"image_comparisons") {
+                ImageComparison& image = imageNamed(spec, table[1]);
+                if (arrayTable && table.size() == 3 && table[2] == u"checks") {
+                    image.checks.push_back(Check{});
+                    ++pendingFor(table[1]).checkEntries;
+                }
+            }
+            continue;
+        }
+        qsizetype eq = findAssignment(line);
+        if (eq < 0) {
+            spec.warnings << rawLine;
+            continue;
+        }
+        QStringList key = table + splitKey(line.left(eq));
+        QString value = line.mid(eq + 1).trimmed();
+        bool isInt = false;
+        int number = value.toInt(&isInt);
+        bool isTrue = value == u"true";
+
+        if (key.size() == 1) {
+            if ((key[0] == u"num_frames" || key[0] == u"num_ticks") && isInt) {
+                spec.numFrames = std::max(1, number);
+            } else if (key[0] == u"known_failure") {
+                spec.knownFailure = spec.knownFailure || isTrue;
+            }
+            continue;
+        }
+        if (key[0] != u"image_comparisons" || key.size() < 3)
+            continue;
+        ImageComparison& image = imageNamed(spec, key[1]);
+        const QString& field = key.back();
+        if (key.size() == 4 && key[2] == u"checks") {
+            if (image.checks.empty())
+                image.checks.push_back(Check{});
+            Check& check = image.checks.back();
+            if (field == u"tolerance" && isInt) check.tolerance = number;
+            if (field == u"max_outliers" && isInt) check.maxOutliers = number;
+            continue;
+        }
+        if (key.size() != 3)
+            continue;
+        if (field == u"trigger" && isInt) {
+            image.trigger = number;
+        } else if (field == u"known_failure") {
+            image.knownFailure = image.knownFailure || isTrue;
+        } else if ((field == u"tolerance" || field == u"max_outliers") && isInt) {
+            PendingImage& p = pendingFor(key[1]);
+            if (!p.ownCheck)
+                p.ownCheck = Check{};
+            (field == u"tolerance" ? p.ownCheck->tolerance : p.ownCheck->maxOutliers) = number;
+        }
+    }
+
+    if (spec.images.empty())
+        spec.images.push_back(ImageComparison{QStringLiteral("output"), std::nullopt, {}, false});
+    for (ImageComparison& image : spec.images) {
+        PendingImage& p = pendingFor(image.name);
+        if (p.checkEntries == 0) {
+            image.checks.clear();
+            image.checks.push_back(p.ownCheck.value_or(Check{}));
+        }
+        spec.knownFailure = spec.knownFailure || image.knownFailure;
+    }
+    return spec;
+}
+
+} // namespace conformance

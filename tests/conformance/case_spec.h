@@ -1,0 +1,34 @@
+#pragma once
+// What one corpus case asks for, read from its test.toml. Only the few keys the runner uses are
+// understood; everything else in the file is skipped.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace conformance {
+
+struct Check {
+    int tolerance = 0;   // largest per-channel difference the reference renderer allowed
+    int maxOutliers = 0; // pixels allowed beyond it
+};
+
+struct ImageComparison {
+    QString name;               // the picture is NAME.expected.png
+    std::optional<int> trigger; // frame (1-based) at which it is taken; the last frame when absent
+    std::vector<Check> checks;  // all must hold; never empty after parsing
+    bool knownFailure = false;
+};
+
+struct CaseSpec {
+    int numFrames = 1;          // num_frames, or num_ticks (one frame per tick)
+    std::vector<ImageComparison> images; // in file order; one "output" when the file names none
+    bool knownFailure = false;  // the case or any of its pictures is marked known_failure
+    QStringList warnings;       // lines that could not be read
+};
+
+CaseSpec parseCaseToml(const QString& text);
+
+} // namespace conformance

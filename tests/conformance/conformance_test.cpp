@@ -1,0 +1,128 @@
+// The conformance runner's own parts: a mistake here would report passes or failures the engine
+// never earned.
+
+#include "case_spec.h"
+#include "image_compare.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+using namespace conformance;
+
+namespace {
+
+struct TomlCase {
+    const char* name;
+    const char* text;
+    int frames;
+    bool knownFailure;
+    // name, trigger (0 = none), tolerance and max_outliers of each check
+    struct Image { const char* name; int trigger; std::vector<std::pair<int, int>> checks; };
+    std::vector<Image> images;
+};
+
+class CaseToml : public ::testing::TestWithParam<TomlCase> {};
+
+TEST_P(CaseToml, ReadsFramesPicturesAndChecks)
+{
+    const TomlCase& c = GetParam();
+    CaseSpec spec = parseCaseToml(QString::fromUtf8(c.text));
+    EXPECT_EQ(spec.numFrames, c.frames) << c.name;
+    EXPECT_EQ(spec.knownFailure, c.knownFailure) << c.name;
+    ASSERT_EQ(spec.images.size(), c.images.size()) << c.name;
+    for (size_t i = 0; i < c.images.size(); ++i) {
+        const ImageComparison& got = spec.images[i];
+        EXPECT_EQ(got.name, QString::fromUtf8(c.images[i].name)) << c.name;
+        EXPECT_EQ(got.trigger.value_or(0), c.images[i].trigger) << c.name;
+        ASSERT_EQ(got.checks.size(), c.images[i].checks.size()) << c.name;
+        for (size_t k = 0; k < got.checks.size(); ++k) {
+            EXPECT_EQ(got.checks[k].tolerance, c.images[i].checks[k].first) << c.name << " check " << k;
+            EXPECT_EQ(got.checks[k].maxOutliers, c.images[i].checks[k].second) << c.name << " check " << k;
+        }
+    }
+}
+
+const TomlCase kTomlCases[] = {
+    {"plain table", "num_frames = 3\n\n[image_comparisons.output]\ntolerance = 2\nmax_outliers = 10\n"
+                    "\n[player_options]\nwith_renderer = { optional = true, quality = \"low\" }\n",
+     3, false, {{"output", 0, {{2, 10}}}}},
+    {"no comparisons means one default picture", "num_frames = 2\n", 2, false, {{"output", 0, {{0, 0}}}}},
+    {"ticks, quoted names with dots and dotted keys",
+     "num_ticks = 2\n\nimage_comparisons.\"output.01\".trigger = 1\n"
+     "[image_comparisons.\"output.02\"]\ntrigger = 2 # the second\nmax_outliers = 5\n",
+     2, false, {{"output.01", 1, {{0, 0}}}, {"output.02", 2, {{0, 5}}}}},
+    {"several checks",
+     "num_frames = 1\n[[image_comparisons.output.checks]]\ntolerance = 0\nmax_outliers = 40000\n\n"
+     "[[image_comparisons.output.checks]]\ntolerance = 64\nmax_outliers = 0\n",
+     1, false, {{"output", 0, {{0, 40000}, {64, 0}}}}},
+    {"known failure inside a comparison",
+     "num_frames = 1\n[image_comparisons.output]\nknown_failure = true\ntolerance = 5\n",
+     1, true, {{"output", 0, {{5, 0}}}}},
+    {"other tables do not leak into comparisons",
+     "[image_comparisons.output]\ntolerance = 1\n[fonts.noto_sans]\ntolerance = 9\nnum_frames = 7\n",
+     1, false, {{"output", 0, {{1, 0}}}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Conformance, CaseToml, ::testing::ValuesIn(kTomlCases));
+
+QImage filled(QSize size, QColor c)
+{
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(c);
+    return img;
+}
+
+// A black square on white, its left edge at `edgeX`.
+QImage square(int edgeX)
+{
+    QImage img = filled({40, 40}, Qt::white);
+    QPainter p(&img);
+    p.fillRect(QRect(edgeX, 10, 20, 20), Qt::black);
+    return img;
+}
+
+TEST(ImageCompare, EdgeOnePixelApartIsAcceptedTwoPixelsIsNot)
+{
+    Comparison same = compareImages(square(10), square(10), 24, qRgb(255, 255, 255));
+    ASSERT_TRUE(same.sizeMatches);
+    EXPECT_EQ(same.differing, 0);
+    EXPECT_EQ(same.total, 1600);
+
+    EXPECT_EQ(compareImages(square(11), square(10), 24, qRgb(255, 255, 255)).differing, 0);
+    // Two pixels off: the column left white inside the square (its end rows see white above and
+    // below) and the whole column painted black where only white is near.
+    EXPECT_EQ(compareImages(square(12), square(10), 24, qRgb(255, 255, 255)).differing, 18 + 20);
+}
+
+TEST(ImageCompare, ThresholdIsPerChannelAndInclusive)
+{
+    QImage expected = filled({8, 8}, QColor(100, 100, 100));
+    EXPECT_EQ(compareImages(filled({8, 8}, QColor(124, 76, 100)), expected, 24, 0xff000000).differing, 0);
+    EXPECT_EQ(compareImages(filled({8, 8}, QColor(100, 100, 125)), expected, 24, 0xff000000).differing, 64);
+}
+
+TEST(ImageCompare, TransparencyIsJudgedOverTheStageColour)
+{
+    const QRgb stage = qRgb(0, 0, 255);
+    EXPECT_EQ(compareImages(filled({4, 4}, Qt::transparent), filled({4, 4}, Qt::blue), 0, stage).differing, 0);
+    EXPECT_EQ(compareImages(filled({4, 4}, Qt::transparent), filled({4, 4}, Qt::red), 24, stage).differing, 16);
+}
+
+TEST(ImageCompare, SizeMismatchNeverMatches)
+{
+    Comparison c = compareImages(filled({4, 4}, Qt::red), filled({4, 5}, Qt::red), 24, 0xff000000);
+    EXPECT_FALSE(c.sizeMatches);
+    EXPECT_EQ(compareImages(QImage(), filled({4, 4}, Qt::red), 24, 0xff000000).sizeMatches, false);
+}
+
+TEST(ImageCompare, AllowanceIsTheLargerOfOnePercentAndTheReferences)
+{
+    EXPECT_EQ(allowedOutliers(220000, 0), 2200);
+    EXPECT_EQ(allowedOutliers(220000, 5130), 5130);
+    EXPECT_EQ(allowedOutliers(150, 0), 2); // rounds up
+    EXPECT_EQ(channelThreshold(0), 24);
+    EXPECT_EQ(channelThreshold(37), 37);
+}
+
+} // namespace

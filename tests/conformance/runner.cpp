@@ -1,0 +1,366 @@
+// Corpus conformance runner: renders every case of the visual corpus with the engine and compares
+// it with the reference pictures (see README.md for the metric).
+//
+//   swf_conformance [--corpus DIR] [--out DIR] [--record FILE] [--filter TEXT] [--jobs N]
+//                   [--timeout SECONDS] [--write-record]
+//   swf_conformance --case DIR [--out DIR]     (one case, in a child process of the above)
+//
+// Each case runs in its own child process with a time limit, so a crash or a hang in one case is
+// reported as that case's failure and the others still run.
+
+#include "case_spec.h"
+#include "image_compare.h"
+
+#include "swf/movie.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTextStream>
+
+#include <cstdio>
+#include <deque>
+#include <memory>
+
+#ifndef LK_CORPUS_DIR
+#define LK_CORPUS_DIR ""
+#endif
+
+namespace {
+
+constexpr int kSkipExitCode = 77;
+constexpr char kResultTag[] = "RESULT ";
+
+QTextStream& out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+struct Options {
+    QString corpus;
+    QString outDir;
+    QString recordFile;
+    QString filter;
+    QString singleCase;
+    int jobs = 2;
+    int timeoutSeconds = 60;
+    bool writeRecord = false;
+};
+
+// ---- one case (child process) ------------------------------------------------------------------
+
+struct ImageOutcome {
+    bool matched = false;
+    double percent = 100;
+    QString note;
+};
+
+QString safeName(QString name)
+{
+    return name.replace(u'/', u'_');
+}
+
+// Renders the case, compares each picture and prints one RESULT line for the parent:
+// "RESULT PASS|FAIL <differing percent> <details>".
+int runOneCase(const QString& caseDir, const QString& outRoot)
+{
+    auto report = [](bool pass, double percent, const QString& details) {
+        out() << kResultTag << (pass ? "PASS " : "FAIL ") << QString::number(percent, 'f', 2) << ' '
+              << details << Qt::endl;
+        return 0;
+    };
+
+    QFile tomlFile(caseDir + "/test.toml");
+    if (!tomlFile.open(QIODevice::ReadOnly))
+        return report(false, 100, QStringLiteral("no test.toml"));
+    const conformance::CaseSpec spec = conformance::parseCaseToml(QString::fromUtf8(tomlFile.readAll()));
+
+    QString error;
+    std::shared_ptr<const swf::Movie> movie = swf::Movie::loadFile(caseDir + "/test.swf", &error);
+    if (!movie)
+        return report(false, 100, "load failed: " + error);
+
+    swf::Player player(movie);
+    const QRgb background = movie->info().background.toQColor().rgba() | 0xff000000u;
+
+    int lastFrame = spec.numFrames;
+    for (const conformance::ImageComparison& image : spec.images)
+        lastFrame = std::max(lastFrame, image.trigger.value_or(1));
+
+    QDir outDir(outRoot);
+    if (!outRoot.isEmpty())
+        outDir.mkpath(QStringLiteral("."));
+
+    std::vector<ImageOutcome> outcomes(spec.images.size());
+    std::vector<bool> done(spec.images.size(), false);
+    player.gotoFrame(0);
+    for (int frame = 1; frame <= lastFrame; ++frame) {
+        if (frame > 1)
+            player.advance();
+        for (size_t i = 0; i < spec.images.size(); ++i) {
+            const conformance::ImageComparison& image = spec.images[i];
+            if (done[i] || image.trigger.value_or(spec.numFrames) != frame)
+                continue;
+            done[i] = true;
+            ImageOutcome& outcome = outcomes[i];
+            QImage expected(caseDir + "/" + image.name + ".expected.png");
+            if (expected.isNull()) {
+                outcome.note = image.name + ": no reference picture";
+                continue;
+            }
+            QImage actual = player.snapshot(expected.size(), swf::ScaleMode::ShowAll);
+            if (!outRoot.isEmpty())
+                actual.save(outDir.filePath(image.name + ".actual.png"));
+            outcome.matched = true;
+            outcome.percent = 0;
+            for (const conformance::Check& check : image.checks) {
+                conformance::Comparison cmp = conformance::compareImages(
+                    actual, expected, conformance::channelThreshold(check.tolerance), background);
+                if (!cmp.sizeMatches) {
+                    outcome.matched = false;
+                    outcome.percent = 100;
+                    outcome.note = image.name + ": render has the wrong size";
+                    break;
+                }
+                outcome.percent = std::max(outcome.percent, cmp.differingPercent());
+                if (cmp.differing > conformance::allowedOutliers(cmp.total, check.maxOutliers))
+                    outcome.matched = false;
+                if (!outRoot.isEmpty() && &check == &image.checks.front())
+                    cmp.diff.save(outDir.filePath(image.name + ".diff.png"));
+            }
+        }
+    }
+
+    bool pass = true;
+    double worst = 0;
+    QStringList notes;
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+        pass = pass && outcomes[i].matched;
+        worst = std::max(worst, outcomes[i].percent);
+        if (!outcomes[i].note.isEmpty())
+            notes << outcomes[i].note;
+    }
+    if (spec.images.size() > 1) {
+        int matched = int(std::count_if(outcomes.begin(), outcomes.end(),
+                                        [](const ImageOutcome& o) { return o.matched; }));
+        notes.prepend(QStringLiteral("%1/%2 pictures match").arg(matched).arg(outcomes.size()));
+    }
+    return report(pass, worst, notes.join(QStringLiteral("; ")));
+}
+
+// ---- the whole corpus (parent process) ---------------------------------------------------------
+
+struct CaseRun {
+    QString name; // path below the corpus folder
+    QString dir;
+    std::unique_ptr<QProcess> process;
+    QElapsedTimer clock;
+    bool pass = false;
+    QString line;
+};
+
+QStringList findCases(const QString& corpus, const QString& filter)
+{
+    QStringList names;
+    QDirIterator it(corpus, {QStringLiteral("test.toml")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QString dir = QFileInfo(it.next()).absolutePath();
+        QString name = QDir(corpus).relativeFilePath(dir);
+        if (filter.isEmpty() || name.contains(filter))
+            names << name;
+    }
+    names.sort();
+    return names;
+}
+
+void finish(CaseRun& run, bool knownFailure)
+{
+    QProcess& p = *run.process;
+    QString result;
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n');
+    for (const QString& l : lines)
+        if (l.startsWith(QLatin1String(kResultTag)))
+            result = l.mid(int(qstrlen(kResultTag))).trimmed();
+
+    QString verdict, percent = QStringLiteral("100.00"), details;
+    if (!result.isEmpty()) {
+        QStringList parts = result.split(u' ');
+        verdict = parts.value(0);
+        percent = parts.value(1);
+        details = parts.mid(2).join(u' ');
+    } else if (p.exitStatus() == QProcess::CrashExit) {
+        verdict = QStringLiteral("FAIL");
+        details = QStringLiteral("crashed");
+    } else {
+        verdict = QStringLiteral("FAIL");
+        details = QStringLiteral("no result (exit code %1)").arg(p.exitCode());
+    }
+    run.pass = verdict == u"PASS";
+    if (knownFailure)
+        details = details.isEmpty() ? QStringLiteral("known failure of the reference")
+                                    : details + QStringLiteral("; known failure of the reference");
+    run.line = QStringLiteral("%1 %2 %3%").arg(run.pass ? "PASS" : "FAIL", run.name, percent);
+    if (!details.isEmpty())
+        run.line += QStringLiteral("  (") + details + u')';
+}
+
+int readRecord(const QString& path, bool* found)
+{
+    QFile f(path);
+    *found = f.open(QIODevice::ReadOnly);
+    if (!*found)
+        return 0;
+    return QString::fromUtf8(f.readAll()).trimmed().section(u' ', 0, 0).toInt();
+}
+
+int runCorpus(const Options& opt)
+{
+    if (opt.corpus.isEmpty() || !QFileInfo(opt.corpus).isDir()) {
+        out() << "corpus folder not found: " << (opt.corpus.isEmpty() ? "(none given)" : opt.corpus)
+              << " - skipping" << Qt::endl;
+        return kSkipExitCode;
+    }
+    const QStringList names = findCases(opt.corpus, opt.filter);
+    if (names.isEmpty()) {
+        out() << "no cases under " << opt.corpus << " - skipping" << Qt::endl;
+        return kSkipExitCode;
+    }
+
+    std::deque<CaseRun> queue;
+    for (const QString& n : names)
+        queue.push_back(CaseRun{n, QDir(opt.corpus).filePath(n), nullptr, {}, false, {}});
+    std::vector<CaseRun*> running;
+    const QString self = QCoreApplication::applicationFilePath();
+
+    std::vector<std::unique_ptr<CaseRun>> pool;
+    while (!queue.empty() || !running.empty()) {
+        while (!queue.empty() && int(running.size()) < std::max(1, opt.jobs)) {
+            pool.push_back(std::make_unique<CaseRun>(std::move(queue.front())));
+            queue.pop_front();
+            CaseRun* run = pool.back().get();
+            run->process = std::make_unique<QProcess>();
+            run->process->setProcessChannelMode(QProcess::SeparateChannels);
+            run->process->setStandardErrorFile(QProcess::nullDevice());
+            QStringList args{QStringLiteral("--case"), run->dir};
+            if (!opt.outDir.isEmpty())
+                args << QStringLiteral("--out") << QDir(opt.outDir).filePath(safeName(run->name));
+            run->process->start(self, args);
+            run->clock.start();
+            running.push_back(run);
+        }
+        for (auto it = running.begin(); it != running.end();) {
+            CaseRun* run = *it;
+            bool ended = run->process->waitForFinished(20) || run->process->state() == QProcess::NotRunning;
+            bool timedOut = !ended && run->clock.elapsed() > qint64(opt.timeoutSeconds) * 1000;
+            if (!ended && !timedOut) {
+                ++it;
+                continue;
+            }
+            QFile toml(run->dir + "/test.toml");
+            bool known = toml.open(QIODevice::ReadOnly) &&
+                         conformance::parseCaseToml(QString::fromUtf8(toml.readAll())).knownFailure;
+            if (timedOut) {
+                run->process->kill();
+                run->process->waitForFinished(5000);
+                run->pass = false;
+                run->line = QStringLiteral("FAIL %1 100.00%  (timed out after %2 s)").arg(run->name).arg(opt.timeoutSeconds);
+            } else {
+                finish(*run, known);
+            }
+            out() << run->line << Qt::endl;
+            it = running.erase(it);
+        }
+    }
+
+    int passes = 0;
+    for (const auto& run : pool)
+        passes += run->pass ? 1 : 0;
+    const int total = int(pool.size());
+    out() << passes << '/' << total << " cases pass" << Qt::endl;
+    if (!opt.outDir.isEmpty())
+        out() << "renders and diff pictures: " << QDir(opt.outDir).absolutePath() << Qt::endl;
+
+    if (opt.recordFile.isEmpty() || !opt.filter.isEmpty())
+        return 0; // a partial run proves nothing about the record
+    bool found = false;
+    const int record = readRecord(opt.recordFile, &found);
+    if (opt.writeRecord) {
+        QFile f(opt.recordFile);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            f.write(QByteArray::number(passes) + '\n');
+            out() << "record set to " << passes << Qt::endl;
+        }
+        return 0;
+    }
+    if (!found)
+        out() << "no pass record at " << opt.recordFile << "; treating it as 0" << Qt::endl;
+    if (passes < record) {
+        out() << "FAILED: " << passes << " cases pass, fewer than the " << record << " recorded" << Qt::endl;
+        return 1;
+    }
+    if (passes > record)
+        out() << "more cases pass than the " << record << " recorded: raise " << opt.recordFile << Qt::endl;
+    return 0;
+}
+
+bool parseArgs(const QStringList& args, Options& opt, QString* error)
+{
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto value = [&](QString& target) {
+            if (i + 1 >= args.size()) {
+                *error = a + QStringLiteral(" needs a value");
+                return false;
+            }
+            target = args[++i];
+            return true;
+        };
+        QString number;
+        if (a == u"--corpus") { if (!value(opt.corpus)) return false; }
+        else if (a == u"--out") { if (!value(opt.outDir)) return false; }
+        else if (a == u"--record") { if (!value(opt.recordFile)) return false; }
+        else if (a == u"--filter") { if (!value(opt.filter)) return false; }
+        else if (a == u"--case") { if (!value(opt.singleCase)) return false; }
+        else if (a == u"--jobs") { if (!value(number)) return false; opt.jobs = std::max(1, number.toInt()); }
+        else if (a == u"--timeout") { if (!value(number)) return false; opt.timeoutSeconds = std::max(1, number.toInt()); }
+        else if (a == u"--write-record") { opt.writeRecord = true; }
+        else {
+            *error = QStringLiteral("unknown argument: ") + a;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    Options opt;
+    opt.corpus = QString::fromUtf8(LK_CORPUS_DIR);
+    if (!opt.corpus.isEmpty())
+        opt.corpus += QStringLiteral("/visual");
+    QString error;
+    if (!parseArgs(args, opt, &error)) {
+        std::fprintf(stderr, "swf_conformance: %s\n", qPrintable(error));
+        return 2;
+    }
+    if (!opt.singleCase.isEmpty()) {
+        // Text fields fall back to device fonts, which need a GUI application (no display).
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        return runOneCase(opt.singleCase, opt.outDir);
+    }
+    QCoreApplication app(argc, argv);
+    return runCorpus(opt);
+}

@@ -1,0 +1,57 @@
+#include "swf/movie.h"
+
+#include "swf/container.h"
+#include "swf/limits.h"
+#include "swf/moviedata.h"
+
+#include <QFile>
+
+namespace swf {
+
+Movie::Movie(std::shared_ptr<const MovieData> data) : data_(std::move(data)) {}
+
+const MovieInfo& Movie::info() const { return data_->info; }
+
+int Movie::frameCount() const { return std::max(1, data_->root.frameCount()); }
+
+std::shared_ptr<const Movie> Movie::loadBytes(const QByteArray& bytes, QString* error)
+{
+    Container container;
+    if (!openContainer(bytes, container, error))
+        return nullptr;
+    std::shared_ptr<MovieData> data = parseMovie(container.body, container.version);
+    if (!data) {
+        if (error)
+            *error = QStringLiteral("damaged SWF file (header cut short)");
+        return nullptr;
+    }
+    data->info.compression = container.compression;
+    data->info.declaredLength = container.declaredLength;
+    data->info.truncated = data->info.truncated || container.truncated;
+    return std::make_shared<const Movie>(std::move(data));
+}
+
+std::shared_ptr<const Movie> Movie::loadFile(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
+        return nullptr;
+    }
+    // A compressed file larger than the expanded limit cannot be a sound movie either.
+    if (file.size() > qint64(limits::kMaxMovieBytes)) {
+        if (error)
+            *error = QStringLiteral("%1 is too large to be a movie").arg(path);
+        return nullptr;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return nullptr;
+    }
+    return loadBytes(bytes, error);
+}
+
+} // namespace swf

@@ -1,0 +1,161 @@
+#include "swf/displaylist.h"
+#include "swf/limits.h"
+#include "swf/movie.h"
+#include "swf/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace swf {
+
+// Playback state of one player. Seeking replays frames from the nearest saved state at or before
+// the target, so a seek shows exactly what playing from the start would show and costs at most
+// kCheckpointInterval frames once the states exist.
+class PlayerState {
+public:
+    explicit PlayerState(const MovieData& movie) : stage(movie)
+    {
+        stage.reset();
+        checkpoints.emplace(0, stage);
+    }
+
+    void step()
+    {
+        stage.advance();
+        int frame = stage.root().frame;
+        if (frame == 0 || !firstPass) {
+            firstPass = false;
+            return;
+        }
+        if (frame % limits::kCheckpointInterval == 0 && !checkpoints.count(frame) &&
+            storedInstances + stage.instanceCount() <= kCheckpointInstanceBudget) {
+            storedInstances += stage.instanceCount();
+            checkpoints.emplace(frame, stage);
+        }
+    }
+
+    void seek(int target)
+    {
+        int current = stage.root().frame;
+        if (!firstPass || target < current) {
+            auto it = checkpoints.upper_bound(target);
+            --it; // frame 0 is always there
+            stage = it->second;
+            firstPass = true;
+        }
+        while (stage.root().frame < target) {
+            int before = stage.root().frame;
+            step();
+            if (stage.root().frame <= before)
+                break; // the timeline cannot get there (should not happen)
+        }
+    }
+
+    static constexpr size_t kCheckpointInstanceBudget = 4'000'000;
+
+    Stage stage;
+    std::map<int, Stage> checkpoints;
+    size_t storedInstances = 0;
+    bool firstPass = true; // the stage is as playing from the start would make it
+    bool playing = false;
+    double pendingMs = 0;
+    double volume = 1;
+};
+
+Player::Player(std::shared_ptr<const Movie> movie)
+    : movie_(std::move(movie)), state_(std::make_unique<PlayerState>(movie_->data()))
+{
+}
+
+Player::~Player() = default;
+
+int Player::currentFrame() const { return state_->stage.root().frame; }
+
+int Player::totalFrames() const { return movie_->frameCount(); }
+
+bool Player::isPlaying() const { return state_->playing; }
+
+void Player::gotoFrame(int frame)
+{
+    state_->seek(std::clamp(frame, 0, totalFrames() - 1));
+    state_->pendingMs = 0;
+}
+
+void Player::play() { state_->playing = true; }
+
+void Player::stop()
+{
+    state_->playing = false;
+    state_->pendingMs = 0;
+}
+
+void Player::rewind()
+{
+    stop();
+    gotoFrame(0);
+}
+
+void Player::advance() { state_->step(); }
+
+int Player::tick(double elapsedMs)
+{
+    if (!state_->playing || !(elapsedMs > 0))
+        return 0;
+    double rate = movie_->info().frameRate;
+    if (!(rate > 0.01))
+        rate = 12; // a zero rate in the header: play at the authoring tools' default
+    double frameMs = 1000.0 / rate;
+    state_->pendingMs += elapsedMs;
+    int run = 0;
+    while (state_->pendingMs >= frameMs && run < limits::kMaxFramesPerTick) {
+        state_->pendingMs -= frameMs;
+        advance();
+        ++run;
+    }
+    if (run == limits::kMaxFramesPerTick)
+        state_->pendingMs = std::min(state_->pendingMs, frameMs); // a stalled host does not owe frames
+    return run;
+}
+
+void Player::render(QPainter& painter, const QRect& viewport, ScaleMode mode) const
+{
+    const MovieInfo& info = movie_->info();
+    painter.save();
+    painter.setClipRect(viewport, Qt::IntersectClip);
+    painter.fillRect(viewport, info.background.toQColor());
+    double sw = (double(info.stageRect.xMax) - info.stageRect.xMin) / kTwipsPerPixel;
+    double sh = (double(info.stageRect.yMax) - info.stageRect.yMin) / kTwipsPerPixel;
+    if (sw > 0 && sh > 0 && !viewport.isEmpty()) {
+        double s = mode == ScaleMode::NoScale ? 1.0 : std::min(viewport.width() / sw, viewport.height() / sh);
+        // Whole-pixel offsets keep the stage's pixels on device pixels.
+        double ox = viewport.x() + std::round((viewport.width() - sw * s) / 2);
+        double oy = viewport.y() + std::round((viewport.height() - sh * s) / 2);
+        double k = s / kTwipsPerPixel;
+        QTransform stageToViewport(k, 0, 0, k, ox - info.stageRect.xMin * k, oy - info.stageRect.yMin * k);
+        QTransform base = stageToViewport * painter.worldTransform();
+        double worldScale = std::sqrt(std::abs(painter.worldTransform().determinant()));
+        Renderer renderer(movie_->data());
+        renderer.draw(painter, state_->stage.root(), base, k * worldScale);
+    }
+    painter.restore();
+}
+
+QImage Player::snapshot(QSize size, ScaleMode mode) const
+{
+    if (size.isEmpty())
+        size = QSize(movie_->info().stageWidth(), movie_->info().stageHeight());
+    size = size.expandedTo(QSize(1, 1)).boundedTo(QSize(limits::kMaxOutputSide, limits::kMaxOutputSide));
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    render(painter, QRect(QPoint(0, 0), size), mode);
+    painter.end();
+    return image;
+}
+
+void Player::setVolume(double volume) { state_->volume = std::clamp(volume, 0.0, 1.0); }
+
+double Player::volume() const { return state_->volume; }
+
+} // namespace swf

@@ -1,0 +1,130 @@
+// swfrender --info FILE
+// swfrender FILE --out OUT.png [--frames N] [--size WxH] [--scale showall|noscale]
+
+#include "swf/movie.h"
+
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: swfrender --info FILE\n"
+                         "       swfrender FILE --out OUT.png [--frames N] [--size WxH] [--scale showall|noscale]\n");
+    return 2;
+}
+
+int fail(const QString& message)
+{
+    std::fprintf(stderr, "swfrender: %s\n", qPrintable(message));
+    return 1;
+}
+
+const char* compressionName(swf::Compression c)
+{
+    switch (c) {
+    case swf::Compression::Zlib: return "CWS";
+    case swf::Compression::Lzma: return "ZWS";
+    default: return "FWS";
+    }
+}
+
+const char* scriptName(swf::ScriptKind s)
+{
+    switch (s) {
+    case swf::ScriptKind::As12: return "1-2";
+    case swf::ScriptKind::As3: return "3";
+    default: return "none";
+    }
+}
+
+int printInfo(const swf::Movie& movie)
+{
+    const swf::MovieInfo& info = movie.info();
+    QJsonObject o;
+    o["version"] = info.version;
+    o["compression"] = compressionName(info.compression);
+    o["width"] = info.stageWidth();
+    o["height"] = info.stageHeight();
+    o["frameRate"] = info.frameRate;
+    o["frameCount"] = info.frameCount;
+    o["framesInTimeline"] = movie.frameCount();
+    o["backgroundColor"] = QStringLiteral("#%1%2%3")
+                               .arg(info.background.r, 2, 16, QLatin1Char('0'))
+                               .arg(info.background.g, 2, 16, QLatin1Char('0'))
+                               .arg(info.background.b, 2, 16, QLatin1Char('0'));
+    o["actionScript"] = scriptName(info.script);
+    o["truncated"] = info.truncated;
+    std::printf("%s\n", QJsonDocument(o).toJson(QJsonDocument::Compact).constData());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Fonts for device text need a platform; none is shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    bool info = false;
+    QString file, out, scale = QStringLiteral("showall");
+    int frames = 1;
+    QSize size;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto next = [&]() -> QString { return i + 1 < args.size() ? args[++i] : QString(); };
+        if (a == QLatin1String("--info")) {
+            info = true;
+        } else if (a == QLatin1String("--out")) {
+            out = next();
+        } else if (a == QLatin1String("--frames")) {
+            bool ok = false;
+            frames = next().toInt(&ok);
+            if (!ok || frames < 1)
+                return fail(QStringLiteral("--frames needs a number of at least 1"));
+        } else if (a == QLatin1String("--size")) {
+            QStringList wh = next().split(QLatin1Char('x'));
+            bool okW = false, okH = false;
+            if (wh.size() == 2)
+                size = QSize(wh[0].toInt(&okW), wh[1].toInt(&okH));
+            if (!okW || !okH || size.width() < 1 || size.height() < 1)
+                return fail(QStringLiteral("--size needs WIDTHxHEIGHT"));
+        } else if (a == QLatin1String("--scale")) {
+            scale = next();
+            if (scale != QLatin1String("showall") && scale != QLatin1String("noscale"))
+                return fail(QStringLiteral("--scale is showall or noscale"));
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return usage();
+        } else if (file.isEmpty()) {
+            file = a;
+        } else {
+            return usage();
+        }
+    }
+    if (file.isEmpty() || (!info && out.isEmpty()))
+        return usage();
+
+    QString error;
+    auto movie = swf::Movie::loadFile(file, &error);
+    if (!movie)
+        return fail(error);
+    if (info)
+        return printInfo(*movie);
+
+    swf::Player player(movie);
+    player.gotoFrame(0);
+    for (int i = 1; i < frames; ++i)
+        player.advance();
+    QImage image = player.snapshot(size, scale == QLatin1String("noscale") ? swf::ScaleMode::NoScale
+                                                                         : swf::ScaleMode::ShowAll);
+    if (!image.convertToFormat(QImage::Format_ARGB32).save(out, "PNG"))
+        return fail(QStringLiteral("cannot write %1").arg(out));
+    return 0;
+}

@@ -1,12 +1,147 @@
 #include "swf/edittext.h"
 
+#include "swf/bitreader.h"
+#include "swf/edittext_def.h"
+#include "swf/edittext_layout.h"
+#include "swf/records.h"
+
 namespace swf {
 
-struct EditTextDef {
-};
+std::shared_ptr<EditTextDef> parseDefineEditText(const uint8_t* body, size_t len, int swfVersion)
+{
+    if (!body || len < 2)
+        return nullptr;
+    BitReader r(body, len);
+    auto field = std::make_shared<EditTextDef>();
+    field->id = r.u16();
+    field->bounds = readRect(r);
+    const uint8_t f1 = r.u8();
+    const uint8_t f2 = r.u8();
+    if (r.overrun())
+        return nullptr;
+    field->hasText = f1 & 0x80;
+    field->wordWrap = f1 & 0x40;
+    field->multiline = f1 & 0x20;
+    field->password = f1 & 0x10;
+    field->readOnly = f1 & 0x08;
+    const bool hasTextColor = f1 & 0x04;
+    const bool hasMaxLength = f1 & 0x02;
+    field->hasFont = f1 & 0x01;
+    const bool hasFontClass = f2 & 0x80;
+    field->autoSize = f2 & 0x40;
+    field->hasLayout = f2 & 0x20;
+    field->noSelect = f2 & 0x10;
+    field->border = f2 & 0x08;
+    field->wasStatic = f2 & 0x04;
+    field->html = f2 & 0x02;
+    field->useOutlines = f2 & 0x01;
 
-std::shared_ptr<EditTextDef> parseDefineEditText(const uint8_t*, size_t, int) { return nullptr; }
-TwipsRect editTextBounds(const EditTextDef&) { return {}; }
-void paintEditText(QPainter&, const EditTextDef&, const FontLookup&, const ColorTransform&) {}
+    if (field->hasFont)
+        field->fontId = r.u16();
+    if (hasFontClass)
+        field->fontClass = r.string(swfVersion);
+    // A field naming its font by class still stores the height.
+    if (field->hasFont || hasFontClass)
+        field->fontHeight = r.u16();
+    if (hasTextColor)
+        field->textColor = readRgba(r);
+    if (hasMaxLength)
+        field->maxLength = r.u16();
+    if (field->hasLayout) {
+        const uint8_t align = r.u8();
+        field->align = align <= 3 ? TextAlign(align) : TextAlign::Left;
+        field->leftMargin = r.u16();
+        field->rightMargin = r.u16();
+        field->indent = r.u16();
+        field->leading = r.s16();
+    }
+    field->variableName = r.string(swfVersion);
+    if (field->hasText)
+        field->initialText = r.string(swfVersion);
+    // A cut body keeps what was read: the box still shows.
+    return field;
+}
+
+TwipsRect editTextBounds(const EditTextDef& field) { return field.bounds; }
+
+namespace {
+
+void paintFrame(QPainter& painter, const EditTextDef& field, const ColorTransform& cx)
+{
+    const QColor background = cx.apply(Rgba{255, 255, 255, 255}).toQColor();
+    const QColor border = cx.apply(Rgba{0, 0, 0, 255}).toQColor();
+    const QRectF box = field.bounds.toQRectF();
+    const QTransform t = painter.transform();
+    painter.save();
+    if (t.type() <= QTransform::TxScale) {
+        // Upright fields get a crisp one-pixel border on whole device pixels.
+        const QRectF d = t.mapRect(box);
+        const QRect pixels(QPoint(int(std::lround(d.left())), int(std::lround(d.top()))),
+                           QPoint(int(std::lround(d.right())) - 1, int(std::lround(d.bottom())) - 1));
+        painter.resetTransform();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        if (pixels.width() > 0 && pixels.height() > 0) {
+            painter.fillRect(pixels, background);
+            painter.setPen(QPen(border, 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(pixels.adjusted(0, 0, -1, -1));
+        }
+    } else {
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.fillRect(box, background);
+        QPen pen(border, 0); // cosmetic: one device pixel whatever the transform
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(box);
+    }
+    painter.restore();
+}
+
+} // namespace
+
+void paintEditText(QPainter& painter, const EditTextDef& field, const FontLookup& fonts, const ColorTransform& cx)
+{
+    if (field.bounds.isEmpty())
+        return;
+    if (field.border)
+        paintFrame(painter, field, cx);
+
+    const EditTextLayout layout = layoutEditText(field, fonts);
+    if (layout.lines.empty())
+        return;
+    const Rgba colour = cx.apply(field.textColor);
+    if (colour.a == 0)
+        return;
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setClipRect(field.bounds.toQRectF(), Qt::IntersectClip); // text never leaves its box
+    if (layout.font) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour.toQColor());
+        const QTransform base = painter.transform();
+        for (const LaidOutLine& line : layout.lines) {
+            double x = line.x;
+            for (const QChar c : line.text) {
+                const auto it = layout.glyphOfCode.find(c.unicode());
+                if (it != layout.glyphOfCode.end()) {
+                    const QPainterPath& glyph = layout.font->glyphs[size_t(it.value())];
+                    if (!glyph.isEmpty()) {
+                        painter.setTransform(QTransform(layout.scale, 0, 0, layout.scale, x, line.baseline) * base);
+                        painter.drawPath(glyph);
+                    }
+                }
+                x += layout.embeddedAdvance(c);
+            }
+        }
+    } else if (layout.deviceFontUsable) {
+        painter.setFont(layout.deviceFont);
+        painter.setPen(colour.toQColor());
+        for (const LaidOutLine& line : layout.lines)
+            painter.drawText(QPointF(line.x, line.baseline), line.text);
+    }
+    painter.restore();
+}
 
 } // namespace swf

@@ -32,4 +32,7 @@ void applyDefineFontInfo(FontDef& font, int tagCode, const uint8_t* body, size_t
 uint16_t fontInfoFontId(const uint8_t* body, size_t len); // the font id a DefineFontInfo refers to
 using FontLookup = std::function<const FontDef*(uint16_t fontId)>;
 
+// Index of the glyph drawn for `code`, or -1 when the font has none.
+int glyphIndexForCode(const FontDef& font, uint16_t code);
+
 } // namespace swf

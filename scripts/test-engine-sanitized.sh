@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The SWF engine under sanitizers, called by ./test with the job count as $1:
+#   1. build-asan/: the engine, its tests and tools with AddressSanitizer and UndefinedBehavior-
+#      Sanitizer; every CTest test there must pass;
+#   2. build-fuzz/: the libFuzzer target (clang) run for a bounded time over a copy of the seeds
+#      (the corpus movies and small hand-made ones); any crash, leak, hang (-timeout) or memory
+#      blow-up (-rss_limit_mb) fails the script and leaves its input in build-fuzz/fuzz-artifacts/.
+# Both builds are incremental. LK_FUZZ_SECONDS changes the fuzzing time (default 60).
+set -euo pipefail
+jobs="${1:-2}"
+fuzz_seconds="${LK_FUZZ_SECONDS:-60}"
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+corpus="$(cd "$root/.." && pwd)/shared/corpus"
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+echo "== engine with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan)"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+      -DLK_ENGINE_ONLY=ON -DLK_SANITIZE=ON >/dev/null
+cmake --build build-asan -j"$jobs"
+(cd build-asan && ctest --output-on-failure -j"$jobs" --timeout 600)
+
+echo "== libFuzzer over the engine (build-fuzz, ${fuzz_seconds} s)"
+if ! command -v clang++ >/dev/null; then
+    echo "clang++ not found: the fuzz run needs clang with libFuzzer" >&2
+    exit 1
+fi
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DLK_ENGINE_ONLY=ON -DLK_FUZZ=ON >/dev/null
+cmake --build build-fuzz -j"$jobs" --target swf_fuzz swf_fuzz_seeds
+
+seeds=build-fuzz/fuzz-seeds
+work=build-fuzz/fuzz-corpus
+artifacts=build-fuzz/fuzz-artifacts
+rm -rf "$seeds"
+mkdir -p "$seeds" "$work" "$artifacts"
+build-fuzz/bin/swf_fuzz_seeds "$seeds"
+if [ -d "$corpus" ]; then
+    while IFS= read -r -d '' swf; do
+        rel="${swf#"$corpus"/}"
+        cp "$swf" "$seeds/corpus-${rel//\//_}"
+    done < <(find "$corpus" -name '*.swf' -print0)
+fi
+# The fuzzer writes what it finds into the working copy; the seeds themselves stay as made.
+cp -n "$seeds"/* "$work"/
+
+log=build-fuzz/fuzz-last.log
+if ! build-fuzz/bin/swf_fuzz -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 \
+        -dict=fuzz/swf.dict -artifact_prefix="$artifacts/" -print_final_stats=1 "$work" 2>"$log"; then
+    tail -n 80 "$log" >&2
+    echo "fuzzing found a fault; the input is in $artifacts/ (replay: build-fuzz/bin/swf_fuzz FILE)" >&2
+    exit 1
+fi
+grep -E '^#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb' "$log" || true
+echo "fuzzing passed (log: $log)"

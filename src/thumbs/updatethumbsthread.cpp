@@ -1,0 +1,317 @@
+#include "thumbs/updatethumbsthread.h"
+
+#include "fileops/filetests.h"
+#include "player/flashplayercontrol.h"
+#include "thumbs/folderpictures.h"
+#include "thumbs/jpegcodec.h"
+#include "thumbs/thumbnaildatabase.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+namespace {
+
+constexpr int kRepaintEveryRows = 50;
+// The longest the UI thread is kept busy by one batch of cached rows.
+constexpr int kCacheBatchMs = 8;
+constexpr int kJpegQuality = 80;
+
+// What the worker learns from the UI thread about one position of the production loop.
+struct Visit {
+    int top = -1;
+    bool ready = false;
+};
+
+} // namespace
+
+TSoundSwitch TThumbsHost::SoundSwitch() const
+{
+    return {[] { return TFlashPlayerControl::SoundEnabled(); },
+            [](bool on) { TFlashPlayerControl::SetSoundEnabled(on); }};
+}
+
+template <typename Work> bool TUpdateThumbsThread::onUi(Work &&work)
+{
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        this,
+        [this, &work, &ran] {
+            try {
+                if (m_host.MainWindowReady()) {
+                    ran = true;
+                    work();
+                }
+            } catch (...) {
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    return ran;
+}
+
+TUpdateThumbsThread::TUpdateThumbsThread(TThumbsHost &host, bool skipCachePhase)
+    : m_host(host), m_flags(host.WorkerFlags()), m_skipCachePhase(skipCachePhase),
+      m_grabber(host.ListingFacts().thumbSize, host.FrameSource())
+{
+    m_db = host.ThumbDatabase();
+    m_databaseOn = m_db && m_db->DatabaseOn();
+    m_items = host.ListItems();
+    m_names = host.ListNameMap();
+    m_facts = host.ListingFacts();
+    m_grabber.setSoundSwitch(host.SoundSwitch());
+}
+
+TUpdateThumbsThread::~TUpdateThumbsThread()
+{
+    // Only reached after run() ended (the thread deletes itself when finished).
+    wait();
+}
+
+TUpdateThumbsThread *TUpdateThumbsThread::Start(TThumbsHost &host, bool skipCachePhase)
+{
+    TThumbWorkerFlags &flags = host.WorkerFlags();
+    StopBackgroundWork(flags);
+    auto *thread = new TUpdateThumbsThread(host, skipCachePhase);
+    flags.StopRequested = false;
+    flags.WorkerIdle = false;
+    connect(thread, &QThread::finished, thread, [thread, &flags] {
+        flags.WorkerIdle = true;
+        thread->deleteLater();
+    });
+    thread->start(QThread::LowPriority);
+    return thread;
+}
+
+void TUpdateThumbsThread::StopBackgroundWork(TThumbWorkerFlags &flags)
+{
+    // The worker may be waiting in a blocking call to this thread: keep events running.
+    while (!flags.WorkerIdle.load()) {
+        flags.StopRequested = true;
+        try {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        } catch (...) {
+            break;
+        }
+        QThread::msleep(1);
+    }
+}
+
+void TUpdateThumbsThread::waitWhileLocked(const QString &path) const
+{
+    // A file still being written is given up to eight seconds, in steps short enough for a stop.
+    if (path.contains(QLatin1Char('?')) || !IsExistingFile(path))
+        return;
+    for (int second = 0; second < 8 && FileIsLocked(path); ++second)
+        for (int step = 0; step < 100; ++step) {
+            if (stopRequested())
+                return;
+            QThread::msleep(10);
+        }
+}
+
+bool TUpdateThumbsThread::waitWhileFileOperation() const
+{
+    while (m_flags.FileOperationBusy.load()) {
+        if (stopRequested())
+            return false;
+        QThread::msleep(10);
+    }
+    return !stopRequested();
+}
+
+void TUpdateThumbsThread::run()
+{
+    try {
+        if (onUi([] {})) {
+            if (!m_skipCachePhase) {
+                cachePhase();
+                if (!stopRequested())
+                    onUi([&] {
+                        if (m_db)
+                            m_db->CacheLoading = false;
+                    });
+            }
+            productionPhase();
+            onUi([&] { m_host.ClearNameMap(); });
+        }
+    } catch (...) {
+    }
+    try {
+        if (m_databaseOn && m_db->DatabaseDirty)
+            m_db->FlushIfDirty();
+    } catch (...) {
+    }
+}
+
+void TUpdateThumbsThread::cachePhase()
+{
+    if (!m_databaseOn)
+        return;
+    try {
+        TCachedRowContext context;
+        context.Names = &m_names;
+        context.BrowserContent = m_facts.browserContent;
+        context.Extensions = m_facts.extensions;
+
+        int taken = 0;
+        bool end = false;
+        while (!end && !stopRequested()) {
+            if (m_flags.FileOperationBusy.load()) {
+                QThread::msleep(10);
+                continue;
+            }
+            // Rows are taken on the UI thread, a few milliseconds' worth at a time, because they
+            // fill the items' pictures. The database is left to the worker meanwhile.
+            const bool ran = onUi([&] {
+                QElapsedTimer batch;
+                batch.start();
+                do {
+                    const auto outcome = m_db->TakeNextCachedRow(context);
+                    if (outcome == TThumbnailDatabase::RowOutcome::End) {
+                        end = true;
+                        break;
+                    }
+                    if (outcome != TThumbnailDatabase::RowOutcome::Taken)
+                        continue;
+                    m_flags.RepaintPending = true;
+                    if (++taken % kRepaintEveryRows == 0 && m_host.ListOnScreen()) {
+                        m_host.RepaintVisibleList();
+                        break;
+                    }
+                } while (batch.elapsed() < kCacheBatchMs);
+            });
+            if (!ran)
+                break; // the window is closing
+
+        }
+        onUi([&] {
+            if (m_host.ListOnScreen()) {
+                m_flags.RepaintPending = true;
+                m_host.RepaintVisibleList();
+            }
+        });
+    } catch (...) {
+    }
+    try {
+        m_db->FinishCachedRows();
+    } catch (...) {
+    }
+}
+
+void TUpdateThumbsThread::productionPhase()
+{
+    if (stopRequested())
+        return;
+    try {
+        if (m_databaseOn)
+            m_db->ReopenCacheTable();
+
+        m_total = int(m_items.size());
+        m_missing = 0;
+        m_produced = 0;
+        onUi([&] {
+            for (const auto &item : m_items) {
+                if (stopRequested())
+                    break;
+                if (item && !item->ThumbReady)
+                    ++m_missing;
+            }
+            if (m_missing > 0)
+                m_host.SetThumbGauge(m_total, m_total + m_produced - m_missing);
+        });
+
+        int index = 0;
+        int lastTop = 0;
+        // Positions visited since the last production: a whole round without one means that the
+        // remaining items can no longer be made (deleted, or made elsewhere) and the loop ends.
+        int idleVisits = 0;
+        while (!stopRequested() && m_produced < m_missing && idleVisits <= m_total) {
+            if (m_flags.FileOperationBusy.load()) {
+                QThread::msleep(10);
+                continue;
+            }
+            Visit visit;
+            const bool ran = onUi([&] {
+                visit.top = m_host.FirstVisibleIndex();
+                const int at = (visit.top >= 0 && visit.top != lastTop) ? visit.top : index;
+                if (at >= 0 && at < m_total) {
+                    const auto &item = m_items[size_t(at)];
+                    visit.ready = !item || item->Deleted || item->ThumbReady;
+                }
+            });
+            if (!ran)
+                break; // the window is closing
+            if (visit.top >= 0 && visit.top != lastTop)
+                index = visit.top;
+            lastTop = visit.top;
+
+            if (index >= 0 && index < m_total && !visit.ready) {
+                produce(index, m_items[size_t(index)]);
+                idleVisits = 0;
+            } else {
+                ++idleVisits;
+            }
+            if (++index >= m_total)
+                index = 0;
+        }
+    } catch (...) {
+    }
+
+    try {
+        bool gaugeFull = false;
+        if (m_missing > 0 && !stopRequested() && m_produced >= m_missing)
+            gaugeFull = true;
+        if (gaugeFull)
+            QThread::msleep(50); // let the full gauge be seen
+        if (m_missing > 0)
+            onUi([&] { m_host.SetThumbGauge(m_total, 0); });
+
+        if (m_databaseOn && !m_skipCachePhase && m_db->OrderChanged && !stopRequested()) {
+            m_db->RenumberRows(m_names, [this] { return !waitWhileFileOperation(); });
+        }
+    } catch (...) {
+    }
+}
+
+void TUpdateThumbsThread::produce(int index, const TMyMCThumbnailPtr &item)
+{
+    // Read on the UI thread what the grab needs; the grab itself runs here.
+    QString path;
+    bool isFolder = false;
+    onUi([&] {
+        path = item->FullPath();
+        isFolder = item->IsFolder;
+    });
+    if (path.isEmpty())
+        return;
+
+    TGrabResult grab;
+    if (isFolder) {
+        grab.picture = m_facts.showFolders == 0
+                           ? m_grabber.composeFolderPicture(path, m_facts.extensions, m_facts.showHiddenFiles)
+                           : baseFolderPicture(m_facts.thumbSize.width());
+    } else {
+        waitWhileLocked(path);
+        if (stopRequested())
+            return;
+        grab = m_grabber.grabMovie(path);
+    }
+    const QByteArray jpeg = m_databaseOn ? EncodeJpeg(grab.picture, kJpegQuality) : QByteArray();
+
+    onUi([&] {
+        if (!item->ThumbReady && !item->Deleted) {
+            item->FrameCount = isFolder ? 0 : grab.frameCount;
+            item->FrameValid = isFolder ? 0 : grab.frameValid;
+            item->ImageType = isFolder ? 0 : grab.imageType;
+            if (m_databaseOn)
+                m_db->AppendCacheRow(index, *item, jpeg); // a failed row is simply not cached
+            item->ThumbBitmap = grab.picture;
+            item->ThumbReady = true;
+            m_flags.RepaintPending = true;
+        }
+        if (m_databaseOn)
+            m_db->DatabaseDirty = true;
+        ++m_produced;
+        m_host.SetThumbGauge(m_total, m_total + m_produced - m_missing);
+        m_host.DrawProducedItem(index);
+    });
+}

@@ -43,25 +43,25 @@ std::array<Rgba, 256> gradientRamp(const Gradient& g, const ColorTransform& cx)
     for (auto& s : stops)
         s.color = cx.apply(s.color);
     bool linear = g.interpolation == InterpolationMode::LinearRgb;
-    // Stops are used in stored order; a ratio below its predecessor's is lifted to it, so
-    // out-of-order stops give a sharp step instead of reversing the ramp.
-    for (size_t i = 1; i < stops.size(); ++i)
-        stops[i].ratio = std::max(stops[i].ratio, stops[i - 1].ratio);
-    size_t seg = 0;
+    // Stops are taken in stored order: each position uses the first pair of neighbouring stops
+    // whose ratios enclose it. Out-of-order stops therefore cut the ramp short instead of
+    // reversing it, as movies made that way expect.
     for (int x = 0; x < 256; ++x) {
-        while (seg + 1 < stops.size() && stops[seg + 1].ratio < x)
-            ++seg;
+        Rgba c = stops.back().color;
         if (x <= stops.front().ratio) {
-            ramp[size_t(x)] = stops.front().color;
-        } else if (seg + 1 >= stops.size()) {
-            ramp[size_t(x)] = stops.back().color;
+            c = stops.front().color;
         } else {
-            const GradientStop& a = stops[seg];
-            const GradientStop& b = stops[seg + 1];
-            double span = double(b.ratio) - a.ratio;
-            double t = span <= 0 ? 1.0 : (x - a.ratio) / span;
-            ramp[size_t(x)] = mix(a.color, b.color, t, linear);
+            for (size_t i = 0; i + 1 < stops.size(); ++i) {
+                const GradientStop& a = stops[i];
+                const GradientStop& b = stops[i + 1];
+                if (a.ratio <= x && x <= b.ratio) {
+                    double span = double(b.ratio) - a.ratio;
+                    c = span <= 0 ? b.color : mix(a.color, b.color, (x - a.ratio) / span, linear);
+                    break;
+                }
+            }
         }
+        ramp[size_t(x)] = c;
     }
     return ramp;
 }

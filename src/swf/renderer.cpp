@@ -162,6 +162,11 @@ void Renderer::drawGroups(QPainter& p, const std::vector<StyleGroup>& groups, co
             } else {
                 p.fillPath(path, brush);
             }
+            if (i < g.seamPaths.size() && !g.seamPaths[i].isEmpty()) {
+                QPen seamPen(brush, 1.0, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin);
+                seamPen.setCosmetic(true);
+                p.strokePath(g.seamPaths[i], seamPen);
+            }
         }
         for (size_t i = 0; i < g.linePaths.size() && i < g.lines.size(); ++i) {
             const QPainterPath& path = g.linePaths[i];

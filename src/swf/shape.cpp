@@ -4,6 +4,7 @@
 #include "swf/records.h"
 #include "swf/tagcodes.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace swf {
@@ -276,6 +277,7 @@ void buildShapePaths(std::vector<StyleGroup>& groups, const std::vector<StyledEd
         fillEdges[g].resize(groups[g].fills.size());
         groups[g].fillPaths.assign(groups[g].fills.size(), QPainterPath());
         groups[g].linePaths.assign(groups[g].lines.size(), QPainterPath());
+        groups[g].seamPaths.assign(groups[g].fills.size(), QPainterPath());
     }
     std::vector<std::vector<QPointF>> subpathStart(groups.size());
     std::vector<std::vector<QPointF>> lastEnd(groups.size());
@@ -293,6 +295,15 @@ void buildShapePaths(std::vector<StyleGroup>& groups, const std::vector<StyledEd
                 fe[se.fill1 - 1].push_back(se.edge);
             if (se.fill0 >= 1 && se.fill0 <= fe.size())
                 fe[se.fill0 - 1].push_back(se.edge.reversed());
+            uint32_t lower = std::min(se.fill0, se.fill1);
+            if (lower >= 1 && lower <= fe.size()) {
+                QPainterPath& seam = groups[se.group].seamPaths[lower - 1];
+                seam.moveTo(se.edge.x0, se.edge.y0);
+                if (se.edge.curved)
+                    seam.quadTo(se.edge.cx, se.edge.cy, se.edge.x1, se.edge.y1);
+                else
+                    seam.lineTo(se.edge.x1, se.edge.y1);
+            }
         }
         StyleGroup& grp = groups[se.group];
         if (se.line >= 1 && se.line <= grp.lines.size()) {

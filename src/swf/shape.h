@@ -41,6 +41,9 @@ struct StyleGroup {
     std::vector<LineStyle> lines;
     std::vector<QPainterPath> fillPaths;
     std::vector<QPainterPath> linePaths;
+    // Edges where fill i+1 meets a later-drawn fill. Stroked thinly under that later fill so
+    // the two anti-aliased edges do not let the background show through the seam.
+    std::vector<QPainterPath> seamPaths;
 };
 
 struct ShapeDef {

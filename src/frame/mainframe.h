@@ -126,6 +126,14 @@ signals:
     void WindowCaptionChanged(const QString& caption);
 
 private:
+    void ConnectSignals();
+    void DirTreeChange(const QString& folder);
+    int OpenThumbnailDatabase(); // the stored size index, -1 when none
+    void CloseThumbnailDatabase();
+    void LoadCachedThumbnails();
+    void LoadFolderHistory();
+    void SaveFolderHistory();
+
     friend class TMainFrameTestAccess;
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -113,18 +113,13 @@ QPen linePen(const LineStyle& line, const ColorTransform& cx, const Dictionary& 
 {
     QBrush brush = line.hasFill ? fillBrush(line.fill, cx, dict) : QBrush(cx.apply(line.color).toQColor());
     QPen pen(brush, 1.0);
-    double deviceWidth;
-    bool scales = !(line.noHScale || line.noVScale);
-    if (line.width == 0)
-        deviceWidth = 0; // hairline
-    else if (scales)
-        deviceWidth = line.width * deviceScale;
-    else
-        deviceWidth = line.width * stageScale;
+    // A stroke scales with its shape (unevenly too) unless it refuses scaling both ways; one
+    // flag alone does not stop it. Strokes thinner than a device pixel are drawn one pixel wide.
+    bool scales = !(line.noHScale && line.noVScale);
+    double deviceWidth = line.width == 0 ? 0 : line.width * (scales ? deviceScale : stageScale);
     if (scales && deviceWidth >= 1.0) {
         pen.setWidthF(line.width);
     } else {
-        // Thin and non-scaling strokes are drawn in device pixels, never thinner than one.
         pen.setCosmetic(true);
         pen.setWidthF(std::max(1.0, deviceWidth));
     }

@@ -368,13 +368,21 @@ bool TProgramSettings::LoadFromFile(const QString &path)
 bool TProgramSettings::SaveToFile(const QString &path) const
 {
     // Written beside the old file and renamed over it, so a failed save never leaves a truncated file.
+    // Unbuffered, so that a short write (disk full, size limit) shows in write()'s result: the
+    // buffered path can let a partial flush through to the rename.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     const QByteArray bytes = ToStream();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) {
+            file.cancelWriting();
+            file.commit(); // discards the temporary file
+            return false;
+        }
+        done += n;
     }
     return file.commit();
 }

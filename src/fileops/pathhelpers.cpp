@@ -66,6 +66,9 @@ QString ExpandPathFrom(const QString &base, const QString &path)
         return path;
     const QDir dir = base.isEmpty() ? QDir::current() : QDir(base);
     QString expanded = QDir::cleanPath(dir.absoluteFilePath(path));
+    // Going up from the root stays at the root.
+    while (expanded == QStringLiteral("/..") || expanded.startsWith(QStringLiteral("/../")))
+        expanded = expanded.mid(3).isEmpty() ? QStringLiteral("/") : expanded.mid(3);
     // Keep a trailing separator the caller gave: it marks a folder.
     if (path.endsWith(kSep))
         expanded = WithTrailingBackslash(expanded);

@@ -66,46 +66,46 @@ TwipsRect editTextBounds(const EditTextDef& field) { return field.bounds; }
 
 namespace {
 
-void paintFrame(QPainter& painter, const EditTextDef& field, const ColorTransform& cx)
+enum class FramePart { Background, Border };
+
+// The white box under the text, or the black one-pixel line drawn over it.
+void paintFrame(QPainter& painter, const EditTextDef& field, const ColorTransform& cx, FramePart part)
 {
-    const QColor background = cx.apply(Rgba{255, 255, 255, 255}).toQColor();
-    const QColor border = cx.apply(Rgba{0, 0, 0, 255}).toQColor();
+    const QColor colour = cx.apply(part == FramePart::Background ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255}).toQColor();
     const QRectF box = field.bounds.toQRectF();
     const QTransform t = painter.transform();
     painter.save();
     if (t.type() <= QTransform::TxScale) {
-        // Upright fields get a crisp one-pixel border on whole device pixels.
+        // Upright fields get a crisp frame on whole device pixels.
         const QRectF d = t.mapRect(box);
         const QRect pixels(QPoint(int(std::lround(d.left())), int(std::lround(d.top()))),
                            QPoint(int(std::lround(d.right())) - 1, int(std::lround(d.bottom())) - 1));
         painter.resetTransform();
         painter.setRenderHint(QPainter::Antialiasing, false);
         if (pixels.width() > 0 && pixels.height() > 0) {
-            painter.fillRect(pixels, background);
-            painter.setPen(QPen(border, 1));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(pixels.adjusted(0, 0, -1, -1));
+            if (part == FramePart::Background) {
+                painter.fillRect(pixels, colour);
+            } else {
+                painter.setPen(QPen(colour, 1));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRect(pixels.adjusted(0, 0, -1, -1));
+            }
         }
     } else {
         painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.fillRect(box, background);
-        QPen pen(border, 0); // cosmetic: one device pixel whatever the transform
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(box);
+        if (part == FramePart::Background) {
+            painter.fillRect(box, colour);
+        } else {
+            painter.setPen(QPen(colour, 0)); // cosmetic: one device pixel whatever the transform
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(box);
+        }
     }
     painter.restore();
 }
 
-} // namespace
-
-void paintEditText(QPainter& painter, const EditTextDef& field, const FontLookup& fonts, const ColorTransform& cx)
+void paintText(QPainter& painter, const EditTextDef& field, const FontLookup& fonts, const ColorTransform& cx)
 {
-    if (field.bounds.isEmpty())
-        return;
-    if (field.border)
-        paintFrame(painter, field, cx);
-
     const EditTextLayout layout = layoutEditText(field, fonts);
     if (layout.lines.empty())
         return;
@@ -142,6 +142,19 @@ void paintEditText(QPainter& painter, const EditTextDef& field, const FontLookup
             painter.drawText(QPointF(line.x, line.baseline), line.text);
     }
     painter.restore();
+}
+
+} // namespace
+
+void paintEditText(QPainter& painter, const EditTextDef& field, const FontLookup& fonts, const ColorTransform& cx)
+{
+    if (field.bounds.isEmpty())
+        return;
+    if (field.border)
+        paintFrame(painter, field, cx, FramePart::Background);
+    paintText(painter, field, fonts, cx);
+    if (field.border)
+        paintFrame(painter, field, cx, FramePart::Border);
 }
 
 } // namespace swf

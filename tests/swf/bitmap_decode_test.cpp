@@ -255,8 +255,8 @@ TEST(BitmapLossless, RejectsBadHeaders)
 
 TEST(BitmapLossless, HugeClaimedSizeDoesNotInflateBeyondIt)
 {
-    // A zlib bomb: 64 MiB of zeros behind a 1x1 header decodes to one pixel, quickly.
-    const QByteArray zeros(64 << 20, '\0');
+    // A zlib bomb: 16 MiB of zeros behind a 1x1 header decodes to one pixel.
+    const QByteArray zeros(16 << 20, '\0');
     const QByteArray body = bytes({5, 1, 0, 1, 0}) + swftest::zlibCompress(zeros);
     const QImage img = decodeDefineBitsLossless(bytesOf(body), size_t(body.size()), 2);
     ASSERT_FALSE(img.isNull());

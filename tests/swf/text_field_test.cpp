@@ -1,0 +1,310 @@
+// Text fields (DefineEditText): parsing, HTML reduction, line layout and painting.
+
+#include "swf/edittext.h"
+#include "swf/edittext_def.h"
+#include "swf/edittext_html.h"
+#include "swf/edittext_layout.h"
+#include "font_test_fixtures.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using namespace swf;
+using fonttest::data;
+
+namespace {
+
+constexpr int kDefineFont2 = 48;
+
+struct Field {
+    TwipsRect bounds{0, 1080, 0, 2000};
+    uint8_t flags1 = 0, flags2 = 0;
+    uint16_t fontId = 1, height = 200;
+    QByteArray fontClass;
+    Rgba color{0, 0, 0, 255};
+    uint16_t maxLength = 0;
+    uint8_t align = 0;
+    uint16_t left = 0, right = 0, indent = 0;
+    int16_t leading = 0;
+    QByteArray variable = "v";
+    QByteArray text;
+};
+
+enum : uint8_t { HasText = 0x80, WordWrap = 0x40, Multiline = 0x20, Password = 0x10, ReadOnly = 0x08,
+                 HasColor = 0x04, HasMaxLength = 0x02, HasFont = 0x01 };
+enum : uint8_t { HasFontClass = 0x80, AutoSize = 0x40, HasLayout = 0x20, NoSelect = 0x10, Border = 0x08,
+                 WasStatic = 0x04, Html = 0x02, UseOutlines = 0x01 };
+
+QByteArray editTextBody(const Field& f)
+{
+    swftest::Writer w;
+    w.u16(12);
+    swftest::writeRect(w, f.bounds);
+    w.u8(f.flags1);
+    w.u8(f.flags2);
+    if (f.flags1 & HasFont)
+        w.u16(f.fontId);
+    if (f.flags2 & HasFontClass)
+        w.string(f.fontClass);
+    if ((f.flags1 & HasFont) || (f.flags2 & HasFontClass))
+        w.u16(f.height);
+    if (f.flags1 & HasColor)
+        w.rgba(f.color);
+    if (f.flags1 & HasMaxLength)
+        w.u16(f.maxLength);
+    if (f.flags2 & HasLayout) {
+        w.u8(f.align);
+        w.u16(f.left);
+        w.u16(f.right);
+        w.u16(f.indent);
+        w.s16(f.leading);
+    }
+    w.string(f.variable);
+    if (f.flags1 & HasText)
+        w.string(f.text);
+    return w.bytes();
+}
+
+std::shared_ptr<EditTextDef> parse(const Field& f)
+{
+    const QByteArray body = editTextBody(f);
+    return parseDefineEditText(data(body), size_t(body.size()), 8);
+}
+
+// Every glyph is an EM-wide box above the baseline with a full-EM advance: at height 200 each
+// character is 200 twips wide. Ascent 800 and descent 200 font units.
+std::shared_ptr<FontDef> boxFont()
+{
+    fonttest::FontSpec spec;
+    spec.ascent = 800;
+    spec.descent = 200;
+    const QByteArray box = fonttest::boxGlyph(0, -1024, 1024, 0);
+    spec.glyphs = {{box, 'a', 1024}, {box, 'b', 1024}, {box, '*', 1024}, {swftest::ShapeBuilder(1).glyphShape(), ' ', 1024}};
+    const QByteArray body = fonttest::defineFont2Body(spec);
+    return parseDefineFont(kDefineFont2, data(body), size_t(body.size()), 8);
+}
+
+std::vector<QString> lineTexts(const EditTextLayout& layout)
+{
+    std::vector<QString> out;
+    for (const auto& l : layout.lines)
+        out.push_back(l.text);
+    return out;
+}
+
+} // namespace
+
+TEST(TextField, ParsesEveryOptionalPart)
+{
+    // A field from a real movie: centred, leading 2 px, read-only, variable "Text1".
+    const QByteArray real = QByteArray::fromHex(
+        "04006ff61861fd813a808d3003009001000000ff02000000000000280054657874310042726f6b656e00");
+    auto f = parseDefineEditText(data(real), size_t(real.size()), 6);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->id, 4);
+    EXPECT_EQ(editTextBounds(*f), (TwipsRect{-40, 3120, -40, 629}));
+    EXPECT_TRUE(f->hasText && f->readOnly && f->hasFont && f->hasLayout && f->noSelect);
+    EXPECT_FALSE(f->wordWrap || f->multiline || f->border || f->html || f->useOutlines);
+    EXPECT_EQ(f->fontId, 3);
+    EXPECT_EQ(f->fontHeight, 400);
+    EXPECT_EQ(f->textColor, (Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(f->align, TextAlign::Center);
+    EXPECT_EQ(f->leading, 40);
+    EXPECT_EQ(f->variableName, QStringLiteral("Text1"));
+    EXPECT_EQ(f->initialText, QStringLiteral("Broken"));
+
+    Field all;
+    all.flags1 = HasText | WordWrap | Multiline | Password | HasColor | HasMaxLength | HasFont;
+    all.flags2 = HasFontClass | AutoSize | HasLayout | Border | WasStatic | Html | UseOutlines;
+    all.fontId = 77;
+    all.fontClass = "MyFont";
+    all.height = 300;
+    all.color = {1, 2, 3, 4};
+    all.maxLength = 12;
+    all.align = 1;
+    all.left = 5;
+    all.right = 6;
+    all.indent = 7;
+    all.leading = -8;
+    all.variable = "_root.x";
+    all.text = "h\xc3\xa9llo";
+    f = parse(all);
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->wordWrap && f->multiline && f->password && f->autoSize && f->border && f->wasStatic
+                && f->html && f->useOutlines);
+    EXPECT_EQ(f->fontId, 77);
+    EXPECT_EQ(f->fontClass, QStringLiteral("MyFont"));
+    EXPECT_EQ(f->fontHeight, 300);
+    EXPECT_EQ(f->textColor, (Rgba{1, 2, 3, 4}));
+    EXPECT_EQ(f->maxLength, 12);
+    EXPECT_EQ(f->align, TextAlign::Right);
+    EXPECT_EQ(f->leftMargin, 5);
+    EXPECT_EQ(f->rightMargin, 6);
+    EXPECT_EQ(f->indent, 7);
+    EXPECT_EQ(f->leading, -8);
+    EXPECT_EQ(f->variableName, QStringLiteral("_root.x"));
+    EXPECT_EQ(f->initialText, QString::fromUtf8("h\xc3\xa9llo"));
+
+    // Every cut of the body parses without reading past it.
+    const QByteArray body = editTextBody(all);
+    for (int len = 0; len < body.size(); ++len) {
+        const QByteArray prefix(body.constData(), len);
+        (void)parseDefineEditText(data(prefix), size_t(len), 8);
+    }
+}
+
+TEST(TextField, HtmlBecomesPlainText)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"plain", "plain"},
+        {"<p align=\"left\"><font face=\"Arial\" size=\"12\">one</font></p><p>two</p>", "one\ntwo"},
+        {"a<br>b<BR/>c<sbr />d", "a\nb\nc\nd"},
+        {"<p>open<p>again", "open\nagain"},
+        {"&lt;b&gt; &amp; &quot;q&quot; &apos;s&apos; &#65;&#x42;", "<b> & \"q\" 's' AB"},
+        {"&unknown; &#xZZ; & alone", "&unknown; &#xZZ; & alone"},
+        {"<li>x</li><li>y</li>", "x\ny"},
+        {"cut <b", "cut "},
+    };
+    for (const auto& [html, plain] : cases)
+        EXPECT_EQ(htmlToPlainText(QString::fromUtf8(html)), QString::fromUtf8(plain)) << html;
+}
+
+TEST(TextField, LaysOutLinesWithWrapAlignmentMarginsAndLeading)
+{
+    const auto font = boxFont();
+    ASSERT_TRUE(font);
+    const FontLookup fonts = [&](uint16_t id) { return id == 1 ? font.get() : nullptr; };
+    const double ascent = 800 * 200 / 1024.0, descent = 200 * 200 / 1024.0;
+
+    struct Case {
+        const char* name;
+        uint8_t flags1;
+        uint8_t align;
+        uint16_t left, right, indent;
+        int16_t leading;
+        QByteArray text;
+        std::vector<QString> lines;
+        std::vector<double> xs;
+    };
+    // Inner width: 1080 - 2 * 40 = 1000 twips = 5 characters.
+    const Case cases[] = {
+        {"wrap at spaces", WordWrap, 0, 0, 0, 0, 0, "aa aa aa", {"aa aa ", "aa"}, {40, 40}},
+        {"right", WordWrap, 1, 0, 0, 0, 0, "aa aa aa", {"aa aa ", "aa"}, {40, 640}},
+        {"centre", WordWrap, 2, 0, 0, 0, 0, "aa aa aa", {"aa aa ", "aa"}, {40, 340}},
+        {"long word splits", WordWrap, 0, 0, 0, 0, 0, "aaaaaaa", {"aaaaa", "aa"}, {40, 40}},
+        {"margins and indent", WordWrap, 0, 100, 100, 200, 20, "ab ab", {"ab ", "ab"}, {340, 140}},
+        {"no wrap", 0, 0, 0, 0, 0, 0, "aa aa aa", {"aa aa aa"}, {40}},
+        {"hard breaks", 0, 0, 0, 0, 0, 20, "a\rb\r\nab\nb", {"a", "b", "ab", "b"}, {40, 40, 40, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Field f;
+        f.flags1 = HasText | HasFont | c.flags1;
+        f.flags2 = HasLayout | UseOutlines;
+        f.align = c.align;
+        f.left = c.left;
+        f.right = c.right;
+        f.indent = c.indent;
+        f.leading = c.leading;
+        f.text = c.text;
+        const auto field = parse(f);
+        ASSERT_TRUE(field);
+        const EditTextLayout layout = layoutEditText(*field, fonts);
+        EXPECT_EQ(layout.font, font.get());
+        EXPECT_EQ(lineTexts(layout), c.lines);
+        ASSERT_EQ(layout.lines.size(), c.xs.size());
+        for (size_t i = 0; i < c.xs.size(); ++i) {
+            EXPECT_DOUBLE_EQ(layout.lines[i].x, c.xs[i]) << "line " << i;
+            EXPECT_DOUBLE_EQ(layout.lines[i].baseline, 40 + ascent + double(i) * (ascent + descent + c.leading));
+        }
+    }
+
+    // Password fields show one mask character per character.
+    Field pw;
+    pw.flags1 = HasText | HasFont | Password;
+    pw.flags2 = UseOutlines;
+    pw.text = "ab a";
+    EXPECT_EQ(lineTexts(layoutEditText(*parse(pw), fonts)), std::vector<QString>{"****"});
+}
+
+TEST(TextField, PaintsFrameAndClippedEmbeddedText)
+{
+    const auto font = boxFont();
+    const FontLookup fonts = [&](uint16_t id) { return id == 1 ? font.get() : nullptr; };
+    Field f;
+    f.bounds = {20, 620, 20, 420}; // 1..31 x 1..21 px
+    f.flags1 = HasText | HasFont | HasColor;
+    f.flags2 = Border | UseOutlines;
+    f.color = {0, 0, 255, 255};
+    f.text = "ab abababab"; // one unwrapped line, far wider than the box
+    const auto field = parse(f);
+    ASSERT_TRUE(field);
+
+    QImage img(40, 30, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.scale(1 / 20.0, 1 / 20.0);
+        paintEditText(p, *field, fonts, {});
+    }
+    auto at = [&](int x, int y) { return img.pixel(x, y); };
+    // One-pixel black frame exactly on the box edges, white inside.
+    for (auto [x, y] : {std::pair{1, 1}, {30, 1}, {1, 20}, {30, 20}, {15, 1}, {15, 20}, {1, 10}, {30, 10}})
+        EXPECT_EQ(at(x, y), qRgb(0, 0, 0)) << x << "," << y;
+    EXPECT_EQ(at(2, 18), qRgb(255, 255, 255));
+    for (auto [x, y] : {std::pair{0, 0}, {31, 10}, {15, 21}, {35, 10}})
+        EXPECT_EQ(qAlpha(at(x, y)), 0) << x << "," << y;
+    // Text: pen at x = 20 + 40 twips (3 px), baseline 20 + 40 + ascent 156.25 (10.8 px), glyphs
+    // 10 px wide and tall: "ab" covers 3..23 px, the space 23..33, then "a" from 33 px, which
+    // lies outside the box. The frame stays on top of the text.
+    EXPECT_EQ(at(5, 5), qRgb(0, 0, 255));
+    EXPECT_EQ(at(22, 9), qRgb(0, 0, 255));
+    EXPECT_EQ(at(25, 5), qRgb(255, 255, 255));
+    EXPECT_EQ(at(5, 15), qRgb(255, 255, 255));
+}
+
+TEST(TextField, DeviceFontWhenNoOutlines)
+{
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "swf_tests";
+        static char* argv[] = {name, nullptr};
+        new QGuiApplication(argc, argv); // fonts need one; it lives for the rest of the run
+    }
+    Field f;
+    f.bounds = {0, 2000, 0, 600};
+    f.flags1 = HasText | HasColor;
+    f.color = {255, 0, 0, 255};
+    f.text = "HHHH HHHH HHHH HHHH HHHH HHHH HHHH";
+    const auto field = parse(f);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->fontHeight, 240); // a field without font draws at 12 px
+    const EditTextLayout layout = layoutEditText(*field, {});
+    ASSERT_TRUE(layout.deviceFontUsable);
+    EXPECT_EQ(layout.font, nullptr);
+    EXPECT_GT(layout.ascent, 100);
+    EXPECT_LT(layout.ascent, 300);
+
+    QImage img(120, 40, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.scale(1 / 20.0, 1 / 20.0);
+        paintEditText(p, *field, {}, {});
+    }
+    int redInside = 0, paintedOutside = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb c = img.pixel(x, y);
+            if (qAlpha(c) == 0)
+                continue;
+            if (x >= 100 || y >= 30)
+                ++paintedOutside;
+            else if (qRed(c) > 0 && qGreen(c) == 0 && qBlue(c) == 0)
+                ++redInside;
+        }
+    EXPECT_GT(redInside, 40);
+    EXPECT_EQ(paintedOutside, 0); // clipped to the 100 x 30 px field
+}

@@ -6,11 +6,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 #include <QPainter>
 
 using namespace conformance;
 
 namespace {
+
+// Readable test names from the case descriptions.
+std::string testName(const char* description)
+{
+    std::string name;
+    for (const char* c = description; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
 
 struct TomlCase {
     const char* name;
@@ -64,7 +76,8 @@ const TomlCase kTomlCases[] = {
      1, false, {{"output", 0, {{1, 0}}}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Conformance, CaseToml, ::testing::ValuesIn(kTomlCases));
+INSTANTIATE_TEST_SUITE_P(Conformance, CaseToml, ::testing::ValuesIn(kTomlCases),
+                         [](const auto& info) { return testName(info.param.name); });
 
 QImage filled(QSize size, QColor c)
 {

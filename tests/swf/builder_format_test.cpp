@@ -5,11 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 #include <functional>
 
 using namespace swftest;
 
 namespace {
+
+// Readable test names from the case descriptions.
+std::string testName(const char* description)
+{
+    std::string name;
+    for (const char* c = description; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
 
 QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
 
@@ -69,7 +81,8 @@ const EncodingCase kEncodingCases[] = {
      "01 00ff0000 00 10 14aa0745493600 0b00"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Builder, BuilderEncoding, ::testing::ValuesIn(kEncodingCases));
+INSTANTIATE_TEST_SUITE_P(Builder, BuilderEncoding, ::testing::ValuesIn(kEncodingCases),
+                         [](const auto& info) { return testName(info.param.name); });
 
 // Values that need every bit of their field: a field one bit too narrow flips their sign.
 TEST(BuilderBits, SignedWidthsHoldTheirExtremes)

@@ -161,6 +161,10 @@ TMainFrame::TMainFrame(TMainWin* mainWin) : QWidget(nullptr), d(std::make_unique
 
 TMainFrame::~TMainFrame()
 {
+    // Children go first, while the state their handlers reach is still alive.
+    const QObjectList kids = children();
+    for (QObject* child : kids)
+        delete child;
     for (QTimer* t : {&d->goFullScreenTimer, &d->smartRefreshTimer, &d->folderChangedTimer, &d->treeSyncTimer,
                       &d->thumbSizeTimer, &d->listFocusTimer, &d->regularCheckTimer, &d->listEditTimer,
                       &d->positionTimer, &d->drawTimer})

@@ -1,0 +1,110 @@
+#include "frametestenv.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTest>
+#include <QTemporaryDir>
+
+#include "app/settingsfolder.h"
+
+namespace {
+
+// The thumbnail cache is switched off: these tests are about the list, not the cache.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        qputenv("XDG_CONFIG_HOME", FConfig.path().toUtf8());
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "frame_tests";
+        static char* argv[] = {name, nullptr};
+        FApp = new QApplication(argc, argv);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QFile location(SettingsFolder() + QStringLiteral("DBPath.db"));
+        if (location.open(QIODevice::WriteOnly))
+            location.write("*\n");
+    }
+    void TearDown() override
+    {
+        delete FApp;
+        FApp = nullptr;
+    }
+
+private:
+    QTemporaryDir FConfig;
+    QApplication* FApp = nullptr;
+};
+
+[[maybe_unused]] ::testing::Environment* const gEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+const char* const kCorpusMovies[] = {
+    "blend_modes/overlay_onto_stage/test.swf",
+    "edittext/edittext_border_basic/test.swf",
+    "edittext/edittext_background_basic/test.swf",
+    "edittext/edittext_bounds_vs_position/test.swf",
+};
+
+} // namespace
+
+void WriteFixtureFile(const QString& path, qint64 size, const QDateTime& modified)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(QByteArray(size, 'x'));
+    if (modified.isValid())
+        ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    file.close();
+}
+
+void CopyCorpusMovie(int which, const QString& path)
+{
+    const QString source = QStringLiteral(LK_CORPUS_DIR "/visual/") + QString::fromLatin1(kCorpusMovies[which]);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::copy(source, path)) << source.toStdString();
+    // The corpus is read-only; the copies are the test's own.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void Pump(int ms)
+{
+    QTest::qWait(ms);
+}
+
+void FrameTest::SetUp()
+{
+    ASSERT_TRUE(dir.isValid());
+}
+
+void FrameTest::TearDown()
+{
+    if (frame)
+        frame->SaveFrameState();
+    frame.reset();
+}
+
+void FrameTest::MakeFrame(const std::function<void(TProgramSettings&)>& configure)
+{
+    frame = std::make_unique<TMainFrame>(nullptr);
+    if (configure)
+        configure(frame->Settings());
+    frame->resize(1000, 700);
+    frame->show();
+    frame->Initialise();
+    frame->RestorePanelSizes();
+    frame->SetMainWindowReady(true);
+    Pump(1);
+}
+
+QStringList FrameTest::ListedNames() const
+{
+    QStringList names;
+    for (const auto& item : frame->ListModel()->Items())
+        names << item->ItemName;
+    return names;
+}

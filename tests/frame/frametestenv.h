@@ -1,0 +1,41 @@
+#pragma once
+// Shared pieces of the frame tests: a frame over a private settings folder, and fixture folders.
+
+#include "frame/mainframe.h"
+#include "frame/mainframe_p.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Reaches the frame's widgets the way a user would press them.
+class TMainFrameTestAccess {
+public:
+    static TMainFrame::Impl& Of(TMainFrame& frame) { return *frame.d; }
+};
+
+// Writes a file of `size` bytes with the given modification time (local), creating folders.
+void WriteFixtureFile(const QString& path, qint64 size, const QDateTime& modified = {});
+// Copies a small corpus movie to `path` (the corpus file with the given index).
+void CopyCorpusMovie(int which, const QString& path);
+// Runs the event loop for a while (timers of the frame fire inside).
+void Pump(int ms);
+
+// A frame without a main window, initialised and ready, shown on the offscreen platform.
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Settings are read at initialisation; tests that need others create the frame themselves.
+    void MakeFrame(const std::function<void(TProgramSettings&)>& configure = {});
+    TMainFrame::Impl& P() { return TMainFrameTestAccess::Of(*frame); }
+    QString Dir(const QString& sub = {}) const { return dir.path() + u'/' + sub; }
+    QStringList ListedNames() const;
+
+    QTemporaryDir dir;
+    std::unique_ptr<TMainFrame> frame;
+};

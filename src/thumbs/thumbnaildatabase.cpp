@@ -180,7 +180,7 @@ bool TThumbnailDatabase::CreateThumbnailDatabase(const QString &path, const Prog
     if (progress)
         progress(0);
     try {
-        m_dataBase.Disconnect();
+        m_dataBase.CloseFile();
         m_slotId = -1;
         m_cache.Tag = 0;
         // A journal left beside the old file would be replayed into the new one: remove it too.
@@ -228,7 +228,7 @@ bool TThumbnailDatabase::CreateThumbnailDatabase(const QString &path, const Prog
         m_dataBase.Disconnect();
     } catch (...) {
         try {
-            m_dataBase.Disconnect();
+            m_dataBase.CloseFile();
         } catch (...) {
         }
         if (progress)
@@ -882,7 +882,7 @@ void TThumbnailDatabase::FlushIfDirty()
 void TThumbnailDatabase::Close()
 {
     try {
-        m_dataBase.Disconnect();
+        m_dataBase.CloseFile();
     } catch (...) {
     }
     DatabaseDirty = false;

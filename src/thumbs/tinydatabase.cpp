@@ -87,7 +87,7 @@ TTinyDatabase::TTinyDatabase() = default;
 TTinyDatabase::~TTinyDatabase()
 {
     try {
-        Disconnect();
+        CloseFile();
     } catch (...) {
         // The connection is gone either way; nothing may escape a destructor.
     }
@@ -122,49 +122,65 @@ void TTinyDatabase::SetDatabaseName(const QString &path)
 {
     if (path == m_path)
         return;
-    Disconnect();
+    CloseFile();
     m_path = path;
 }
 
 void TTinyDatabase::Connect()
 {
-    if (m_db)
+    if (m_connected)
         return;
     if (m_path.isEmpty())
         throw TTinyDbError("no database file is set");
-    if (!QFileInfo(m_path).isFile())
+    if (!QFileInfo(m_path).isFile()) {
+        // A handle kept from before would still write into the removed file.
+        if (m_db)
+            sqlite3_close_v2(m_db);
+        m_db = nullptr;
         throw TTinyDbError("database file not found: " + m_path.toStdString());
-    sqlite3 *db = nullptr;
-    const QByteArray name = m_path.toUtf8();
-    const int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
-                                   nullptr);
-    if (rc != SQLITE_OK) {
-        const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-        sqlite3_close(db);
-        throw TTinyDbError("cannot open " + m_path.toStdString() + ": " + message);
     }
-    sqlite3_busy_timeout(db, 1000);
-    sqlite3_extended_result_codes(db, 1);
-    m_db = db;
+    if (!m_db) {
+        sqlite3 *db = nullptr;
+        const QByteArray name = m_path.toUtf8();
+        const int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
+                                       nullptr);
+        if (rc != SQLITE_OK) {
+            const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+            sqlite3_close(db);
+            throw TTinyDbError("cannot open " + m_path.toStdString() + ": " + message);
+        }
+        sqlite3_busy_timeout(db, 1000);
+        sqlite3_extended_result_codes(db, 1);
+        m_db = db;
+    }
+    m_connected = true;
     m_inTransaction = false;
 }
 
 void TTinyDatabase::Disconnect()
 {
-    if (!m_db)
+    if (!m_connected)
         return;
     // Cursors unregister themselves while closing; work on a copy.
     const std::vector<TTinyTable *> cursors = m_cursors;
     for (TTinyTable *cursor : cursors)
         cursor->CloseForDisconnect();
+    m_connected = false;
+    CommitOpenTransaction();
+}
+
+void TTinyDatabase::CloseFile()
+{
     std::string failure;
     try {
-        CommitOpenTransaction();
+        Disconnect();
     } catch (const TTinyDbError &error) {
         failure = error.what();
     }
-    sqlite3_close_v2(m_db);
+    if (m_db)
+        sqlite3_close_v2(m_db);
     m_db = nullptr;
+    m_connected = false;
     m_inTransaction = false;
     if (!failure.empty())
         throw TTinyDbError(failure);
@@ -194,7 +210,8 @@ void TTinyDatabase::CommitOpenTransaction()
     m_inTransaction = false;
     if (sqlite3_get_autocommit(m_db))
         return;
-    Exec(QStringLiteral("COMMIT"));
+    SqliteStatement commit(m_db, QStringLiteral("COMMIT"));
+    commit.exec();
 }
 
 void TTinyDatabase::Exec(const QString &sql)
@@ -292,8 +309,6 @@ void TTinyDatabase::EmptyTable(const QString &table)
 
 void TTinyDatabase::Flush()
 {
-    if (!m_db)
-        return;
     CommitOpenTransaction();
 }
 

@@ -46,13 +46,17 @@ public:
     // Creates an empty database file at path. Fails when something already exists there.
     static void CreateDatabase(const QString &path);
 
-    void SetDatabaseName(const QString &path);  // disconnects first when the path changes
+    void SetDatabaseName(const QString &path);  // closes the file first when the path changes
     QString DatabaseName() const { return m_path; }
 
     // Connecting an open connection does nothing. Disconnecting closes every cursor and commits.
+    // The SQLite handle itself stays open for the next Connect (reading the schema of a file with
+    // a thousand tables and indexes is the expensive part of opening); CloseFile releases it.
     void Connect();
     void Disconnect();
-    bool Connected() const { return m_db != nullptr; }
+    bool Connected() const { return m_connected; }
+    // Disconnects and releases the file (before it is deleted, replaced or moved).
+    void CloseFile();
     void SetConnected(bool on) { on ? Connect() : Disconnect(); }
 
     void CreateTable(const QString &table, const std::vector<TTinyFieldDef> &fields);
@@ -83,6 +87,7 @@ private:
 
     QString m_path;
     sqlite3 *m_db = nullptr;
+    bool m_connected = false;
     bool m_inTransaction = false;
     std::vector<TTinyTable *> m_cursors;
 };

@@ -80,8 +80,11 @@ struct ErrorManager {
 
 void onMessage(j_common_ptr) {}
 
-// Progressive streams can hold any number of scans, each a full pass over the image.
-constexpr int kMaxScans = 1000;
+// Progressive streams can hold any number of scans, each a full pass over the image; real
+// encoders write about ten.
+constexpr int kMaxScans = 100;
+// Working memory of one decode (progressive pictures keep every coefficient).
+constexpr long kMaxDecoderMemory = 256L << 20;
 
 void onProgress(j_common_ptr cinfo)
 {
@@ -114,6 +117,7 @@ bool runDecoder(JpegJob& job, const uint8_t* data, size_t len, int maxSide)
         return job.rowsRead > 0;
     }
     jpeg_create_decompress(&job.cinfo);
+    job.cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
     job.progress.progress_monitor = onProgress;
     job.cinfo.progress = &job.progress;
     jpeg_mem_src(&job.cinfo, data, static_cast<unsigned long>(len));

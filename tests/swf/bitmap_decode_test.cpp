@@ -420,6 +420,25 @@ TEST(BitmapLimits, OversizedPicturesAreRefusedBeforeDecoding)
     EXPECT_TRUE(decodeDefineBitsJpeg2(bytesOf(png), size_t(png.size())).isNull());
 }
 
+TEST(BitmapLimits, EndlessProgressiveScansAreCutOff)
+{
+    // Repeating the last scan of a progressive stream: a few extra passes still decode, hundreds
+    // of them (a known way to make decoders spin) are refused.
+    const QByteArray prog = twoColourJpeg(JpegForm::Full, true);
+    const int lastScan = prog.lastIndexOf(QByteArray("\xFF\xDA", 2));
+    ASSERT_GT(lastScan, 0);
+    const QByteArray scan = prog.mid(lastScan, prog.size() - 2 - lastScan);
+    auto withRepeats = [&](int n) {
+        QByteArray b = prog.left(prog.size() - 2);
+        for (int i = 0; i < n; ++i)
+            b += scan;
+        return b + QByteArray("\xFF\xD9", 2);
+    };
+    const QByteArray few = withRepeats(5), many = withRepeats(400);
+    EXPECT_FALSE(decodeDefineBitsJpeg2(bytesOf(few), size_t(few.size())).isNull());
+    EXPECT_TRUE(decodeDefineBitsJpeg2(bytesOf(many), size_t(many.size())).isNull());
+}
+
 TEST(BitmapLimits, CutStreamsYieldWhatTheyHold)
 {
     // A JPEG cut in its scan data still gives a picture of the full size.

@@ -1,33 +1,157 @@
 #include "app/mainwin.h"
 
-#if __has_include("app/programsettings.h")
+#include "app/mainmenus.h"
+#include "app/mainstatusbar.h"
+#include "app/placement.h"
 #include "app/programsettings.h"
-#define LK_HAVE_SETTINGS 1
-#endif
+#include "app/settingsfolder.h"
+#include "app/skins.h"
+#include "dialogs/messagewithnomorebox.h"
+#include "frame/mainframe.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMetaMethod>
 #include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
+
 TMainWin* gMainWin = nullptr;
+
+const char kCaption[] = "Lumenkite Flash Player 2.2";
+const char kProductVersion[] = "2.2";
+const char kMakerAddress[] = "www.lumenkite.example";
+
+// Every handler guards itself: nothing may escape into the event loop.
+template <typename F>
+void guarded(F&& f)
+{
+    try {
+        f();
+    } catch (...) {
+    }
 }
+
+QRect desktopGeometry()
+{
+    QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? primary->virtualGeometry() : QRect(0, 0, 1024, 768);
+}
+
+QString withTrailingSlash(QString folder)
+{
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+// True while the file list or the folder tree edits an item's name: the editor is a child of a view.
+bool isEditingItemName()
+{
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (qobject_cast<QAbstractItemView*>(w))
+            return w != QApplication::focusWidget();
+    }
+    return false;
+}
+
+bool isExistingFolder(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+} // namespace
 
 TMainWin::TMainWin(const QStringList& arguments, QWidget* parent) : QMainWindow(parent), FArguments(arguments)
 {
     gMainWin = this;
+    setObjectName(QStringLiteral("LumenkiteFlashViewerMainForm"));
+    qApp->installEventFilter(this);
+
+    FSettings = new TProgramSettings;
+    FLoadingTimer = new QTimer(this);
+    FLoadingTimer->setSingleShot(true);
+    connect(FLoadingTimer, &QTimer::timeout, this, [this] { guarded([this] { RunStartupSequence(); }); });
+
+    guarded([&] {
+        FProgramFolder = ::ProgramFolder();
+        FSettingsFolder = ::SettingsFolder();
+        FSettings->LoadFrom(FSettingsFolder, FProgramFolder, FFavorites, FExPrograms);
+
+        // Menu panel on top, main panel in the middle, status bar at the bottom.
+        FMenuPanel = new QFrame(this);
+        FMenuPanel->setObjectName(QStringLiteral("MenuPanel"));
+        FMenuPanel->setFixedHeight(22);
+        auto* menuLayout = new QHBoxLayout(FMenuPanel);
+        menuLayout->setContentsMargins(0, 0, 0, 0);
+        auto* menuBar = new QMenuBar(FMenuPanel);
+        menuBar->setNativeMenuBar(false);
+        menuBar->installEventFilter(this);
+        menuLayout->addWidget(menuBar);
+        setMenuWidget(FMenuPanel);
+        FMenus = new TMainMenus(menuBar, this);
+        WireMenuActions();
+
+        FMainPanel = new QWidget(this);
+        FMainPanel->setObjectName(QStringLiteral("MainPanel"));
+        auto* mainLayout = new QVBoxLayout(FMainPanel);
+        mainLayout->setContentsMargins(0, 0, 0, 0);
+        setCentralWidget(FMainPanel);
+
+        FGauge = new QProgressBar(FMainPanel);
+        FGauge->setObjectName(QStringLiteral("LoadingGauge"));
+        FGauge->setRange(0, 100);
+        FGauge->setFixedSize(400, 25);
+        FGauge->setFormat(tr("Loading, please wait..."));
+        FGauge->setTextVisible(true);
+        FGauge->hide();
+
+        FStatusBar = new TMainStatusBar(this);
+        FStatusBar->SetLinkPanelText(QLatin1String(kMakerAddress));
+        connect(FStatusBar, &TMainStatusBar::LinkPanelClicked, this, [this] {
+            if (QAction* about = MenuAction(QStringLiteral("actAbout")); about && about->isEnabled())
+                about->trigger();
+        });
+        setStatusBar(FStatusBar);
+
+        ApplySkin(QString::number(FSettings->SkinNo));
+        if (FSettings->BrowserType < 0 || FSettings->BrowserType > 2)
+            FSettings->BrowserType = 2;
+        RestorePlacement();
+        ReadCommandLine(arguments);
+    });
+    setWindowTitle(QLatin1String(kCaption));
 }
 
 TMainWin::~TMainWin()
 {
-#ifdef LK_HAVE_SETTINGS
+    qApp->removeEventFilter(this);
+    QApplication::restoreOverrideCursor();
     delete FSettings;
-#endif
     if (gMainWin == this)
         gMainWin = nullptr;
 }
 
 TMainWin* TMainWin::Instance() { return gMainWin; }
 TProgramSettings& TMainWin::Settings() { return *FSettings; }
+TExProgramList& TMainWin::Favorites() { return FFavorites; }
+TExProgramList& TMainWin::ExPrograms() { return FExPrograms; }
 QString TMainWin::ProgramFolder() const { return FProgramFolder; }
 QString TMainWin::SettingsFolder() const { return FSettingsFolder; }
 TMainFrame* TMainWin::Frame() const { return FFrame; }
@@ -37,34 +161,469 @@ QString TMainWin::FileArgument() const { return FFileArgument; }
 TCommandLineRect TMainWin::CommandLineRect() const { return FCommandLineRect; }
 bool TMainWin::KeepBrowser() const { return FKeepBrowser; }
 void TMainWin::SetKeepBrowser(bool keep) { FKeepBrowser = keep; }
-void TMainWin::SetFilePanelText(const QString&) {}
-QString TMainWin::FilePanelText() const { return {}; }
-void TMainWin::SetLinkPanelText(const QString&) {}
-void TMainWin::ShowGauge(int) {}
-void TMainWin::SetGaugeProgress(int) {}
-void TMainWin::HideGauge() {}
-void TMainWin::ShowBusyCursor() {}
-void TMainWin::ShowNormalCursor() {}
-void TMainWin::ActivateMainWindow() {}
-void TMainWin::CenterOnMainMonitor(QWidget*) const {}
-void TMainWin::SetClientSize(QWidget*, int, int) {}
-int TMainWin::SecondMonitorIndex() const { return -1; }
-QAction* TMainWin::MenuAction(const QString&) const { return nullptr; }
-QMenu* TMainWin::FavoritesMenu() const { return nullptr; }
-QMenu* TMainWin::ExternalProgramsMenu() const { return nullptr; }
-QMenu* TMainWin::BrowserStyleMenu() const { return nullptr; }
-void TMainWin::ApplySkin(const QString&) {}
-int TMainWin::CurrentSkin() const { return FSkinNo; }
-void TMainWin::ExitOnEscape() {}
-void TMainWin::HandleActivateMessage() {}
-int TMainWin::HandlePathMessage(const QByteArray&) { return 1; }
-void TMainWin::showEvent(QShowEvent* e) { QMainWindow::showEvent(e); }
-void TMainWin::changeEvent(QEvent* e) { QMainWindow::changeEvent(e); }
-void TMainWin::closeEvent(QCloseEvent* e) { QMainWindow::closeEvent(e); }
-void TMainWin::keyPressEvent(QKeyEvent* e) { QMainWindow::keyPressEvent(e); }
-bool TMainWin::eventFilter(QObject* w, QEvent* e) { return QMainWindow::eventFilter(w, e); }
-void TMainWin::RunStartupSequence() {}
-void TMainWin::RestorePlacement() {}
-void TMainWin::SavePlacement() {}
-void TMainWin::ReadCommandLine(const QStringList&) {}
-QString TMainWin::ChooseStartFolder() const { return {}; }
+
+// --- Status bar and gauge ----------------------------------------------------------------------
+
+void TMainWin::SetFilePanelText(const QString& text) { FStatusBar->SetFilePanelText(text); }
+QString TMainWin::FilePanelText() const { return FStatusBar->FilePanelText(); }
+void TMainWin::SetLinkPanelText(const QString& text) { FStatusBar->SetLinkPanelText(text); }
+
+void TMainWin::CentreGauge()
+{
+    if (!FGauge || !FMainPanel)
+        return;
+    // A narrow window gets a narrower gauge.
+    FGauge->setFixedWidth(width() < 480 ? std::max(40, width() - 80) : 400);
+    FGauge->move((FMainPanel->width() - FGauge->width()) / 2, (FMainPanel->height() - FGauge->height()) / 2);
+}
+
+void TMainWin::ShowGauge(int position)
+{
+    CentreGauge();
+    FGauge->setValue(std::clamp(position, 0, 100));
+    FGauge->show();
+    FGauge->raise();
+    FGauge->repaint();
+}
+
+void TMainWin::SetGaugeProgress(int position)
+{
+    FGauge->setValue(std::clamp(position, 0, 100));
+    FGauge->repaint();
+}
+
+void TMainWin::HideGauge()
+{
+    FGauge->hide();
+}
+
+// --- Cursor, activation, placement helpers -------------------------------------------------------
+
+void TMainWin::ShowBusyCursor()
+{
+    if (FSettings->NoHourglassCursorInFullScreen && FFrame && FFrame->IsFullScreen())
+        return;
+    // One screen cursor, as with a plain assignment: busy calls do not stack.
+    if (QApplication::overrideCursor())
+        QApplication::changeOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void TMainWin::ShowNormalCursor()
+{
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+void TMainWin::ActivateMainWindow()
+{
+    guarded([this] {
+        if (isMinimized())
+            setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        const bool fullScreen = (FFrame && FFrame->IsFullScreen()) || (IsFullScreenQuery && IsFullScreenQuery());
+        if (fullScreen)
+            return;
+        if (isHidden())
+            show();
+        raise();
+        activateWindow();
+    });
+}
+
+void TMainWin::CenterOnMainMonitor(QWidget* form) const
+{
+    if (!form)
+        return;
+    QScreen* monitor = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!monitor)
+        return;
+    const QRect area = monitor->geometry();
+    const QSize outer = form->frameGeometry().size();
+    // Half pixels round to even, as the platform's rounding does.
+    const int left = area.left() + int(std::nearbyint((area.width() - outer.width()) / 2.0));
+    const int top = area.top() + int(std::nearbyint((area.height() - outer.height()) / 2.0));
+    form->move(left, top);
+}
+
+void TMainWin::SetClientSize(QWidget* form, int width, int height)
+{
+    if (form)
+        form->resize(width, height);
+}
+
+int TMainWin::SecondMonitorIndex() const
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.size() < 2)
+        return -1;
+    QScreen* mine = screen();
+    for (int i = 0; i < screens.size(); ++i) {
+        if (screens[i] != mine)
+            return i;
+    }
+    return -1;
+}
+
+// --- Menus -------------------------------------------------------------------------------------
+
+QAction* TMainWin::MenuAction(const QString& objectName) const
+{
+    return FMenus ? FMenus->Action(objectName) : nullptr;
+}
+
+QMenu* TMainWin::FavoritesMenu() const { return FMenus ? FMenus->FavoritesMenu() : nullptr; }
+QMenu* TMainWin::ExternalProgramsMenu() const { return FMenus ? FMenus->ExternalProgramsMenu() : nullptr; }
+QMenu* TMainWin::BrowserStyleMenu() const { return FMenus ? FMenus->BrowserStyleMenu() : nullptr; }
+
+void TMainWin::WireMenuActions()
+{
+    // Items the shell serves itself; the rest stay disabled until their owner connects them.
+    const QStringList own = {QStringLiteral("actExit")};
+    for (QAction* action : findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!action->objectName().startsWith(QLatin1String("actSkin")) && !own.contains(action->objectName()))
+            action->setEnabled(false);
+    }
+    connect(MenuAction(QStringLiteral("actExit")), &QAction::triggered, this, &QWidget::close);
+    connect(FMenus, &TMainMenus::SkinChosen, this, [this](int number) {
+        guarded([&] { ApplySkin(QString::number(number)); });
+    });
+}
+
+// --- Skins -------------------------------------------------------------------------------------
+
+void TMainWin::ApplySkin(const QString& number)
+{
+    int skinNo = SkinNumberFromText(number);
+    std::optional<TSkin> skin;
+    if (skinNo >= 1 && skinNo <= 9)
+        skin = LoadSkinFile(FindSkinFile(skinNo, FProgramFolder));
+    if (!skin) {
+        skin = BuiltInSkin();
+        skinNo = 5;
+    }
+    // One style underneath every skin, so that palettes and style sheets look alike everywhere.
+    static bool styleSet = false;
+    if (!styleSet) {
+        if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+            QApplication::setStyle(fusion);
+        styleSet = true;
+    }
+    QApplication::setPalette(skin->palette);
+    qApp->setStyleSheet(skin->styleSheet);
+    FSkinNo = skinNo;
+    FSettings->SkinNo = skinNo;
+    ApplyMenuPanelBorder();
+    if (FMenus)
+        FMenus->CheckSkin(skinNo);
+}
+
+int TMainWin::CurrentSkin() const
+{
+    return FSkinNo;
+}
+
+void TMainWin::ApplyMenuPanelBorder()
+{
+    if (FMenuPanel)
+        FMenuPanel->setFrameStyle(FSkinNo == 5 ? (QFrame::Panel | QFrame::Raised) : QFrame::NoFrame);
+}
+
+// --- Command line and placement ----------------------------------------------------------------
+
+void TMainWin::ReadCommandLine(const QStringList& arguments)
+{
+    if (arguments.size() == 1) {
+        FFileArgument = arguments[0];
+    } else if (arguments.size() >= 2) {
+        FCommandLineRect = ParseLkRect(arguments[0]);
+        FFileArgument = arguments[1];
+    }
+    if (FFileArgument.isEmpty())
+        return;
+    const QString resolved = ResolveAgainstFolder(FFileArgument, QDir::currentPath());
+    FStartedWithFile = QFileInfo(resolved).isFile();
+    if (FStartedWithFile)
+        FFileArgument = QFileInfo(resolved).absoluteFilePath();
+}
+
+void TMainWin::RestorePlacement()
+{
+    QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect primaryRect = primary ? primary->geometry() : QRect(0, 0, 1024, 768);
+    const QRect available = primary ? primary->availableGeometry() : primaryRect;
+    TSavedPlacement saved;
+    saved.lastX = FSettings->lastX;
+    saved.lastY = FSettings->lastY;
+    saved.lastWidth = FSettings->lastWidth;
+    saved.lastHeight = FSettings->lastHeight;
+    saved.lastScreenWidth = FSettings->lastScreenWidth;
+    saved.lastScreenHeight = FSettings->lastScreenHeight;
+    saved.maximized = FSettings->Maximized;
+    const TPlacement placement = ::RestorePlacement(saved, desktopGeometry(), primaryRect, available);
+    setGeometry(placement.geometry);
+    if (placement.maximize)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TMainWin::SavePlacement()
+{
+    TSavedPlacement previous;
+    previous.lastX = FSettings->lastX;
+    previous.lastY = FSettings->lastY;
+    previous.lastWidth = FSettings->lastWidth;
+    previous.lastHeight = FSettings->lastHeight;
+    const TSavedPlacement saved = ::SavePlacement(previous, desktopGeometry(), geometry(), normalGeometry(),
+                                                  isMaximized(), isMinimized());
+    FSettings->lastX = saved.lastX;
+    FSettings->lastY = saved.lastY;
+    FSettings->lastWidth = saved.lastWidth;
+    FSettings->lastHeight = saved.lastHeight;
+    FSettings->lastScreenWidth = saved.lastScreenWidth;
+    FSettings->lastScreenHeight = saved.lastScreenHeight;
+    FSettings->Maximized = saved.maximized;
+}
+
+// --- Start-up sequence -------------------------------------------------------------------------
+
+void TMainWin::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // The sequence runs once, just after the window is first shown.
+    if (!FLoadingDone && !FLoadingTimer->isActive())
+        FLoadingTimer->start(0);
+}
+
+void TMainWin::RunStartupSequence()
+{
+    if (FLoadingDone)
+        return;
+    FLoadingDone = true;
+    FReady = true;
+    repaint();
+
+    ShowGauge(40);
+    FFrame = new TMainFrame(this);
+    FFrame->hide();
+    FDatabaseExisted = QFileInfo::exists(FSettingsFolder + QStringLiteral("VURovid.db"));
+    guarded([this] { FFrame->Initialise(); });
+
+    if (!FDatabaseExisted || FSettings->ProductVersion != QLatin1String(kProductVersion)) {
+        FSettings->RunCounts = 0;
+        FSettings->ShowDonateDialog = true;
+        FSettings->ProductVersion = QLatin1String(kProductVersion);
+    }
+    SetGaugeProgress(80);
+    SetGaugeProgress(95);
+    HideGauge();
+
+    FMainPanel->setUpdatesEnabled(false);
+    FMainPanel->layout()->addWidget(FFrame);
+    FFrame->show();
+    FMainPanel->setUpdatesEnabled(true);
+    guarded([this] { FFrame->RestorePanelSizes(); });
+    guarded([this] { FFrame->SetMainWindowReady(true); });
+
+    guarded([this] { OpenStartFolderOrFile(); });
+    FSettings->RunCounts += 1;
+
+    if (FFrame->DatabaseOn() && !FDatabaseExisted && QFileInfo::exists(FProgramFolder + QStringLiteral("Tips.db")))
+        emit TipsWindowRequested(true);
+    if (!FFrame->IsFullScreen()) {
+        if (QAbstractItemView* list = FFrame->ActiveListView())
+            list->setFocus();
+    }
+}
+
+QString TMainWin::ChooseStartFolder() const
+{
+    const QString argument = FArguments.size() == 2 ? FArguments[1] : FArguments.value(0);
+    if (isExistingFolder(argument))
+        return QDir::cleanPath(QFileInfo(argument).absoluteFilePath());
+    if (!argument.isEmpty()) {
+        const QString joined = withTrailingSlash(QDir::currentPath()) + argument;
+        if (isExistingFolder(joined))
+            return QDir::cleanPath(QFileInfo(joined).absoluteFilePath());
+    }
+    const QString home = QDir::homePath();
+    const QString choice = FSettings->StartUpFolder;
+    if (choice == QLatin1String("0"))
+        return home;
+    if (choice == QLatin1String("1")) {
+        // The last folder visited is the first line of the location history.
+        QFile history(FSettingsFolder + QStringLiteral("HisFolderList.db"));
+        if (history.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            const QString first = QString::fromUtf8(history.readLine(64 * 1024)).trimmed();
+            if (isExistingFolder(first))
+                return first;
+        }
+        return home;
+    }
+    const QString folder = choice.trimmed();
+    return isExistingFolder(folder) ? folder : home;
+}
+
+void TMainWin::OpenStartFolderOrFile()
+{
+    if (FStartedWithFile) {
+        if (isSignalConnected(QMetaMethod::fromSignal(&TMainWin::OpenStartFile))) {
+            emit OpenStartFile(FFileArgument);
+            return;
+        }
+        // Until the launch modes are wired, a start file opens in the browser view.
+        FFrame->OpenStartFolder(QFileInfo(FFileArgument).absolutePath());
+        FFrame->SelectAndPlayFile(FFileArgument, true);
+        return;
+    }
+    FFrame->ShowRetrievingNotice(true);
+    if (!FSettings->LastFolderRoot.isEmpty() && !isExistingFolder(FSettings->LastFolderRoot))
+        FSettings->LastFolderRoot.clear();
+    const QString folder = ChooseStartFolder();
+    if (isSignalConnected(QMetaMethod::fromSignal(&TMainWin::OpenStartFolder)))
+        emit OpenStartFolder(folder);
+    else
+        FFrame->OpenStartFolder(folder);
+}
+
+// --- Messages from a second instance -----------------------------------------------------------
+
+void TMainWin::HandleActivateMessage()
+{
+    if (FReady)
+        ActivateMainWindow();
+}
+
+int TMainWin::HandlePathMessage(const QByteArray& bytes)
+{
+    if (!FReady)
+        return 1;
+    guarded([&] {
+        const qsizetype zero = bytes.indexOf('\0');
+        const QString text = QString::fromUtf8(zero >= 0 ? bytes.left(zero) : bytes);
+        if (isSignalConnected(QMetaMethod::fromSignal(&TMainWin::OpenFromAnotherInstance))) {
+            emit OpenFromAnotherInstance(text);
+            return;
+        }
+        // Until opening from outside is wired: the path after the option marker, in the browser.
+        const qsizetype marker = text.indexOf(QLatin1String(kParamMarker));
+        const QString path = marker >= 0 ? text.mid(marker + qsizetype(qstrlen(kParamMarker))) : text;
+        if (!FFrame)
+            return;
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            FFrame->OpenFolderNow(info.absoluteFilePath());
+        } else if (info.isFile()) {
+            FFrame->OpenFolderNow(info.absolutePath());
+            FFrame->SelectAndPlayFile(info.absoluteFilePath(), true);
+        }
+    });
+    return 1;
+}
+
+// --- Keys, menu-bar refresh, closing -------------------------------------------------------------
+
+void TMainWin::ExitOnEscape()
+{
+    guarded([this] {
+        if (!FSettings->EscToClose || !FFrame)
+            return;
+        if (IsEditingNameQuery && IsEditingNameQuery())
+            return;
+        if (isEditingItemName())
+            return;
+        if (FSettings->ConfirmOnESCExit && !ConfirmExit(this, *FSettings))
+            return;
+        close();
+    });
+}
+
+bool TMainWin::eventFilter(QObject* watched, QEvent* event)
+{
+    // Menu-bar refresh when the mouse enters it.
+    if (event->type() == QEvent::Enter && FMenuPanel && watched->parent() == FMenuPanel) {
+        if (FReady && FFrame) {
+            guarded([this] {
+                if (QMenu* styles = BrowserStyleMenu()) {
+                    styles->menuAction()->setEnabled(FFrame->IsBrowserView());
+                    const char* names[] = {"actSmallIconView", "actReportView", "actThumbnailView"};
+                    const int current = int(FFrame->CurrentViewStyle());
+                    for (int i = 0; i < 3; ++i) {
+                        if (QAction* action = MenuAction(QLatin1String(names[i])))
+                            action->setChecked(i == current);
+                    }
+                }
+                emit MenuBarRefreshRequested();
+            });
+        }
+        return false;
+    }
+    // Key preview: keys for any widget of this window come here first.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
+        && static_cast<QWidget*>(watched)->window() == this) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!FReady || !FFrame)
+            return false;
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (key->key() == Qt::Key_F1 && mods == Qt::NoModifier) {
+            emit TipsWindowRequested(true);
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
+            // Let an open editor take its own Esc.
+            if (isEditingItemName())
+                return false;
+            ExitOnEscape();
+            return true;
+        }
+        if (mods == Qt::AltModifier && key->key() == Qt::Key_X) {
+            close();
+            return true;
+        }
+        if (mods == Qt::AltModifier && key->key() >= Qt::Key_1 && key->key() <= Qt::Key_9) {
+            emit ExternalProgramRequested(key->key() - Qt::Key_1);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainWin::keyPressEvent(QKeyEvent* event)
+{
+    QMainWindow::keyPressEvent(event);
+}
+
+void TMainWin::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+}
+
+void TMainWin::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (FGauge && FGauge->isVisible())
+        CentreGauge();
+}
+
+void TMainWin::closeEvent(QCloseEvent* event)
+{
+    if (FReady) {
+        FReady = false;
+        guarded([this] {
+            if (FFrame) {
+                FFrame->SetMainWindowReady(false);
+                FFrame->StopBackgroundWork();
+            } else if (StopBackgroundWorkHook) {
+                StopBackgroundWorkHook();
+            }
+        });
+    }
+    if (!FClosed) {
+        FClosed = true;
+        if (FFrame) {
+            guarded([this] { SavePlacement(); });
+            guarded([this] { FFrame->SaveFrameState(); });
+        }
+        guarded([this] { FSettings->SaveTo(FSettingsFolder); });
+    }
+    event->accept();
+}

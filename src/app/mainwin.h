@@ -3,6 +3,7 @@
 // receives hand-overs from a second instance and, once first shown, creates the main frame.
 
 #include "app/commandline.h"
+#include "app/exprogram.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -33,6 +34,8 @@ public:
 
     // --- State the other parts read ---------------------------------------------------------
     TProgramSettings& Settings();
+    TExProgramList& Favorites();
+    TExProgramList& ExPrograms();
     QString ProgramFolder() const;  // folder of the executable, with a trailing '/'
     QString SettingsFolder() const; // where LKSettings.db and the other per-user files live
     TMainFrame* Frame() const;      // nullptr until the start-up sequence created it
@@ -114,10 +117,15 @@ protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void RunStartupSequence();
+    void OpenStartFolderOrFile();
+    void CentreGauge();
+    void ApplyMenuPanelBorder();
+    void WireMenuActions();
     void RestorePlacement();
     void SavePlacement();
     void ReadCommandLine(const QStringList& arguments);
@@ -138,6 +146,10 @@ private:
     bool FStartedWithFile = false;
     bool FKeepBrowser = true;
     bool FClosed = false;
+    bool FDatabaseExisted = true;
+    TExProgramList FFavorites;
+    TExProgramList FExPrograms;
+    class QFrame* FMenuPanel = nullptr;
     QString FFileArgument;
     TCommandLineRect FCommandLineRect;
     int FSkinNo = 5;

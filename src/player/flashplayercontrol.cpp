@@ -238,6 +238,11 @@ void TFlashPlayerControl::SetSoundEnabled(bool on)
     TSoundSwitchRegistry::instance().setEnabled(on);
 }
 
+bool TFlashPlayerControl::IsMuted() const
+{
+    return FPlayer && FPlayer->volume() == 0.0;
+}
+
 bool TFlashPlayerControl::IsAvailable()
 {
     // The smallest movie the format allows: header, a 1 x 1 stage, 12 fps, one frame, ShowFrame, End.

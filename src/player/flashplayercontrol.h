@@ -52,6 +52,8 @@ public:
     // Process-wide sound switch: off silences every control. On at start.
     static bool SoundEnabled();
     static void SetSoundEnabled(bool on);
+    // Whether this control's player is silenced by the switch right now.
+    bool IsMuted() const;
 
     // True when the engine can create a player.
     static bool IsAvailable();

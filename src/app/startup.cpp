@@ -1,0 +1,81 @@
+#include "app/startup.h"
+
+#include "app/commandline.h"
+#include "app/mainwin.h"
+#include "app/programsettings.h"
+#include "app/singleinstance.h"
+#include "dialogs/flashnotinstalled.h"
+#include "player/flashplayercontrol.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStringList>
+
+namespace {
+
+QStringList argumentsOf(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+// Qt delivers events through notify(): a throwing handler is dropped here instead of ending the
+// program.
+class TLumenkiteApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            return false;
+        }
+    }
+};
+
+} // namespace
+
+int RunLumenkite(int argc, char* argv[])
+{
+    const QStringList arguments = argumentsOf(argc, argv);
+    if (IsUninstallArgument(arguments)) {
+        // The clean-up steps come with the file association; until then there is nothing to undo.
+        return 0;
+    }
+
+    try {
+        TLumenkiteApplication app(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("Lumenkite"));
+
+        TSingleInstance instance;
+        if (!instance.TryBecomeFirst()) {
+            instance.SendToFirst(HandOverText(arguments, QDir::currentPath()));
+            return 0;
+        }
+
+        if (!TFlashPlayerControl::IsAvailable()) {
+            try {
+                TFlashNotInstalled notice;
+                notice.exec();
+            } catch (...) {
+            }
+            return 0;
+        }
+
+        TMainWin window(arguments);
+        instance.OnActivate = [&window] { window.HandleActivateMessage(); };
+        instance.OnPath = [&window](const QByteArray& text) { return window.HandlePathMessage(text); };
+        window.show();
+        try {
+            app.exec();
+        } catch (...) {
+            QApplication::quit();
+        }
+        instance.Release();
+    } catch (...) {
+    }
+    return 0;
+}

@@ -76,10 +76,11 @@ void paintFrame(QPainter& painter, const EditTextDef& field, const ColorTransfor
     const QTransform t = painter.transform();
     painter.save();
     if (t.type() <= QTransform::TxScale) {
-        // Upright fields get a crisp frame on whole device pixels.
+        // Upright fields get a crisp frame on whole device pixels. The frame's right and bottom
+        // lines lie on the pixels that start at the box's right and bottom edges.
         const QRectF d = t.mapRect(box);
         const QRect pixels(QPoint(int(std::lround(d.left())), int(std::lround(d.top()))),
-                           QPoint(int(std::lround(d.right())) - 1, int(std::lround(d.bottom())) - 1));
+                           QPoint(int(std::lround(d.right())), int(std::lround(d.bottom()))));
         painter.resetTransform();
         painter.setRenderHint(QPainter::Antialiasing, false);
         if (pixels.width() > 0 && pixels.height() > 0) {

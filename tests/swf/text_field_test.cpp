@@ -94,6 +94,30 @@ std::vector<QString> lineTexts(const EditTextLayout& layout)
     return out;
 }
 
+// Device fonts need a GUI application. One is made on first use and removed when the test
+// program ends, unless the program brought its own.
+class GuiApplicationEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        delete app;
+        app = nullptr;
+    }
+    static inline QGuiApplication* app = nullptr;
+};
+[[maybe_unused]] ::testing::Environment* const guiEnvironment =
+    ::testing::AddGlobalTestEnvironment(new GuiApplicationEnvironment);
+
+void ensureGuiApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "swf_tests";
+    static char* argv[] = {name, nullptr};
+    GuiApplicationEnvironment::app = new QGuiApplication(argc, argv);
+}
+
 } // namespace
 
 TEST(TextField, ParsesEveryOptionalPart)
@@ -234,7 +258,7 @@ TEST(TextField, PaintsFrameAndClippedEmbeddedText)
     const auto font = boxFont();
     const FontLookup fonts = [&](uint16_t id) { return id == 1 ? font.get() : nullptr; };
     Field f;
-    f.bounds = {20, 620, 20, 420}; // 1..31 x 1..21 px
+    f.bounds = {20, 620, 20, 420}; // 1..31 x 1..21 px, the frame on both edge pixels
     f.flags1 = HasText | HasFont | HasColor;
     f.flags2 = Border | UseOutlines;
     f.color = {0, 0, 255, 255};
@@ -251,10 +275,11 @@ TEST(TextField, PaintsFrameAndClippedEmbeddedText)
     }
     auto at = [&](int x, int y) { return img.pixel(x, y); };
     // One-pixel black frame exactly on the box edges, white inside.
-    for (auto [x, y] : {std::pair{1, 1}, {30, 1}, {1, 20}, {30, 20}, {15, 1}, {15, 20}, {1, 10}, {30, 10}})
+    for (auto [x, y] : {std::pair{1, 1}, {31, 1}, {1, 21}, {31, 21}, {15, 1}, {15, 21}, {1, 10}, {31, 10}})
         EXPECT_EQ(at(x, y), qRgb(0, 0, 0)) << x << "," << y;
-    EXPECT_EQ(at(2, 18), qRgb(255, 255, 255));
-    for (auto [x, y] : {std::pair{0, 0}, {31, 10}, {15, 21}, {35, 10}})
+    EXPECT_EQ(at(2, 20), qRgb(255, 255, 255));
+    EXPECT_EQ(at(30, 20), qRgb(255, 255, 255));
+    for (auto [x, y] : {std::pair{0, 0}, {32, 10}, {15, 22}, {35, 10}})
         EXPECT_EQ(qAlpha(at(x, y)), 0) << x << "," << y;
     // Text: pen at x = 20 + 40 twips (3 px), baseline 20 + 40 + ascent 156.25 (10.8 px), glyphs
     // 10 px wide and tall: "ab" covers 3..23 px, the space 23..33, then "a" from 33 px, which
@@ -267,12 +292,7 @@ TEST(TextField, PaintsFrameAndClippedEmbeddedText)
 
 TEST(TextField, DeviceFontWhenNoOutlines)
 {
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "swf_tests";
-        static char* argv[] = {name, nullptr};
-        new QGuiApplication(argc, argv); // fonts need one; it lives for the rest of the run
-    }
+    ensureGuiApplication();
     Field f;
     f.bounds = {0, 2000, 0, 600};
     f.flags1 = HasText | HasColor;

@@ -125,6 +125,8 @@ void paintText(QPainter& painter, const EditTextDef& field, const FontLookup& fo
         for (const LaidOutLine& line : layout.lines) {
             double x = line.x;
             for (const QChar c : line.text) {
+                if (x > field.bounds.xMax)
+                    break; // the rest of the line lies outside the box
                 const auto it = layout.glyphOfCode.find(c.unicode());
                 if (it != layout.glyphOfCode.end()) {
                     const QPainterPath& glyph = layout.font->glyphs[size_t(it.value())];

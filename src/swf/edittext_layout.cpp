@@ -19,10 +19,6 @@ constexpr size_t kMaxLines = 10'000;
 
 bool guiRunning() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
 
-struct LineBox {
-    double left = 0, right = 0; // usable span for the line, twips
-};
-
 QString rightTrimmed(const QString& s)
 {
     qsizetype n = s.size();
@@ -31,49 +27,48 @@ QString rightTrimmed(const QString& s)
     return s.left(n);
 }
 
-// Greedy word wrap of one paragraph. Words wider than the line break between characters.
+// Greedy word wrap of one paragraph, in one pass over its characters. Spaces after a word may
+// hang past the line's end; a word wider than a whole line breaks between characters.
 std::vector<QString> wrapParagraph(const QString& para, double firstWidth, double width,
-                                   const std::function<double(const QString&)>& measure)
+                                   const std::function<double(QChar)>& advance)
 {
     std::vector<QString> lines;
-    // Tokens: a word with the spaces that follow it.
-    std::vector<QString> tokens;
+    QString line;
+    double lineWidth = 0; // including trailing spaces
+    auto limit = [&] { return lines.empty() ? firstWidth : width; };
+    auto endLine = [&] {
+        lines.push_back(line);
+        line.clear();
+        lineWidth = 0;
+    };
     qsizetype i = 0;
     while (i < para.size()) {
-        qsizetype j = i;
-        while (j < para.size() && !para[j].isSpace())
-            ++j;
-        while (j < para.size() && para[j].isSpace())
-            ++j;
-        tokens.push_back(para.mid(i, j - i));
-        i = j;
-    }
-    QString line;
-    auto limit = [&] { return lines.empty() ? firstWidth : width; };
-    for (const QString& token : tokens) {
-        const QString candidate = line + token;
-        if (measure(rightTrimmed(candidate)) <= limit()) {
-            line = candidate;
-            continue;
-        }
-        if (!line.isEmpty()) {
-            lines.push_back(line);
-            line.clear();
-            if (measure(rightTrimmed(token)) <= limit()) {
-                line = token;
-                continue;
+        qsizetype wordEnd = i;
+        double wordWidth = 0;
+        while (wordEnd < para.size() && !para[wordEnd].isSpace())
+            wordWidth += advance(para[wordEnd++]);
+        qsizetype spaceEnd = wordEnd;
+        double spaceWidth = 0;
+        while (spaceEnd < para.size() && para[spaceEnd].isSpace())
+            spaceWidth += advance(para[spaceEnd++]);
+
+        if (!line.isEmpty() && lineWidth + wordWidth > limit())
+            endLine();
+        if (line.isEmpty() && wordWidth > limit()) {
+            for (qsizetype k = i; k < wordEnd; ++k) {
+                const double w = advance(para[k]);
+                if (!line.isEmpty() && lineWidth + w > limit())
+                    endLine();
+                line += para[k];
+                lineWidth += w;
             }
+        } else {
+            line += QStringView(para).mid(i, wordEnd - i);
+            lineWidth += wordWidth;
         }
-        // The word alone does not fit: split it between characters, at least one per line.
-        for (const QChar c : token) {
-            const QString next = line + c;
-            if (!line.isEmpty() && !c.isSpace() && measure(rightTrimmed(next)) > limit()) {
-                lines.push_back(line);
-                line = QString(c);
-            } else {
-                line = next;
-            }
-        }
+        line += QStringView(para).mid(wordEnd, spaceEnd - wordEnd);
+        lineWidth += spaceWidth;
+        i = spaceEnd;
     }
     if (!line.isEmpty() || lines.empty())
         lines.push_back(line);
@@ -124,6 +119,7 @@ EditTextLayout layoutEditText(const EditTextDef& field, const FontLookup& fonts)
 
     const FontDef* font = field.hasFont && fonts ? fonts(field.fontId) : nullptr;
     std::function<double(const QString&)> measure;
+    std::function<double(QChar)> charAdvance;
     if (field.useOutlines && font && !font->glyphs.empty() && font->emSquare > 0) {
         layout.font = font;
         layout.scale = height / font->emSquare;
@@ -137,6 +133,7 @@ EditTextLayout layoutEditText(const EditTextDef& field, const FontLookup& fonts)
             layout.ascent = height * 0.8;
             layout.descent = height * 0.2;
         }
+        charAdvance = [&layout](QChar c) { return layout.embeddedAdvance(c); };
         measure = [&layout](const QString& s) {
             double w = 0;
             for (const QChar c : s)
@@ -161,6 +158,12 @@ EditTextLayout layoutEditText(const EditTextDef& field, const FontLookup& fonts)
         layout.ascent = metrics.ascent();
         layout.descent = metrics.descent();
         measure = [metrics](const QString& s) { return metrics.horizontalAdvance(s); };
+        charAdvance = [metrics, cache = QHash<char16_t, double>()](QChar c) mutable {
+            auto it = cache.find(c.unicode());
+            if (it == cache.end())
+                it = cache.insert(c.unicode(), metrics.horizontalAdvance(c));
+            return it.value();
+        };
     }
 
     const TwipsRect& b = field.bounds;
@@ -175,7 +178,7 @@ EditTextLayout layoutEditText(const EditTextDef& field, const FontLookup& fonts)
     for (const QString& para : paragraphs) {
         std::vector<QString> lines;
         if (field.wordWrap)
-            lines = wrapParagraph(para, right - left - indent, right - left, measure);
+            lines = wrapParagraph(para, right - left - indent, right - left, charAdvance);
         else
             lines.push_back(para);
         for (size_t i = 0; i < lines.size(); ++i) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 
 #include <QPainter>
@@ -33,6 +34,9 @@ struct TomlCase {
     struct Image { const char* name; int trigger; std::vector<std::pair<int, int>> checks; };
     std::vector<Image> images;
 };
+
+// Failure messages and test lists name a case by its description.
+void PrintTo(const TomlCase& c, std::ostream* os) { *os << c.name; }
 
 class CaseToml : public ::testing::TestWithParam<TomlCase> {};
 

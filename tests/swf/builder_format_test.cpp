@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 
 #include <functional>
@@ -30,6 +31,9 @@ struct EncodingCase {
     std::function<QByteArray()> produce;
     const char* expectedHex;
 };
+
+// Failure messages and test lists name a case by its description.
+void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.name; }
 
 class BuilderEncoding : public ::testing::TestWithParam<EncodingCase> {};
 

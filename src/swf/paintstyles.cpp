@@ -117,11 +117,13 @@ QPen linePen(const LineStyle& line, const ColorTransform& cx, const Dictionary& 
     // flag alone does not stop it. Strokes thinner than a device pixel are drawn one pixel wide.
     bool scales = !(line.noHScale && line.noVScale);
     double deviceWidth = line.width == 0 ? 0 : line.width * (scales ? deviceScale : stageScale);
+    // Qt refuses widths from 32768 up; authoring tools stop far below that (255 px).
+    constexpr double kMaxPenWidth = 32000;
     if (scales && deviceWidth >= 1.0) {
-        pen.setWidthF(line.width);
+        pen.setWidthF(std::min(double(line.width), kMaxPenWidth));
     } else {
         pen.setCosmetic(true);
-        pen.setWidthF(std::max(1.0, deviceWidth));
+        pen.setWidthF(std::isfinite(deviceWidth) ? std::clamp(deviceWidth, 1.0, kMaxPenWidth) : 1.0);
     }
     switch (line.startCap) {
     case CapStyle::Round: pen.setCapStyle(Qt::RoundCap); break;

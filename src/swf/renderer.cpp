@@ -142,6 +142,8 @@ void Renderer::drawGroups(QPainter& p, const std::vector<StyleGroup>& groups, co
 {
     const Dictionary& dict = movie_.dictionary;
     double deviceScale = std::sqrt(std::abs(t.determinant()));
+    if (!std::isfinite(deviceScale) || !t.isInvertible())
+        return; // a degenerate or broken matrix draws nothing
     p.save();
     p.setWorldTransform(t);
     for (const StyleGroup& g : groups) {

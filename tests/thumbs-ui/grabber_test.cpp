@@ -23,7 +23,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
 
 QString corpusMovie()
 {
-    return QStringLiteral(LK_CORPUS_DIR "/visual/simple_shapes/rectangle/test.swf");
+    return QStringLiteral(LK_CORPUS_DIR "/visual/simple_shapes/overlaps/test.swf");
 }
 
 // Horizontal extent of the white text pixels, or -1 when there are none.

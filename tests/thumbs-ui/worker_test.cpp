@@ -1,0 +1,311 @@
+#include "thumbs/thumbnaildatabase.h"
+#include "thumbs/updatethumbsthread.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+namespace {
+
+// A list of `count` movies in `folder`, as a listing makes it.
+std::vector<TMyMCThumbnailPtr> makeItems(const QString &folder, int count)
+{
+    std::vector<TMyMCThumbnailPtr> items;
+    for (int i = 0; i < count; ++i) {
+        auto item = std::make_shared<TMyMCThumbnail>();
+        item->FolderPath = folder + QLatin1Char('/');
+        item->ItemName = QStringLiteral("m%1.swf").arg(i, 3, 10, QLatin1Char('0'));
+        item->CaptionText = item->ItemName;
+        item->FileSize = 1000 + i;
+        item->FileDate = 45000.5 + i;
+        items.push_back(item);
+    }
+    return items;
+}
+
+TMovieFrame greenFrame(const QString &, QSize size, QDeadlineTimer)
+{
+    TMovieFrame f;
+    f.loaded = true;
+    f.frameCount = 40;
+    f.picture = QImage(size, QImage::Format_RGB32);
+    f.picture.fill(Qt::green);
+    return f;
+}
+
+class FakeHost : public TThumbsHost
+{
+public:
+    TThumbWorkerFlags flags;
+    bool ready = true;
+    TThumbnailDatabase *db = nullptr;
+    std::vector<TMyMCThumbnailPtr> items;
+    NameMap names;
+    TThumbListingFacts facts;
+    TFrameSource source = greenFrame;
+    std::function<int()> firstVisible = [] { return 0; };
+    std::function<void()> onRepaint;
+    std::vector<int> produced; // indexes in production order
+    int gaugeMax = -1, gaugeValue = -1;
+    bool nameMapCleared = false;
+
+    void setItems(std::vector<TMyMCThumbnailPtr> list)
+    {
+        items = std::move(list);
+        names.clear();
+        for (const auto &item : items)
+            names.append(item);
+    }
+
+    TThumbWorkerFlags &WorkerFlags() override { return flags; }
+    bool MainWindowReady() const override { return ready; }
+    TThumbnailDatabase *ThumbDatabase() override { return db; }
+    std::vector<TMyMCThumbnailPtr> ListItems() const override { return items; }
+    const NameMap &ListNameMap() const override { return names; }
+    void ClearNameMap() override { nameMapCleared = true; }
+    TThumbListingFacts ListingFacts() const override { return facts; }
+    int FirstVisibleIndex() const override { return firstVisible(); }
+    bool ListOnScreen() const override { return true; }
+    void RepaintVisibleList() override
+    {
+        if (onRepaint)
+            onRepaint();
+    }
+    void DrawProducedItem(int index) override { produced.push_back(index); }
+    void SetThumbGauge(int maximum, int value) override
+    {
+        gaugeMax = maximum;
+        gaugeValue = value;
+    }
+    TFrameSource FrameSource() const override { return source; }
+    TSoundSwitch SoundSwitch() const override { return {}; }
+};
+
+// Runs events until the worker has ended; fails the test rather than hang.
+void waitForWorker(TThumbWorkerFlags &flags)
+{
+    QDeadlineTimer limit(60000);
+    while (!flags.WorkerIdle.load() && !limit.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    ASSERT_TRUE(flags.WorkerIdle.load()) << "worker did not end";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+int readyCount(const std::vector<TMyMCThumbnailPtr> &items)
+{
+    int n = 0;
+    for (const auto &item : items)
+        n += item->ThumbReady ? 1 : 0;
+    return n;
+}
+
+TEST(ThumbWorker, ProductionFollowsScrollingAndWraps)
+{
+    FakeHost host;
+    host.setItems(makeItems(QStringLiteral("/nonexistent/folder"), 30));
+    host.items[5]->ThumbReady = true; // already cached: skipped
+    // The user scrolls to item 20 once three thumbnails are made.
+    host.firstVisible = [&host] { return host.produced.size() >= 3 ? 20 : 0; };
+
+    TUpdateThumbsThread::Start(host, true);
+    waitForWorker(host.flags);
+
+    std::vector<int> expected{0, 1, 2};
+    for (int i = 20; i < 30; ++i)
+        expected.push_back(i);
+    for (int i = 3; i < 20; ++i)
+        if (i != 5)
+            expected.push_back(i);
+    EXPECT_EQ(host.produced, expected);
+    EXPECT_EQ(readyCount(host.items), 30);
+    EXPECT_EQ(host.items[7]->FrameCount, 40);
+    EXPECT_EQ(host.items[7]->FrameValid, 1);
+    EXPECT_EQ(host.items[7]->ImageType, 1);
+    EXPECT_EQ(host.items[7]->ThumbBitmap.size(), QSize(120, 90));
+    EXPECT_EQ(host.gaugeValue, 0); // reset at the end
+    EXPECT_TRUE(host.nameMapCleared);
+    EXPECT_TRUE(host.flags.RepaintPending.load());
+}
+
+TEST(ThumbWorker, StopRequestEndsProduction)
+{
+    FakeHost host;
+    host.setItems(makeItems(QStringLiteral("/nonexistent/folder"), 200));
+    std::atomic<int> grabs = 0;
+    host.source = [&grabs](const QString &p, QSize s, QDeadlineTimer d) {
+        ++grabs;
+        QThread::msleep(5);
+        return greenFrame(p, s, d);
+    };
+    TUpdateThumbsThread::Start(host, true);
+    while (host.produced.size() < 3)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    TUpdateThumbsThread::StopBackgroundWork(host.flags);
+    EXPECT_TRUE(host.flags.WorkerIdle.load());
+    const int grabsAtStop = grabs.load();
+    EXPECT_LT(grabsAtStop, 200);
+    QThread::msleep(50);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grabs.load(), grabsAtStop); // nothing runs after the stop returned
+}
+
+TEST(ThumbWorker, WindowNoLongerReadyEndsTheWorker)
+{
+    FakeHost host;
+    host.setItems(makeItems(QStringLiteral("/nonexistent/folder"), 50));
+    host.firstVisible = [&host] {
+        if (host.produced.size() >= 2)
+            host.ready = false; // the main window starts closing
+        return 0;
+    };
+    TUpdateThumbsThread::Start(host, true);
+    waitForWorker(host.flags);
+    EXPECT_EQ(host.produced.size(), 2u);
+}
+
+TEST(ThumbWorker, ItemsThatVanishDoNotKeepTheWorkerSpinning)
+{
+    FakeHost host;
+    host.setItems(makeItems(QStringLiteral("/nonexistent/folder"), 10));
+    // Two items are marked deleted after the count of missing thumbnails was taken.
+    host.firstVisible = [&host] {
+        host.items[8]->Deleted = true;
+        host.items[9]->Deleted = true;
+        return 0;
+    };
+    TUpdateThumbsThread::Start(host, true);
+    waitForWorker(host.flags);
+    EXPECT_EQ(host.produced.size(), 8u);
+}
+
+TEST(ThumbWorker, GarbageMovieGetsThePlaceholder)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("m000.swf")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(3000, '\x5a'));
+    f.close();
+
+    FakeHost host;
+    host.source = renderMovieThumbnailFrame; // the real engine
+    host.setItems(makeItems(dir.path(), 1));
+    TUpdateThumbsThread::Start(host, true);
+    waitForWorker(host.flags);
+
+    const TMyMCThumbnail &item = *host.items[0];
+    ASSERT_TRUE(item.ThumbReady);
+    EXPECT_EQ(item.ThumbBitmap.size(), QSize(112, 86));
+    EXPECT_EQ(QColor(item.ThumbBitmap.pixel(1, 1)), QColor(99, 140, 209));
+    EXPECT_EQ(item.FrameValid, 0);
+    EXPECT_EQ(item.FrameCount, 0);
+    EXPECT_EQ(item.ImageType, 1);
+}
+
+TEST(ThumbWorker, DatabaseOffStillMakesThumbnailsAndWritesNothing)
+{
+    QTemporaryDir settings;
+    TThumbnailDatabase db;
+    db.LoadLocation(settings.path());
+    db.SetDatabaseOn(false);
+
+    FakeHost host;
+    host.db = &db;
+    host.setItems(makeItems(QStringLiteral("/nonexistent/folder"), 12));
+    TUpdateThumbsThread::Start(host, false);
+    waitForWorker(host.flags);
+
+    EXPECT_EQ(readyCount(host.items), 12);
+    EXPECT_TRUE(QDir(settings.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// Makes a cache of `count` movies in a fresh database and returns the folder's items with the
+// cache loaded as a listing leaves it (only `stopCount` rows taken synchronously).
+struct CachedFolder {
+    QTemporaryDir settings;
+    TThumbnailDatabase db;
+    QString folder = QStringLiteral("/nonexistent/cached");
+};
+
+void fillCache(CachedFolder &cf, int count)
+{
+    cf.db.LoadLocation(cf.settings.path());
+    cf.db.OpenAtStartup(2);
+    ASSERT_TRUE(cf.db.ActivateFolderSlot(cf.folder));
+    FakeHost host;
+    host.db = &cf.db;
+    host.setItems(makeItems(cf.folder, count));
+    TCacheLoadContext context;
+    context.Names = &host.names;
+    context.Extensions = {QStringLiteral(".SWF")};
+    cf.db.LoadCachedThumbnails(context);
+    TUpdateThumbsThread::Start(host, false);
+    waitForWorker(host.flags);
+    ASSERT_EQ(host.produced.size(), size_t(count));
+}
+
+TEST(ThumbWorker, MadeThumbnailsAreCachedAndTakenBackByTheCachePhase)
+{
+    CachedFolder cf;
+    fillCache(cf, 80);
+
+    // The folder is listed again: a few rows are loaded at once, the worker takes the rest.
+    FakeHost host;
+    host.db = &cf.db;
+    host.setItems(makeItems(cf.folder, 80));
+    ASSERT_TRUE(cf.db.ActivateFolderSlot(cf.folder));
+    TCacheLoadContext context;
+    context.Names = &host.names;
+    context.Extensions = {QStringLiteral(".SWF")};
+    context.RevealCount = 1;
+    context.StopCount = 5;
+    cf.db.LoadCachedThumbnails(context);
+    EXPECT_TRUE(cf.db.CacheLoading.load());
+    EXPECT_EQ(readyCount(host.items), 5);
+
+    TUpdateThumbsThread::Start(host, false);
+    waitForWorker(host.flags);
+    EXPECT_TRUE(host.produced.empty()); // everything came from the cache
+    EXPECT_EQ(readyCount(host.items), 80);
+    EXPECT_EQ(host.items[60]->FrameCount, 40);
+    EXPECT_EQ(host.items[60]->ThumbBitmap.size(), QSize(120, 90));
+    EXPECT_FALSE(cf.db.CacheLoading.load());
+    EXPECT_FALSE(cf.db.DatabaseDirty.load()); // flushed at the end
+}
+
+TEST(ThumbWorker, StopDuringCachePhaseEndsBothPhases)
+{
+    CachedFolder cf;
+    fillCache(cf, 120);
+
+    FakeHost host;
+    host.db = &cf.db;
+    host.setItems(makeItems(cf.folder, 120));
+    ASSERT_TRUE(cf.db.ActivateFolderSlot(cf.folder));
+    TCacheLoadContext context;
+    context.Names = &host.names;
+    context.Extensions = {QStringLiteral(".SWF")};
+    context.RevealCount = 1;
+    context.StopCount = 1;
+    cf.db.LoadCachedThumbnails(context);
+    // The user leaves the folder at the first repaint of the cache phase.
+    host.onRepaint = [&host] { host.flags.StopRequested = true; };
+
+    TUpdateThumbsThread::Start(host, false);
+    waitForWorker(host.flags);
+    EXPECT_TRUE(host.produced.empty());
+    EXPECT_LT(readyCount(host.items), 120);
+    EXPECT_TRUE(cf.db.CacheLoading.load()); // a stopped cache phase leaves it to the next listing
+}
+
+} // namespace

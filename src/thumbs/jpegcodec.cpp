@@ -7,12 +7,24 @@
 
 #include <jpeglib.h>
 
+#include <QtEndian>
+
 // The libjpeg calls live in plain functions whose frames hold no C++ object with a destructor,
 // so that the longjmp out of the error handler skips nothing that needs cleaning up. Everything
 // changed between setjmp and longjmp and used afterwards (the libjpeg state, the output buffer)
 // lives in a structure owned by the caller, never in a non-volatile local of the setjmp frame.
 
 namespace {
+
+// libjpeg-turbo reads and writes QImage::Format_RGB32 pixels directly (0xffRRGGBB words), which
+// saves a conversion of every picture. The alpha forms fill the fourth byte with 0xff on output.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+constexpr J_COLOR_SPACE kRgb32Input = JCS_EXT_BGRX;
+constexpr J_COLOR_SPACE kRgb32Output = JCS_EXT_BGRA;
+#else
+constexpr J_COLOR_SPACE kRgb32Input = JCS_EXT_XRGB;
+constexpr J_COLOR_SPACE kRgb32Output = JCS_EXT_ARGB;
+#endif
 
 struct JpegErrorManager
 {
@@ -33,7 +45,7 @@ extern "C" void JpegOutputMessage(j_common_ptr)
 
 struct RawPicture
 {
-    unsigned char *pixels = nullptr;  // malloc'd RGB triples, rows packed
+    unsigned char *pixels = nullptr;  // malloc'd RGB32 pixels, rows packed
     int width = 0;
     int height = 0;
 };
@@ -71,15 +83,15 @@ bool DecodeRaw(const unsigned char *data, unsigned long size, DecodeState *state
         jpeg_destroy_decompress(&info);
         return false;
     }
-    info.out_color_space = JCS_RGB;
+    info.out_color_space = kRgb32Output;
     jpeg_start_decompress(&info);
     const long long pixels = (long long)info.output_width * (long long)info.output_height;
     if (info.output_width == 0 || info.output_height == 0 || pixels > kMaxJpegPixels ||
-        info.output_components != 3) {
+        info.output_components != 4) {
         jpeg_destroy_decompress(&info);
         return false;
     }
-    const size_t stride = size_t(info.output_width) * 3;
+    const size_t stride = size_t(info.output_width) * 4;
     out->width = int(info.output_width);
     out->height = int(info.output_height);
     out->pixels = static_cast<unsigned char *>(std::malloc(stride * info.output_height));
@@ -130,8 +142,8 @@ bool EncodeRaw(const unsigned char *rgb, int width, int height, int stride, int 
     jpeg_mem_dest(&info, &out->bytes, &out->size);
     info.image_width = JDIMENSION(width);
     info.image_height = JDIMENSION(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
+    info.input_components = 4;
+    info.in_color_space = kRgb32Input;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);  // TRUE: baseline-compatible tables
     jpeg_start_compress(&info, TRUE);
@@ -150,7 +162,7 @@ QByteArray EncodeJpeg(const QImage &image, int quality)
 {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         return QByteArray();
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    const QImage rgb = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
     RawJpeg raw;
     EncodeState state;
     if (!EncodeRaw(rgb.constBits(), rgb.width(), rgb.height(), int(rgb.bytesPerLine()),
@@ -170,11 +182,13 @@ bool DecodeJpeg(const QByteArray &bytes, QImage &image)
     if (!DecodeRaw(reinterpret_cast<const unsigned char *>(bytes.constData()), (unsigned long)bytes.size(), &state,
                    &raw))
         return false;
-    const QImage wrapped(raw.pixels, raw.width, raw.height, qsizetype(raw.width) * 3, QImage::Format_RGB888);
-    QImage converted = wrapped.convertToFormat(QImage::Format_RGB32);
-    std::free(raw.pixels);
-    if (converted.isNull())
+    // The image takes the buffer over and frees it with its last copy.
+    QImage decoded(raw.pixels, raw.width, raw.height, qsizetype(raw.width) * 4, QImage::Format_RGB32,
+                   [](void *pixels) { std::free(pixels); }, raw.pixels);
+    if (decoded.isNull()) {
+        std::free(raw.pixels);
         return false;
-    image = std::move(converted);
+    }
+    image = std::move(decoded);
     return true;
 }

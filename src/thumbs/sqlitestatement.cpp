@@ -90,6 +90,11 @@ void SqliteStatement::exec()
     }
 }
 
+void SqliteStatement::reset()
+{
+    sqlite3_reset(m_stmt);
+}
+
 int SqliteStatement::columnCount() const
 {
     return sqlite3_column_count(m_stmt);

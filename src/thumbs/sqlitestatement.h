@@ -22,6 +22,8 @@ public:
     bool step();
     // Runs a statement that returns no rows.
     void exec();
+    // Makes the statement ready to run again (bindings are kept until rebound).
+    void reset();
 
     int columnCount() const;
     QVariant column(int index) const;  // typed as stored: null, qint64, double, QString, QByteArray

@@ -163,7 +163,7 @@ void TTinyTable::Open()
     m_active = true;
     try {
         ParseFilter();
-        ReloadRows(-1);
+        Invalidate(-1);
     } catch (...) {
         Close();
         throw;
@@ -172,6 +172,7 @@ void TTinyTable::Open()
 
 void TTinyTable::Close()
 {
+    m_rowSelect.reset();
     m_state = State::Browse;
     m_buffer.clear();
     m_modified.clear();
@@ -180,6 +181,7 @@ void TTinyTable::Close()
     m_rowLoaded = false;
     m_position = 0;
     m_eof = true;
+    m_viewStale = false;
     m_active = false;
     m_database.UnregisterCursor(this);
 }
@@ -198,11 +200,12 @@ void TTinyTable::SetIndexName(const QString &index)
     m_indexName = index;
     if (m_active) {
         try {
-            ReloadRows(CurrentRowId());
+            OrderClause();  // refuses an unknown index now rather than at the next move
         } catch (...) {
             m_indexName = previous;
             throw;
         }
+        Invalidate(CurrentOrKeptRowId());
     }
 }
 
@@ -215,7 +218,7 @@ void TTinyTable::SetFilter(const QString &expression)
     if (m_active) {
         ParseFilter();
         if (m_filtered)
-            ReloadRows(-1);
+            Invalidate(-1);
     }
 }
 
@@ -227,7 +230,7 @@ void TTinyTable::SetFiltered(bool on)
     m_filtered = on;
     if (m_active) {
         ParseFilter();
-        ReloadRows(CurrentRowId());
+        Invalidate(CurrentOrKeptRowId());
     }
 }
 
@@ -278,7 +281,7 @@ QString TTinyTable::WhereClause() const
     return QStringLiteral(" WHERE %1 = ?").arg(QuoteIdentifier(m_fields[size_t(m_filterField)].Name));
 }
 
-QString TTinyTable::OrderClause()
+QString TTinyTable::OrderClause() const
 {
     if (m_indexName.isEmpty())
         return QStringLiteral(" ORDER BY rowid");
@@ -302,7 +305,7 @@ QString TTinyTable::OrderClause()
     return QStringLiteral(" ORDER BY ") + keys.join(QStringLiteral(", "));
 }
 
-void TTinyTable::ReloadRows(qint64 keepRowId)
+void TTinyTable::ReloadRows(qint64 keepRowId) const
 {
     SqliteStatement select(m_database.Handle(), QStringLiteral("SELECT rowid FROM %1").arg(QuoteIdentifier(m_tableName)) +
                                                     WhereClause() + OrderClause());
@@ -321,7 +324,36 @@ void TTinyTable::ReloadRows(qint64 keepRowId)
     MoveTo(position);
 }
 
-void TTinyTable::MoveTo(int position)
+void TTinyTable::Invalidate(qint64 keepRowId) const
+{
+    m_viewStale = true;
+    m_keepRowId = keepRowId;
+    m_rowLoaded = false;
+    m_row.clear();
+}
+
+void TTinyTable::EnsureView() const
+{
+    if (!m_viewStale || !m_active)
+        return;
+    ReloadRows(m_keepRowId);  // stays stale when the query fails
+    m_viewStale = false;
+}
+
+qint64 TTinyTable::CurrentOrKeptRowId() const
+{
+    if (m_viewStale)
+        return m_keepRowId;
+    return CurrentRowId();
+}
+
+bool TTinyTable::Eof() const
+{
+    EnsureView();
+    return m_eof;
+}
+
+void TTinyTable::MoveTo(int position) const
 {
     m_rowLoaded = false;
     m_row.clear();
@@ -336,6 +368,7 @@ void TTinyTable::MoveTo(int position)
 
 qint64 TTinyTable::CurrentRowId() const
 {
+    EnsureView();
     if (!m_active || m_rowIds.empty() || m_position >= int(m_rowIds.size()))
         return -1;
     return m_rowIds[size_t(m_position)];
@@ -345,6 +378,7 @@ void TTinyTable::First()
 {
     RequireActive();
     PostIfEditing();
+    EnsureView();
     MoveTo(0);
 }
 
@@ -352,6 +386,7 @@ void TTinyTable::Next()
 {
     RequireActive();
     PostIfEditing();
+    EnsureView();
     if (m_position + 1 < int(m_rowIds.size())) {
         MoveTo(m_position + 1);
     } else {
@@ -362,12 +397,14 @@ void TTinyTable::Next()
 int TTinyTable::RecordCount() const
 {
     RequireActive();
+    EnsureView();
     return int(m_rowIds.size());
 }
 
 int TTinyTable::RecNo() const
 {
     RequireActive();
+    EnsureView();
     return m_rowIds.empty() ? 0 : m_position + 1;
 }
 
@@ -375,6 +412,7 @@ void TTinyTable::SetRecNo(int recNo)
 {
     RequireActive();
     PostIfEditing();
+    EnsureView();
     if (recNo < 1 || recNo > int(m_rowIds.size()))
         throw TTinyDbError("record number out of range");
     MoveTo(recNo - 1);
@@ -384,6 +422,8 @@ void TTinyTable::Refresh()
 {
     RequireActive();
     PostIfEditing();
+    if (m_viewStale)
+        return;  // the next move re-reads the rows anyway
     const qint64 current = CurrentRowId();
     const int position = m_position;
     ReloadRows(-1);
@@ -476,12 +516,13 @@ void TTinyTable::Post()
     const bool inserted = m_state == State::Insert;
     const bool movedInView = inserted ? true : std::any_of(m_modified.begin(), m_modified.end(), [](bool m) { return m; });
     Cancel();
-    if (!m_indexName.isEmpty() || m_filterField >= 0) {
+    if (m_viewStale || (movedInView && (!m_indexName.isEmpty() || m_filterField >= 0))) {
         // The row may have moved in the index order or left the filter.
-        if (movedInView)
-            ReloadRows(rowId);
-        else
-            MoveTo(m_position);
+        Invalidate(rowId);
+        return;
+    }
+    if (!m_indexName.isEmpty() || m_filterField >= 0) {
+        MoveTo(m_position);
         return;
     }
     if (inserted) {
@@ -501,6 +542,7 @@ void TTinyTable::Delete()
         return;
     }
     Cancel();
+    EnsureView();
     RequireRow();
     m_database.BeginWriteIfNeeded();
     SqliteStatement remove(m_database.Handle(),
@@ -600,16 +642,26 @@ void TTinyTable::LoadCurrentRow() const
 {
     if (m_rowLoaded)
         return;
-    QStringList columns;
-    for (const TTinyFieldDef &field : m_fields)
-        columns << QuoteIdentifier(field.Name);
-    SqliteStatement select(m_database.Handle(), QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
-                                                    .arg(columns.join(QStringLiteral(", ")), QuoteIdentifier(m_tableName)));
+    if (!m_rowSelect) {
+        QStringList columns;
+        for (const TTinyFieldDef &field : m_fields)
+            columns << QuoteIdentifier(field.Name);
+        m_rowSelect = std::make_unique<SqliteStatement>(
+            m_database.Handle(), QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                                     .arg(columns.join(QStringLiteral(", ")), QuoteIdentifier(m_tableName)));
+    }
+    SqliteStatement &select = *m_rowSelect;
+    select.reset();
     select.bind(1, CurrentRowId());
-    if (!select.step())
+    const bool found = select.step();
+    if (found) {
+        m_row.resize(m_fields.size());
+        for (size_t i = 0; i < m_fields.size(); ++i)
+            m_row[i] = select.column(int(i));
+    }
+    // Leave no statement running: it would hold a read lock and block compaction.
+    select.reset();
+    if (!found)
         throw TTinyDbError("the current record of " + Std(m_tableName) + " no longer exists");
-    m_row.resize(m_fields.size());
-    for (size_t i = 0; i < m_fields.size(); ++i)
-        m_row[i] = select.column(int(i));
     m_rowLoaded = true;
 }

@@ -75,7 +75,7 @@ public:
     void First();
     void Next();
     // True after Next ran past the last row, and for an empty view.
-    bool Eof() const { return m_eof; }
+    bool Eof() const;
     // Rows of the view (passing the filter).
     int RecordCount() const;
     // 1-based position in the view; 0 when there is no current row.
@@ -117,9 +117,13 @@ private:
     QVariant Value(int index) const;
     void SetValue(int index, const QVariant &value);
     void LoadCurrentRow() const;
-    void ReloadRows(qint64 keepRowId);
-    void MoveTo(int position);
-    QString OrderClause();
+    void ReloadRows(qint64 keepRowId) const;
+    // The view is re-read lazily: several changes of order and filter in a row cost one query.
+    void Invalidate(qint64 keepRowId) const;
+    void EnsureView() const;
+    qint64 CurrentOrKeptRowId() const;
+    void MoveTo(int position) const;
+    QString OrderClause() const;
     QString WhereClause() const;
     void ParseFilter();
     void PostIfEditing();
@@ -139,12 +143,16 @@ private:
     int m_filterField = -1;
     QVariant m_filterValue;
 
-    std::vector<qint64> m_rowIds;  // the view, in order
-    int m_position = 0;
-    bool m_eof = true;
+    mutable std::vector<qint64> m_rowIds;  // the view, in order
+    mutable int m_position = 0;
+    mutable bool m_eof = true;
+    mutable bool m_viewStale = false;
+    mutable qint64 m_keepRowId = -1;  // row to stand on after the next re-read
 
     mutable bool m_rowLoaded = false;
     mutable std::vector<QVariant> m_row;
+    // Reading the current row is the hot path of every walk through a table.
+    mutable std::unique_ptr<SqliteStatement> m_rowSelect;
 
     State m_state = State::Browse;
     std::vector<QVariant> m_buffer;

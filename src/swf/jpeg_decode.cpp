@@ -1,5 +1,7 @@
 #include "swf/jpeg_decode.h"
 
+#include <QtEndian>
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -191,6 +193,13 @@ QImage decodeJpeg(const uint8_t* data, size_t len, int maxSide)
                     std::fill(dst, dst + job->width, qRgba(0, 0, 0, 0));
                     continue;
                 }
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+                if (!job->cmyk) {
+                    // Opaque BGRA bytes are ARGB32 words as they are.
+                    std::memcpy(dst, src, size_t(job->width) * 4);
+                    continue;
+                }
+#endif
                 for (int x = 0; x < job->width; ++x, src += 4) {
                     if (!job->cmyk) {
                         dst[x] = qRgb(src[2], src[1], src[0]);

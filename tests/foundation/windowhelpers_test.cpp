@@ -13,8 +13,9 @@ QApplication &app()
     static int argc = 1;
     static char name[] = "foundation_widget_tests";
     static char *argv[] = {name, nullptr};
-    static QApplication instance(argc, argv);
-    return instance;
+    // Never destroyed: tearing Qt down among the exit-time destructors crashes.
+    static QApplication *instance = new QApplication(argc, argv);
+    return *instance;
 }
 
 class EventRecorder : public QWidget {

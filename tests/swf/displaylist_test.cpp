@@ -133,14 +133,6 @@ TEST(Seeking, SeekingShowsWhatPlayingShows)
     ASSERT_TRUE(movie);
     ASSERT_EQ(movie->frameCount(), frames);
 
-    // The display list after playing to each frame, from the start.
-    std::vector<std::string> played;
-    swf::Stage stage(movie->data());
-    stage.reset();
-    for (int f = 0; f < frames; ++f) {
-        played.push_back(describe(stage.root().children));
-        stage.advance();
-    }
     // Seeks in an order that goes forwards, backwards, across checkpoints and after wrapping.
     swf::Player player(movie);
     const int targets[] = {0, 5, 31, 32, 33, 149, 64, 1, 100, 99, 63, 0, 149};
@@ -159,8 +151,6 @@ TEST(Seeking, SeekingShowsWhatPlayingShows)
     swf::Player fresh(movie);
     fresh.advance();
     EXPECT_EQ(player.snapshot(), fresh.snapshot());
-    // And the internal lists agree with the replay above at a few frames.
-    (void)played;
 }
 
 TEST(Seeking, GotoClampsIntoRange)

@@ -1,0 +1,215 @@
+#include "player/flashplayercontrol.h"
+
+#include "../swf/swfbuilder.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace swftest;
+
+constexpr Rgba kBackground{200, 30, 40, 255};
+
+// Ten frames on a red stage at 30 fps.
+QByteArray tenFrameMovie()
+{
+    MovieBuilder movie;
+    movie.frameRate = 30;
+    movie.add(setBackgroundColor(kBackground));
+    for (int i = 0; i < 10; ++i)
+        movie.add(showFrame());
+    return movie.build();
+}
+
+class FlashControlTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        good = write("movie.swf", tenFrameMovie());
+        garbage = write("garbage.swf", QByteArray("this is not a movie at all"));
+        truncatedHeader = write("cut.swf", tenFrameMovie().left(5));
+        TFlashPlayerControl::SetSoundEnabled(true);
+    }
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(dir.path() + "/" + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    }
+    QTemporaryDir dir;
+    QString good, garbage, truncatedHeader;
+};
+
+TEST_F(FlashControlTest, EmptyControlReportsNoMovie)
+{
+    TFlashPlayerControl control;
+    EXPECT_EQ(control.Movie(), QString());
+    EXPECT_EQ(control.FrameNum(), -1);
+    EXPECT_EQ(control.TotalFrames(), 0);
+    EXPECT_FALSE(control.IsPlaying());
+    control.Play();
+    control.SetFrameNum(3);
+    EXPECT_FALSE(control.IsPlaying());
+    EXPECT_TRUE(control.Snapshot().isNull());
+}
+
+TEST_F(FlashControlTest, LoadSeekAndTransport)
+{
+    TFlashPlayerControl control;
+    control.resize(200, 150);
+    control.show();
+    control.SetMovie(good);
+    EXPECT_EQ(control.Movie(), good);
+    EXPECT_EQ(control.TotalFrames(), 10);
+    EXPECT_EQ(control.FrameNum(), 0);
+    EXPECT_FALSE(control.IsPlaying()); // loading does not start playback
+
+    struct Seek {
+        int to, expected;
+    } seeks[] = {{5, 5}, {9, 9}, {99, 9}, {-3, 0}, {0, 0}};
+    for (const Seek& s : seeks) {
+        control.SetFrameNum(s.to);
+        EXPECT_EQ(control.FrameNum(), s.expected) << s.to;
+    }
+
+    control.SetFrameNum(2);
+    control.Play();
+    EXPECT_TRUE(control.IsPlaying());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return control.FrameNum() != 2; }, 5000));
+
+    control.Stop();
+    EXPECT_FALSE(control.IsPlaying());
+    const int paused = control.FrameNum();
+    QTest::qWait(150);
+    EXPECT_EQ(control.FrameNum(), paused);
+
+    control.SetFrameNum(7);
+    control.Rewind();
+    EXPECT_EQ(control.FrameNum(), 0);
+
+    control.Play();
+    control.StopPlay();
+    EXPECT_FALSE(control.IsPlaying());
+}
+
+TEST_F(FlashControlTest, HiddenControlDoesNoWorkUntilShown)
+{
+    TFlashPlayerControl control;
+    control.resize(100, 75);
+    control.SetMovie(good);
+    control.Play();
+    QTest::qWait(150);
+    EXPECT_EQ(control.FrameNum(), 0);
+    EXPECT_TRUE(control.IsPlaying());
+    control.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return control.FrameNum() > 0; }, 5000));
+}
+
+TEST_F(FlashControlTest, FailedLoadLeavesTheControlEmptyAndUsable)
+{
+    for (const QString& bad : {garbage, truncatedHeader, dir.path() + "/missing.swf", QString()}) {
+        TFlashPlayerControl control;
+        control.SetMovie(good);
+        control.Play();
+        control.SetMovie(bad);
+        EXPECT_EQ(control.Movie(), bad);
+        EXPECT_EQ(control.FrameNum(), -1) << bad.toStdString();
+        EXPECT_EQ(control.TotalFrames(), 0);
+        EXPECT_FALSE(control.IsPlaying());
+        control.Play();
+        control.Rewind();
+        control.SetFrameNum(4);
+        EXPECT_TRUE(control.Snapshot().isNull());
+        control.SetMovie(good);
+        EXPECT_EQ(control.TotalFrames(), 10);
+        EXPECT_EQ(control.FrameNum(), 0);
+    }
+}
+
+TEST_F(FlashControlTest, SnapshotHasTheClientSizeAndTheStage)
+{
+    TFlashPlayerControl control;
+    control.SetMovie(good);
+    for (QSize size : {QSize(200, 150), QSize(321, 77)}) {
+        control.resize(size);
+        for (int mode : {int(TFlashPlayerControl::ScaleShowAll), int(TFlashPlayerControl::ScaleNoScale)}) {
+            control.SetScaleMode(mode);
+            const QImage shot = control.Snapshot();
+            ASSERT_EQ(shot.size(), size);
+            EXPECT_EQ(QColor(shot.pixel(size.width() / 2, size.height() / 2)), kBackground.toQColor())
+                << size.width() << " mode " << mode;
+        }
+    }
+    control.SetScaleMode(7); // unknown modes show all
+    EXPECT_EQ(control.ScaleMode(), int(TFlashPlayerControl::ScaleShowAll));
+}
+
+TEST_F(FlashControlTest, MouseEventsAndTheBuiltInMenu)
+{
+    TFlashPlayerControl control;
+    control.resize(200, 150);
+    control.SetMovie(good);
+    control.show();
+    QSignalSpy down(&control, &TFlashPlayerControl::OnMouseDown);
+
+    control.SetMenu(true); // right clicks belong to the built-in menu
+    QTest::mousePress(&control, Qt::LeftButton, Qt::ShiftModifier, QPoint(10, 20));
+    ASSERT_EQ(down.count(), 1);
+    EXPECT_EQ(down[0][0].value<Qt::MouseButton>(), Qt::LeftButton);
+    EXPECT_EQ(down[0][1].value<Qt::KeyboardModifiers>(), Qt::ShiftModifier);
+    EXPECT_EQ(down[0][2].toInt(), 10);
+    EXPECT_EQ(down[0][3].toInt(), 20);
+
+    control.SetMenu(false);
+    QTest::mousePress(&control, Qt::RightButton, Qt::NoModifier, QPoint(30, 40));
+    ASSERT_EQ(down.count(), 2);
+    EXPECT_EQ(down[1][0].value<Qt::MouseButton>(), Qt::RightButton);
+}
+
+TEST_F(FlashControlTest, SoundSwitchFromOtherThreadsReachesEveryControl)
+{
+    TFlashPlayerControl first, second;
+    first.SetMovie(good);
+    second.SetMovie(good);
+    EXPECT_FALSE(first.IsMuted());
+
+    // Two threads flip the switch concurrently; the last word is "off".
+    auto flipper = [](int rounds) {
+        return QThread::create([rounds] {
+            for (int i = 0; i < rounds; ++i)
+                TFlashPlayerControl::SetSoundEnabled(i % 2 == 1);
+        });
+    };
+    std::unique_ptr<QThread> a(flipper(2000)), b(flipper(2000));
+    a->start();
+    b->start();
+    ASSERT_TRUE(a->wait(10000) && b->wait(10000));
+    TFlashPlayerControl::SetSoundEnabled(false);
+    EXPECT_FALSE(TFlashPlayerControl::SoundEnabled());
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.IsMuted() && second.IsMuted(); }, 5000));
+    TFlashPlayerControl third;
+    third.SetMovie(good);
+    EXPECT_TRUE(third.IsMuted()); // a control made while off starts silent
+
+    std::unique_ptr<QThread> on(QThread::create([] { TFlashPlayerControl::SetSoundEnabled(true); }));
+    on->start();
+    ASSERT_TRUE(on->wait(5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !first.IsMuted() && !second.IsMuted() && !third.IsMuted(); }, 5000));
+}
+
+TEST(FlashControlAvailability, EngineCanCreateAPlayer)
+{
+    EXPECT_TRUE(TFlashPlayerControl::IsAvailable());
+}
+
+} // namespace

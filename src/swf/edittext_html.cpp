@@ -10,9 +10,11 @@ namespace {
 // `pos` past the ';', or returns a null QString leaving `pos` alone.
 QString decodeEntity(const QString& s, qsizetype& pos)
 {
-    const qsizetype semi = s.indexOf(u';', pos);
-    if (semi < 0 || semi - pos > 10)
+    // Entity names are short; looking further would make text full of '&' slow to read.
+    qsizetype semi = QStringView(s).mid(pos, 12).indexOf(u';');
+    if (semi < 0)
         return {};
+    semi += pos;
     const QString name = s.mid(pos, semi - pos);
     QString out;
     if (name.startsWith(u'#')) {

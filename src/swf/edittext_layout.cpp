@@ -97,7 +97,9 @@ QString displayedText(const EditTextDef& field)
 {
     if (!field.hasText)
         return {};
-    QString text = field.html ? htmlToPlainText(field.initialText) : field.initialText;
+    // Markup takes room too, so the source is cut more generously than the shown text.
+    const QString source = field.initialText.left(kMaxLaidOutChars * 10);
+    QString text = field.html ? htmlToPlainText(source) : source;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     if (text.size() > kMaxLaidOutChars)

@@ -193,6 +193,20 @@ TEST(TextField, HtmlBecomesPlainText)
     };
     for (const auto& [html, plain] : cases)
         EXPECT_EQ(htmlToPlainText(QString::fromUtf8(html)), QString::fromUtf8(plain)) << html;
+
+    // Ampersands without entities, many of them: read once each (a rescan per '&' would not end
+    // in any useful time).
+    const QString ampersands(400'000, u'&');
+    EXPECT_EQ(htmlToPlainText(ampersands + QStringLiteral("&amp;")), ampersands + u'&');
+
+    // A huge field text is cut before layout.
+    EditTextDef field;
+    field.hasText = true;
+    field.html = true;
+    field.initialText = QString(3'000'000, u'x');
+    const QString shown = displayedText(field);
+    EXPECT_GT(shown.size(), 1000);
+    EXPECT_LT(shown.size(), 1'000'000);
 }
 
 TEST(TextField, LaysOutLinesWithWrapAlignmentMarginsAndLeading)

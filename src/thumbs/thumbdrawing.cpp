@@ -113,8 +113,9 @@ void drawInfoStrip(QPainter &p, const QRect &inner, const TMyMCThumbnail &item, 
         if (tw == 80) {
             const QFontMetrics m = labelMetrics(labelFont(7));
             if (item.FrameCount < 1 || item.FrameValid < 1) {
+                // The strip ends where "N/A" ends (115); with the usual label font it starts at 90.
                 const int sw = m.horizontalAdvance(QStringLiteral("N/A")) + 5;
-                p.drawImage(QPoint(left + (90 - sw) / 2, y0 - 2), label, QRect(90, 0, sw, 12));
+                p.drawImage(QPoint(left + (90 - sw) / 2, y0 - 2), label, QRect(115 - sw, 0, sw, 12));
             } else {
                 // The narrow cell shows only the size text, drawn at the picture's left.
                 const int sw = 2 + m.horizontalAdvance(FormatFileSize(QString(), item.FileSize)) + 5;

@@ -11,19 +11,22 @@ namespace {
 constexpr int kDefineFont = 10, kDefineFont2 = 48, kDefineFont3 = 75;
 constexpr int kDefineFontInfo2 = 62;
 
-// Edges all glyphs of one font may hold together; real fonts stay far below.
-constexpr size_t kMaxEdgesPerFont = 2'000'000;
+// Shape records (edges and pen moves) read for all glyphs of one font together. Glyph offsets
+// may overlap, so without a cap a small body could be read over and over. Real fonts stay far
+// below.
+constexpr size_t kMaxRecordsPerFont = 2'000'000;
 
 // Reads a glyph's SHAPE (bit counts, then records) into an outline. Glyphs carry no style arrays;
 // the fill bits only say which side is inside, which the even-odd fill does not need.
-QPainterPath readGlyph(BitReader& r, size_t& edgeBudget)
+QPainterPath readGlyph(BitReader& r, size_t& recordBudget)
 {
     QPainterPath path;
     const int fillBits = int(r.ubits(4));
     const int lineBits = int(r.ubits(4));
     int32_t x = 0, y = 0;
     bool open = false;
-    while (!r.overrun()) {
+    while (!r.overrun() && recordBudget > 0) {
+        --recordBudget;
         if (!r.flag()) {
             const uint32_t flags = r.ubits(5);
             if (flags == 0 || (flags & 0x10))
@@ -43,9 +46,6 @@ QPainterPath readGlyph(BitReader& r, size_t& edgeBudget)
                 r.ubits(lineBits);
             continue;
         }
-        if (edgeBudget == 0)
-            break;
-        --edgeBudget;
         if (!open) {
             path.moveTo(x, y);
             open = true;
@@ -86,7 +86,7 @@ QPainterPath readGlyph(BitReader& r, size_t& edgeBudget)
 // Glyph i occupies [offsets[i], offsets[i+1]) of `table`, the last one running to `end`.
 void readGlyphs(FontDef& font, const uint8_t* table, size_t end, const std::vector<size_t>& offsets)
 {
-    size_t budget = kMaxEdgesPerFont;
+    size_t budget = kMaxRecordsPerFont;
     font.glyphs.reserve(offsets.size());
     for (size_t i = 0; i < offsets.size(); ++i) {
         const size_t from = offsets[i];

@@ -209,6 +209,32 @@ TEST(FontParse, DamagedBodiesStayInBounds)
     font = parseDefineFont(kDefineFont, data(wild), size_t(wild.size()), 8);
     ASSERT_TRUE(font);
     EXPECT_EQ(font->glyphs.size(), 1u);
+    // Glyph offsets that overlap: every other glyph spans the same long run of edges. Reading it
+    // again for each of them would take minutes; the font's record budget stops that.
+    swftest::ShapeBuilder many(1);
+    many.fill1(1).moveTo(0, 0);
+    for (int i = 0; i < 40000; ++i)
+        many.lineTo((i % 2) ? 0 : 100, 0);
+    const QByteArray shared = many.glyphShape();
+    const uint32_t glyphCount = 40000;
+    swftest::Writer o;
+    o.u16(5);
+    o.u8(0x08); // wide offsets
+    o.u8(0);
+    o.u8(0);
+    o.u16(uint16_t(glyphCount));
+    const uint32_t tableStart = 4 * (glyphCount + 1);
+    for (uint32_t i = 0; i < glyphCount; ++i)
+        o.u32(i % 2 ? tableStart + uint32_t(shared.size()) : tableStart);
+    o.u32(tableStart + uint32_t(shared.size()));
+    o.raw(shared);
+    const QByteArray overlapping = o.bytes();
+    font = parseDefineFont(kDefineFont2, data(overlapping), size_t(overlapping.size()), 8);
+    ASSERT_TRUE(font);
+    ASSERT_EQ(font->glyphs.size(), size_t(glyphCount));
+    EXPECT_EQ(font->glyphs[0].boundingRect(), QRectF(0, 0, 100, 0));
+    EXPECT_TRUE(font->glyphs[1].isEmpty());
+
     // Unknown tags are refused.
     EXPECT_FALSE(parseDefineFont(11, data(font2), size_t(font2.size()), 8));
 }

@@ -38,9 +38,10 @@ public:
     void seek(int target)
     {
         int current = stage.root().frame;
-        if (!firstPass || target < current) {
-            auto it = checkpoints.upper_bound(target);
-            --it; // frame 0 is always there
+        auto it = checkpoints.upper_bound(target);
+        --it; // frame 0 is always there
+        // Replay from the nearest saved state unless the stage is already on the way there.
+        if (!firstPass || target < current || it->first > current) {
             stage = it->second;
             firstPass = true;
         }

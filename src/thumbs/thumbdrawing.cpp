@@ -371,8 +371,21 @@ TMyMCThumbnail *TThumbnailDelegate::itemOf(const QModelIndex &index) const
     return static_cast<TMyMCThumbnail *>(index.data(TFileListModel::ItemRole).value<void *>());
 }
 
+namespace {
+// Small icons and the report are drawn by the view itself.
+bool inThumbnailView(const QWidget *widget)
+{
+    const auto *list = qobject_cast<const QListView *>(widget);
+    return list && list->viewMode() == QListView::IconMode;
+}
+} // namespace
+
 void TThumbnailDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    if (!inThumbnailView(option.widget)) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
     if (m_suspended && m_suspended())
         return;
     TMyMCThumbnail *item = itemOf(index);
@@ -390,8 +403,10 @@ void TThumbnailDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->restore();
 }
 
-QSize TThumbnailDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+QSize TThumbnailDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    if (!inThumbnailView(option.widget))
+        return QStyledItemDelegate::sizeHint(option, index);
     return m_layout.iconSpacing;
 }
 
@@ -400,6 +415,10 @@ bool TThumbnailDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, c
 {
     if (!event || !view || event->type() != QEvent::ToolTip)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
+    if (!inThumbnailView(view)) {
+        QToolTip::hideText(); // outside the thumbnail view the tip is empty
+        return true;
+    }
     const TMyMCThumbnail *item = itemOf(index);
     if (!item) {
         QToolTip::hideText();

@@ -72,7 +72,8 @@ bool thumbMoveLeft(QListView *view, Qt::KeyboardModifiers modifiers);
 // The list's colours for the thumbnail view.
 void applyThumbAppearance(QAbstractItemView *view, const TThumbAppearance &appearance);
 
-// Draws the file list's items as thumbnails. The list view gives each item a cell of the layout's
+// Draws the file list's items as thumbnails while the list view is in icon mode (other modes get
+// the standard drawing, so one delegate can stay installed). The view gives each item a cell of the layout's
 // icon spacing; the item's data object is found through the accessor (by default the file list
 // model's ItemRole).
 class TThumbnailDelegate : public QStyledItemDelegate

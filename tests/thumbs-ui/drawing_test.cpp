@@ -1,3 +1,4 @@
+#include "browser/filelistmodel.h"
 #include "thumbs/thumbcelllayout.h"
 #include "thumbs/thumbdrawing.h"
 
@@ -304,6 +305,36 @@ TEST(ThumbInfoTip, MarkerAndLines)
     EXPECT_EQ(thumbInfoTip(folder), QStringLiteral("@/movies/old")); // unknown date: one line
     folder.FileDate = 45000.5;
     EXPECT_EQ(thumbInfoTip(folder), QStringLiteral("@/movies/old\r2023-03-15 12:00:00"));
+}
+
+TEST(ThumbnailDelegate, DrawsTheModelsItemsInIconModeOnly)
+{
+    TFileListModel model;
+    auto item = std::make_shared<TMyMCThumbnail>(movieItem(QSize(120, 90), Qt::red));
+    model.SetItems({item});
+    QListView view;
+    view.setModel(&model);
+    TThumbnailDelegate delegate(TThumbList::Main);
+    const TThumbCellLayout layout = thumbCellLayout(120, false);
+    delegate.setCellLayout(layout);
+    delegate.setAppearance(testAppearance(1));
+    view.setItemDelegate(&delegate);
+    applyThumbCellLayout(&view, layout);
+    view.resize(400, 300);
+    view.show();
+
+    const QRect cell = view.visualRect(model.index(0, 0));
+    ASSERT_EQ(cell.size(), layout.iconSpacing);
+    const QPoint pictureCentre = cell.topLeft() + QPoint(4 + 5 + 60, 4 + 8 + 45);
+    QImage shot = view.viewport()->grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(pictureCentre)), QColor(Qt::red));
+    EXPECT_EQ(QColor(shot.pixel(cell.topLeft() + QPoint(4, 60))), QColor(0, 0, 255)); // the frame
+    EXPECT_FALSE(item->LabelText.isEmpty()); // the caption was drawn and cached
+
+    view.setViewMode(QListView::ListMode); // small icons: the view's own drawing, no frame
+    view.doItemsLayout();
+    const QRect row = view.visualRect(model.index(0, 0));
+    EXPECT_LT(row.height(), layout.iconSpacing.height());
 }
 
 class RowWrapping : public ::testing::Test

@@ -36,7 +36,7 @@ TMainWin* gMainWin = nullptr;
 
 const char kCaption[] = "Lumenkite Flash Player 2.2";
 const char kProductVersion[] = "2.2";
-const char kMakerAddress[] = "www.lumenkite.example";
+const char kMakerAddress[] = "lumenkite.example";
 
 // Every handler guards itself: nothing may escape into the event loop.
 template <typename F>

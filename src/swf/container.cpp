@@ -49,8 +49,10 @@ QByteArray unlzmaBounded(const uint8_t* props, const uint8_t* data, size_t len, 
     uint8_t header[13];
     std::memcpy(header, props, 5);
     std::memset(header + 5, 0xff, 8);
-    std::vector<uint8_t> input(header, header + 13);
-    input.insert(input.end(), data, data + len);
+    std::vector<uint8_t> input(13 + len);
+    std::memcpy(input.data(), header, 13);
+    if (len)
+        std::memcpy(input.data() + 13, data, len);
     ls.next_in = input.data();
     ls.avail_in = input.size();
     std::vector<char> chunk(256 * 1024);

@@ -19,6 +19,8 @@ constexpr size_t kMaxEdgesPerShape = 1'000'000;
 constexpr size_t kMaxStylesPerArray = 65535;
 // Nesting of sprites/buttons inside each other, both when instantiating and when drawing.
 constexpr int kMaxNesting = 64;
+// Masks inside masks while drawing: each level holds two device-sized layers.
+constexpr int kMaxMaskNesting = 8;
 // Live display objects in one player, all timelines together.
 constexpr size_t kMaxInstances = 200'000;
 // Display objects drawn in one render call.

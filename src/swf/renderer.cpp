@@ -28,6 +28,7 @@ void Renderer::draw(QPainter& painter, const DisplayObject& root, const QTransfo
     stageScale_ = stageScale;
     budget_ = limits::kMaxDrawsPerFrame;
     maskPass_ = false;
+    maskNesting_ = 0;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     drawRange(painter, root.children, 0, root.children.size(), base, ColorTransform{}, 0);
@@ -59,8 +60,8 @@ void Renderer::drawRange(QPainter& p, const std::vector<DisplayObject>& list, si
 void Renderer::drawMasked(QPainter& p, const DisplayObject& mask, const std::vector<DisplayObject>& list, size_t begin,
                           size_t end, const QTransform& parent, const ColorTransform& parentCx, int nesting)
 {
-    if (begin >= end)
-        return; // a mask with nothing under it draws nothing
+    if (begin >= end || maskNesting_ >= limits::kMaxMaskNesting)
+        return; // nothing under the mask, or masks nested past reason: draw nothing
     QPaintDevice* device = p.device();
     if (!device)
         return;
@@ -72,7 +73,9 @@ void Renderer::drawMasked(QPainter& p, const DisplayObject& mask, const std::vec
     {
         QPainter lp(&layer);
         lp.setRenderHints(p.renderHints());
+        ++maskNesting_;
         drawRange(lp, list, begin, end, parent, parentCx, nesting);
+        --maskNesting_;
         QImage coverage(size, QImage::Format_ARGB32_Premultiplied);
         coverage.fill(Qt::transparent);
         {

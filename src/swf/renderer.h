@@ -29,6 +29,7 @@ private:
     double stageScale_ = 1;
     size_t budget_ = 0;
     bool maskPass_ = false;
+    int maskNesting_ = 0;
 };
 
 } // namespace swf

@@ -33,6 +33,23 @@ TEST(Limits, SpriteContainingItselfStopsAtTheNestingLimit)
     EXPECT_FALSE(player.snapshot().isNull());
 }
 
+TEST(Limits, MasksNestedWithoutEndDrawBoundedLayers)
+{
+    // Sprite 2 masks a copy of itself at every level; only the first few mask levels draw.
+    MovieBuilder b;
+    b.add(setBackgroundColor(Rgba{255, 255, 255, 255}));
+    b.add(solidRectShape(1, TwipsRect{0, 4000, 0, 3000}, Rgba{255, 0, 0, 255}));
+    Place m = Place::character(1, 1);
+    m.clipDepth = 3;
+    b.add(defineSprite(2, {placeObject2(m), placeObject2(Place::character(1, 2)),
+                           placeObject2(Place::character(2, 3)), showFrame()}));
+    b.add(placeObject2(Place::character(2, 1))).add(showFrame());
+    auto movie = load(b.build());
+    swf::Player player(movie);
+    QImage img = player.snapshot(QSize(400, 300));
+    EXPECT_EQ(img.pixel(200, 150), qRgb(255, 0, 0));
+}
+
 TEST(Limits, FanOutStopsAtTheInstanceLimit)
 {
     // Sprite n places sprite n-1 four times: 4^9 instances if nothing stopped it.

@@ -310,6 +310,8 @@ void TMainFrame::Impl::BuildLayout()
     locationBox->setEditable(true);
     locationBox->setInsertPolicy(QComboBox::NoInsert);
     locationBox->setMaxVisibleItems(30);
+    locationBox->setMinimumWidth(40);
+    locationBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     locationLayout->addWidget(locationBox, 1);
     auto* bntBack = MakeButton(locationBar, ThemeIcon("go-previous", QStyle::SP_ArrowBack, q), QStringLiteral("Back"));
     auto* bntForward = MakeButton(locationBar, ThemeIcon("go-next", QStyle::SP_ArrowForward, q), QStringLiteral("Forward"));
@@ -371,8 +373,13 @@ void TMainFrame::Impl::BuildLayout()
         auto* label = new QLabel(statusBar);
         label->setFrameShape(QFrame::StyledPanel);
         label->setFrameShadow(QFrame::Sunken);
-        if (width > 0)
-            label->setFixedWidth(width);
+        if (width > 0) {
+            // The panels give way when the shell panel gets narrow.
+            label->setMaximumWidth(width);
+            label->setMinimumWidth(1);
+            label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+            label->resize(width, 17);
+        }
         statusBarLayout->addWidget(label);
         return label;
     };
@@ -384,6 +391,7 @@ void TMainFrame::Impl::BuildLayout()
     thumbGauge = new QProgressBar(statusBar);
     thumbGauge->setTextVisible(false);
     thumbGauge->setMaximumHeight(14);
+    thumbGauge->setMinimumWidth(1);
     thumbGauge->setValue(0);
     statusBarLayout->addWidget(thumbGauge, 1);
     shellLayout->addWidget(statusBar);

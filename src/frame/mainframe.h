@@ -29,6 +29,8 @@ class QTimer;
 class TMainFrame : public QWidget {
     Q_OBJECT
 public:
+    struct Impl; // defined in frame/mainframe_p.h, for the frame's own files
+
     explicit TMainFrame(TMainWin* mainWin);
     ~TMainFrame() override;
 
@@ -135,6 +137,5 @@ private:
     void SaveFolderHistory();
 
     friend class TMainFrameTestAccess;
-    struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -112,6 +112,7 @@ TEST_F(ScanFolderTest, NonUtf8NameIsListedWithDashes)
     ASSERT_EQ(r.files.size(), 1u);
     EXPECT_EQ(r.files[0]->ItemName, QStringLiteral("clip--.swf"));
     EXPECT_EQ(r.files[0]->FileSize, 3);
+    ::unlink(path.constData()); // Qt cannot name it to remove it
 }
 
 } // namespace

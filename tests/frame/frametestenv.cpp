@@ -9,6 +9,9 @@
 
 #include "app/settingsfolder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
 
 // The thumbnail cache is switched off: these tests are about the list, not the cache.
@@ -56,9 +59,17 @@ void WriteFixtureFile(const QString& path, qint64 size, const QDateTime& modifie
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     file.write(QByteArray(size, 'x'));
-    if (modified.isValid())
-        ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
     file.close();
+    if (modified.isValid())
+        SetModified(path, modified);
+}
+
+void SetModified(const QString& path, const QDateTime& modified)
+{
+    const qint64 ms = modified.toMSecsSinceEpoch();
+    const struct timespec times[2] = {{time_t(ms / 1000), long(ms % 1000) * 1000000},
+                                      {time_t(ms / 1000), long(ms % 1000) * 1000000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0) << path.toStdString();
 }
 
 void CopyCorpusMovie(int which, const QString& path)

@@ -11,6 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
+
+// Readable failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& list, std::ostream* os) { PrintTo(list.join(QStringLiteral(", ")), os); }
 
 // Reaches the frame's widgets the way a user would press them.
 class TMainFrameTestAccess {
@@ -20,6 +25,8 @@ public:
 
 // Writes a file of `size` bytes with the given modification time (local), creating folders.
 void WriteFixtureFile(const QString& path, qint64 size, const QDateTime& modified = {});
+// Sets the modification time of a file or folder.
+void SetModified(const QString& path, const QDateTime& modified);
 // Copies a small corpus movie to `path` (the corpus file with the given index).
 void CopyCorpusMovie(int which, const QString& path);
 // Runs the event loop for a while (timers of the frame fire inside).

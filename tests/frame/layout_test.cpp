@@ -76,7 +76,8 @@ TEST_F(LayoutTest, NarrowToolBarHidesTheViewButtons)
     const int limit = P().toolBar->width() - 30;
     for (QToolButton* b : {P().bntSmallIcons, P().bntReport, P().bntThumbnails, P().bntRefresh})
         EXPECT_EQ(b->isVisible(), b->x() <= limit) << b->toolTip().toStdString();
-    EXPECT_FALSE(P().bntRefresh->isVisible());
+    EXPECT_FALSE(P().bntRefresh->isVisible()) << P().toolBar->width() << " " << P().bntRefresh->x() << " "
+                                              << P().shellPanel->minimumSizeHint().width();
     P().mainSplitter->setSizes({200, frame->width() - 200});
     Pump(10);
     EXPECT_TRUE(P().bntRefresh->isVisible());

@@ -56,8 +56,7 @@ TEST_F(ListingTest, FolderListsFoldersFirstWithColumnsAndCounts)
         {4, "", "", "0KB", "2021-03-04 05:06:07"},
         {5, "", "", "2KB", "2021-03-04 05:06:07"},
     };
-    QFile::setFileTime(Dir(QStringLiteral("sub1")), QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)),
-                       QFileDevice::FileModificationTime);
+    SetModified(Dir(QStringLiteral("sub1")), QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));
     frame->OpenFolderNow(dir.path());
     for (const auto& r : rows) {
         EXPECT_EQ(Column(r.row, TFileListModel::ColType), QString::fromLatin1(r.type)) << r.row;
@@ -111,7 +110,7 @@ TEST_F(ListingTest, SettingsChooseWhatIsListed)
 TEST_F(ListingTest, FocusGoesToTheFirstMovieNeverToAFolder)
 {
     MakeFixture();
-    MakeFrame();
+    MakeFrame([](TProgramSettings& s) { s.ShowHiddenFiles = false; });
     frame->OpenFolderNow(dir.path());
     EXPECT_EQ(frame->FocusedItemPath(), Dir(QStringLiteral("m1.swf")));
     EXPECT_EQ(P().selection->selectedRows().size(), 1);
@@ -193,6 +192,7 @@ TEST_F(ListingTest, NonUtf8NameShowsDashes)
     ASSERT_EQ(frame->ListModel()->Count(), 1);
     const TFileListModel* model = frame->ListModel();
     EXPECT_EQ(model->data(model->index(0, 0), Qt::DisplayRole).toString(), QStringLiteral("odd-name.swf"));
+    ::unlink(raw.constData()); // Qt cannot name it to remove it
 }
 
 TEST_F(ListingTest, DrivesListingShowsMountedVolumes)

@@ -3,6 +3,7 @@
 
 #include "player/flashplayercontrol.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -16,7 +17,7 @@ protected:
     // One folder and three movies: a.swf, b.swf, c.swf.
     void MakeMovies(bool repeat = true)
     {
-        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("folder")));
         for (int i = 0; i < 3; ++i)
             CopyCorpusMovie(i, Dir(QString(QChar(u'a' + i)) + QStringLiteral(".swf")));
         MakeFrame([repeat](TProgramSettings& s) { s.RepeatMode = repeat; });
@@ -137,10 +138,7 @@ TEST_F(PlayerTest, ChangedFileIsReloaded)
     MakeMovies();
     EXPECT_FALSE(frame->ReloadIfChanged()); // the listed date is the file's own
     TFlashPlayerControl* before = frame->PlayerControl();
-    QFile file(Movie('a'));
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
-    file.close();
+    SetModified(Movie('a'), QDateTime::currentDateTime().addSecs(-3600));
     EXPECT_TRUE(frame->ReloadIfChanged());
     EXPECT_NE(frame->PlayerControl(), before);
     EXPECT_FALSE(frame->ReloadIfChanged());

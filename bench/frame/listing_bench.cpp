@@ -4,6 +4,7 @@
 #include "browser/sortorder.h"
 #include "frame/mainframe.h"
 #include "browser/filelistmodel.h"
+#include "app/programsettings.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

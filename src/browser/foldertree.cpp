@@ -293,7 +293,7 @@ bool TFolderTree::SelectFolder(const QString& folder)
     for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
         expand(p);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    scrollTo(index);
+    scrollTo(index, QAbstractItemView::PositionAtCenter);
     return true;
 }
 

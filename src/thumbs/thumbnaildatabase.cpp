@@ -511,8 +511,9 @@ void TThumbnailDatabase::ClearFolderCache(const QString &folderPath)
         m_cache.Open();
         m_cache.EmptyTable();
         m_cache.Close();
-        if (slot == m_slotId)
-            OpenSlotTable(slot);
+        // Finding the slot closed the active folder's table; later pruning and the worker expect it.
+        if (m_slotId > 0)
+            OpenSlotTable(m_slotId);
     } catch (...) {
         CloseQuietly(m_folderList);
         CloseQuietly(m_cache);

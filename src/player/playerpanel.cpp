@@ -52,7 +52,8 @@ void TMainFrame::Impl::ListViewChange(int row)
 void TMainFrame::OpenMovie(const QString& path, qint64 size, double date, bool force)
 {
     try {
-        if (!force && path.trimmed().toUpper() == d->currentFile.trimmed().toUpper())
+        // Exact: two files whose names differ only in case are two movies here.
+        if (!force && path.trimmed() == d->currentFile.trimmed())
             return;
         if (!IsExistingFile(path)) {
             d->currentFile.clear();

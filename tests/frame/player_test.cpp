@@ -94,6 +94,12 @@ TEST_F(PlayerTest, ReselectingDoesNotRestartButForceDoes)
     frame->OpenMovie(Movie('a'), 0, 0, true);
     EXPECT_NE(frame->PlayerControl(), first); // a fresh control per opening
     EXPECT_EQ(frame->PlayerControl()->Movie(), Movie('a'));
+
+    // A name that differs only in case is another file.
+    CopyCorpusMovie(3, Dir(QStringLiteral("A.swf")));
+    frame->OpenMovie(Dir(QStringLiteral("A.swf")), 0, 0, false);
+    EXPECT_EQ(frame->CurrentFile(), Dir(QStringLiteral("A.swf")));
+    EXPECT_EQ(frame->PlayerControl()->Movie(), Dir(QStringLiteral("A.swf")));
 }
 
 TEST_F(PlayerTest, MissingAndBrokenMoviesLeaveThePanelUsable)

@@ -132,6 +132,11 @@ struct Damage
     int expectedSize;  // -1: either the old index or the default, depending on what survived
 };
 
+void PrintTo(const Damage &damage, std::ostream *out)
+{
+    *out << damage.name;
+}
+
 void RunSql(const QString &path, const QString &sql)
 {
     TTinyDatabase store;

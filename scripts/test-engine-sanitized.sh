@@ -44,10 +44,11 @@ if [ -d "$corpus" ]; then
     done < <(find "$corpus" -name '*.swf' -print0)
 fi
 # The fuzzer writes what it finds into the working copy; the seeds themselves stay as made.
+# A fixed seed makes a fresh checkout replay the same mutations, so a red run can be repeated.
 cp -n "$seeds"/* "$work"/
 
 log=build-fuzz/fuzz-last.log
-if ! build-fuzz/bin/swf_fuzz -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 \
+if ! build-fuzz/bin/swf_fuzz -seed=1 -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 \
         -dict=fuzz/swf.dict -artifact_prefix="$artifacts/" -print_final_stats=1 "$work" 2>"$log"; then
     tail -n 80 "$log" >&2
     echo "fuzzing found a fault; the input is in $artifacts/ (replay: build-fuzz/bin/swf_fuzz FILE)" >&2

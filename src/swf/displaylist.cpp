@@ -18,24 +18,6 @@ void applyEntry(DisplayObject& obj, const PlacedEntry& e)
     obj.visible = e.visible;
 }
 
-void applyCommand(DisplayObject& obj, const PlaceCommand& p)
-{
-    if (p.matrix)
-        obj.matrix = *p.matrix;
-    if (p.colorTransform)
-        obj.colorTransform = *p.colorTransform;
-    if (p.ratio)
-        obj.ratio = *p.ratio;
-    if (p.clipDepth)
-        obj.clipDepth = *p.clipDepth;
-    if (p.blendMode)
-        obj.blendMode = *p.blendMode;
-    if (p.name)
-        obj.name = *p.name;
-    if (p.visible)
-        obj.visible = *p.visible;
-}
-
 void insertSorted(std::vector<DisplayObject>& list, DisplayObject obj)
 {
     auto it = std::upper_bound(list.begin(), list.end(), obj.depth,
@@ -146,13 +128,13 @@ void Stage::runFrameCommands(DisplayObject& container, const Timeline& timeline,
                 fresh.blendMode = existing->blendMode;
                 fresh.name = existing->name;
                 fresh.visible = existing->visible;
-                applyCommand(fresh, p);
+                applyPlacedFields(fresh, p);
                 removeAt(container.children, index);
                 ++instances_;
                 instantiate(fresh, nesting);
                 insertSorted(container.children, std::move(fresh));
             } else {
-                applyCommand(*existing, p);
+                applyPlacedFields(*existing, p);
             }
             continue;
         }
@@ -166,7 +148,7 @@ void Stage::runFrameCommands(DisplayObject& container, const Timeline& timeline,
         obj.depth = p.depth;
         obj.characterId = *p.characterId;
         obj.createdAt = frame;
-        applyCommand(obj, p);
+        applyPlacedFields(obj, p);
         ++instances_;
         instantiate(obj, nesting);
         insertSorted(container.children, std::move(obj));

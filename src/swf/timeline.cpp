@@ -118,20 +118,7 @@ void applyToPlaced(PlacedMap& map, const FrameCommand& cmd, int frame)
         e.characterId = *p.characterId;
         e.createdAt = frame;
     }
-    if (p.matrix)
-        e.matrix = *p.matrix;
-    if (p.colorTransform)
-        e.colorTransform = *p.colorTransform;
-    if (p.ratio)
-        e.ratio = *p.ratio;
-    if (p.clipDepth)
-        e.clipDepth = *p.clipDepth;
-    if (p.blendMode)
-        e.blendMode = *p.blendMode;
-    if (p.name)
-        e.name = *p.name;
-    if (p.visible)
-        e.visible = *p.visible;
+    applyPlacedFields(e, p);
     map[p.depth] = e;
 }
 

@@ -57,6 +57,27 @@ struct PlacedEntry {
 };
 using PlacedMap = std::map<uint16_t, PlacedEntry>;
 
+// Copies the fields a placement command carries onto a placed entry or a live instance; fields the
+// command leaves out keep their value.
+template <typename Target>
+void applyPlacedFields(Target& target, const PlaceCommand& p)
+{
+    if (p.matrix)
+        target.matrix = *p.matrix;
+    if (p.colorTransform)
+        target.colorTransform = *p.colorTransform;
+    if (p.ratio)
+        target.ratio = *p.ratio;
+    if (p.clipDepth)
+        target.clipDepth = *p.clipDepth;
+    if (p.blendMode)
+        target.blendMode = *p.blendMode;
+    if (p.name)
+        target.name = *p.name;
+    if (p.visible)
+        target.visible = *p.visible;
+}
+
 struct Timeline {
     std::vector<Frame> frames;
     std::map<QString, int> labels; // label -> frame index (first one wins)

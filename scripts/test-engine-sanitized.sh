@@ -14,6 +14,7 @@ root="$(pwd)"
 corpus="$(cd "$root/.." && pwd)/shared/corpus"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/fuzz/lsan.supp}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 echo "== engine with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan)"

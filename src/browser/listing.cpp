@@ -66,6 +66,7 @@ void TMainFrame::ListFolder(const QString& folder)
             const TMyMCThumbnailPtr focused = d->model->Item(d->FocusedRow());
             if (d->fileCount == 0 || (focused && focused->IsFolder))
                 ClearCurrentMovie();
+            d->StartThumbWorker(false);
         } else if (!drives) {
             // The folder vanished: nothing to show, and the tree forgets it too.
             StopBackgroundWork();

@@ -65,7 +65,7 @@ void TMainFrame::Impl::SortComboChange(int index)
         return;
     if (CurrentView()->isVisible())
         FocusIfActive(CurrentView());
-    if (!workerIdle) {
+    if (!workerFlags.WorkerIdle) {
         QMessageBox::information(q->DialogOwnerHandle(), QApplication::applicationDisplayName(), kWorkerBusy);
         q->SetSortComboSilently(settings->LastSortOrder);
         return;
@@ -84,7 +84,7 @@ void TMainFrame::Impl::ColumnClick(int column)
 {
     if (!Ready())
         return;
-    if (!workerIdle) {
+    if (!workerFlags.WorkerIdle) {
         QMessageBox::information(q->DialogOwnerHandle(), QApplication::applicationDisplayName(), kWorkerBusy);
         return;
     }

@@ -187,13 +187,7 @@ void TMainFrame::SetViewStyle(ViewStyle style)
             d->listStack->setCurrentWidget(d->reportView);
             break;
         case Thumbnails:
-            list->setViewMode(QListView::IconMode);
-            list->setFlow(QListView::LeftToRight);
-            list->setWrapping(true);
-            list->setMovement(QListView::Static);
-            list->setIconSize(QSize(d->thumbWidth, d->thumbHeight));
-            list->setGridSize(QSize(d->thumbWidth + 24, d->thumbHeight + 40));
-            list->setSpacing(0);
+            d->ApplyThumbDrawing();
             d->model->SetThumbnailMode(true, d->thumbWidth, d->thumbHeight);
             d->listStack->setCurrentWidget(list);
             break;

@@ -5,7 +5,9 @@
 #include "app/settingsfolder.h"
 #include "fileops/filetests.h"
 #include "fileops/pathhelpers.h"
+#include "frame/thumbshost.h"
 #include "player/flashplayercontrol.h"
+#include "player/systemvolume.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QSaveFile>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -78,11 +81,9 @@ void TMainFrame::Impl::ApplyThumbSize(int index)
     sizeComboTag = 1;
     sizeCombo->setCurrentIndex(index);
     sizeComboTag = 0;
-    if (style == Thumbnails) {
-        listView->setIconSize(QSize(thumbWidth, thumbHeight));
-        listView->setGridSize(QSize(thumbWidth + 24, thumbHeight + 40));
+    ApplyThumbDrawing();
+    if (style == Thumbnails)
         model->SetThumbnailMode(true, thumbWidth, thumbHeight);
-    }
 }
 
 void TMainFrame::Impl::ConnectTimers()
@@ -150,6 +151,9 @@ TMainFrame::TMainFrame(TMainWin* mainWin) : QWidget(nullptr), d(std::make_unique
         d->BuildLayout();
         d->BuildFilePopupMenu();
         d->ConnectTimers();
+        d->thumbsHost = std::make_unique<TFrameThumbsHost>(*d);
+        d->ApplyThumbDrawing();
+        d->ConnectTransport();
         d->tree->Model()->SetShowHidden(d->settings->ShowHiddenFiles);
         d->db.LoadLocation(SettingsFolder());
         d->databaseOn = d->db.DatabaseOn();
@@ -161,6 +165,8 @@ TMainFrame::TMainFrame(TMainWin* mainWin) : QWidget(nullptr), d(std::make_unique
 
 TMainFrame::~TMainFrame()
 {
+    // The worker reaches the list and the database through the frame: it ends first.
+    StopBackgroundWork();
     // Children go first, while the state their handlers reach is still alive.
     const QObjectList kids = children();
     for (QObject* child : kids)
@@ -208,11 +214,15 @@ void TMainFrame::Initialise()
 
         d->currentFolder.clear();
         d->currentFile.clear();
-        d->stopRequested = false;
         LoadFolderHistory();
         d->ApplyListHints();
         SetSortComboSilently(s.LastSortOrder);
 
+        {
+            // The desktop's volume is shown, not set back.
+            const QSignalBlocker muted(d->soundLevel);
+            d->soundLevel->setValue(GetSystemVolume());
+        }
         d->chkAudio->setChecked(s.SpeakerEnabled);
         TFlashPlayerControl::SetSoundEnabled(s.SpeakerEnabled);
         d->speakerOn->setVisible(s.SpeakerEnabled);
@@ -284,17 +294,9 @@ bool TMainFrame::Initialised() const { return d->initialised; }
 
 void TMainFrame::StopBackgroundWork()
 {
-    // The worker polls the flag and ends; events keep flowing meanwhile because it hands its
-    // results to this thread through blocking calls.
-    while (d->worker && d->worker->isRunning()) {
-        d->stopRequested = true;
-        try {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        } catch (...) {
-            break;
-        }
-        QThread::yieldCurrentThread();
-    }
+    // Pumps events while the worker ends: it hands its results to this thread through blocking
+    // calls.
+    TUpdateThumbsThread::StopBackgroundWork(d->workerFlags);
 }
 
 // ---- Folder history of the location box ----
@@ -345,7 +347,7 @@ QString TMainFrame::WindowCaption() const { return d->caption; }
 int TMainFrame::ThumbWidth() const { return d->thumbWidth; }
 int TMainFrame::ThumbHeight() const { return d->thumbHeight; }
 bool TMainFrame::DatabaseOn() const { return d->databaseOn; }
-bool TMainFrame::StopRequested() const { return d->stopRequested; }
+bool TMainFrame::StopRequested() const { return d->workerFlags.StopRequested; }
 QString TMainFrame::ItemToFocus() const { return d->itemToFocus; }
 void TMainFrame::SetItemToFocus(const QString& path) { d->itemToFocus = path; }
 TFileListModel* TMainFrame::ListModel() const { return d->model; }

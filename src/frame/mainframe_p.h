@@ -9,6 +9,7 @@
 #include "browser/foldertree.h"
 #include "browser/namemap.h"
 #include "thumbs/thumbnaildatabase.h"
+#include "thumbs/updatethumbsthread.h"
 
 #include <QPointer>
 #include <QSet>
@@ -29,6 +30,8 @@ class QStackedWidget;
 class QToolButton;
 class QTreeView;
 class QItemSelectionModel;
+class TFrameThumbsHost;
+class TThumbnailDelegate;
 
 struct TMainFrame::Impl {
     explicit Impl(TMainFrame* frame, TMainWin* owner);
@@ -141,10 +144,10 @@ struct TMainFrame::Impl {
     int thumbHeight = 90;
     bool databaseOn = true;
     TThumbnailDatabase db;
-    bool stopRequested = false;
-    bool workerIdle = true;
+    TThumbWorkerFlags workerFlags; // shared with the worker: the one record of whether it runs
+    std::unique_ptr<TFrameThumbsHost> thumbsHost;
+    TThumbnailDelegate* thumbDelegate = nullptr;
     bool cacheLoading = false;
-    QPointer<QThread> worker; // the thumbnail worker while it runs
 
     // ---- Player state ----
     QString currentFile;
@@ -160,6 +163,7 @@ struct TMainFrame::Impl {
     QString playerStatus;
     QString nowPlaying;
     QString caption;
+    bool seeking = false; // mouse down on the seek slider until mouse up
 
     // ---- Frame state ----
     ViewStyle style = Thumbnails;
@@ -192,6 +196,11 @@ struct TMainFrame::Impl {
     void TreeSynchronizeTimerTimer();
     void RegularCheckTimerTimer();
     void UpdatePosition();
+    void ConnectTransport();
+    void SeekSliderChange(int value);
+    void SeekToFrame(int value, bool play);
+    void StartThumbWorker(bool skipCachePhase);
+    void ApplyThumbDrawing();
     void CreatePlayerControl();
     void ShowFilePopupMenu(const QPoint& globalPos);
     void UpdateFilePopupMenu();

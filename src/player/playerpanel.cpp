@@ -219,6 +219,9 @@ void TMainFrame::StopMovie()
 
 void TMainFrame::Impl::UpdatePosition()
 {
+    // While the user holds the seek slider, the slider and label follow the mouse, not the movie.
+    if (!Ready() || seeking)
+        return;
     const bool exists = fpc && IsExistingFile(fpc->Movie());
     const transport::TPositionView view = transport::positionView(
         exists, fpc ? fpc->FrameNum() : -1, fpc ? fpc->TotalFrames() : 0, fpc && fpc->IsPlaying());

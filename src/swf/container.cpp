@@ -38,16 +38,30 @@ QByteArray inflateBounded(const uint8_t* data, size_t len, size_t limit)
     return out;
 }
 
+// Ceiling for liblzma's own allocations; with the dictionary clamped below it is never reached by
+// a movie we would load anyway.
+constexpr uint64_t kMaxLzmaDecoderMemory = 512ull * 1024 * 1024;
+
 // ZWS bodies are raw LZMA1 streams with the 5 property bytes stored separately. We hand the
 // decoder a synthesized .lzma header (properties + unknown size) so it accepts the stream.
 QByteArray unlzmaBounded(const uint8_t* props, const uint8_t* data, size_t len, size_t limit)
 {
     QByteArray out;
     lzma_stream ls = LZMA_STREAM_INIT;
-    if (lzma_alone_decoder(&ls, UINT64_MAX) != LZMA_OK)
+    if (lzma_alone_decoder(&ls, kMaxLzmaDecoderMemory) != LZMA_OK)
         return out;
     uint8_t header[13];
     std::memcpy(header, props, 5);
+    // The stored dictionary size is only a request: matches can never reach back past the start
+    // of the output, so a dictionary larger than the output we accept buys nothing. Clamping it
+    // keeps a hostile header from making the decoder allocate gigabytes.
+    uint32_t dictionary = uint32_t(header[1]) | uint32_t(header[2]) << 8 | uint32_t(header[3]) << 16 |
+                          uint32_t(header[4]) << 24;
+    const uint32_t enough = uint32_t(std::max<size_t>(limit, 4096));
+    if (dictionary > enough) {
+        for (int i = 0; i < 4; ++i)
+            header[1 + i] = uint8_t(enough >> (8 * i));
+    }
     std::memset(header + 5, 0xff, 8);
     std::vector<uint8_t> input(13 + len);
     std::memcpy(input.data(), header, 13);

@@ -41,6 +41,19 @@ TEST(Container, AllThreeContainersGiveTheSameMovie)
     }
 }
 
+TEST(Container, LzmaHeaderAskingForAHugeDictionaryStillLoads)
+{
+    // Bytes 13..16 hold the LZMA dictionary size. A hostile file asks for 4 GiB; the decoder must
+    // neither allocate that nor refuse a stream that needs only a few bytes of history.
+    QByteArray file = threeFrameMovie().build(Container::Zws);
+    for (int i = 13; i < 17; ++i)
+        file[i] = char(0xff);
+    auto movie = load(file);
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(movie->frameCount(), 3);
+    EXPECT_FALSE(movie->info().truncated);
+}
+
 TEST(Container, CutFilesKeepWhatTheyHold)
 {
     for (Container kind : {Container::Fws, Container::Cws, Container::Zws}) {

@@ -1,6 +1,8 @@
 // Layout rules of the frame: panel sizes, the view toggle, the transport bar and the tool bar.
 #include "frametestenv.h"
 
+#include "thumbs/thumbcelllayout.h"
+
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
@@ -96,7 +98,7 @@ TEST_F(LayoutTest, ViewStylesShareOneSelection)
     P().bntThumbnails->click();
     EXPECT_EQ(frame->CurrentViewStyle(), TMainFrame::Thumbnails);
     EXPECT_EQ(P().listView->viewMode(), QListView::IconMode);
-    EXPECT_EQ(P().listView->iconSize(), QSize(frame->ThumbWidth(), frame->ThumbHeight()));
+    EXPECT_EQ(P().listView->gridSize(), thumbCellLayout(frame->ThumbWidth(), false).iconSpacing);
     EXPECT_EQ(frame->FocusedItemPath(), Dir(QStringLiteral("y.swf")));
     P().bntSmallIcons->click();
     EXPECT_EQ(P().listView->viewMode(), QListView::ListMode);

@@ -176,6 +176,7 @@ TEST_F(PlayerTest, ColumnClicksSortAndToggle)
     MakeMovies();
     QFile::resize(Movie('a'), 5000);
     frame->OpenFolderNow(dir.path());
+    frame->StopBackgroundWork(); // sorting is refused with a message while thumbnails are made
     struct { int column; int order; QStringList names; } clicks[] = {
         {3, 1, {"folder", "b.swf", "c.swf", "a.swf"}},
         {3, 6, {"folder", "a.swf", "c.swf", "b.swf"}},

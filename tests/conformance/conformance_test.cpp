@@ -1,7 +1,7 @@
 // The conformance runner's own parts: a mistake here would report passes or failures the engine
 // never earned.
 
-#include "case_spec.h"
+#include "case_setup.h"
 #include "image_compare.h"
 
 #include <gtest/gtest.h>
@@ -43,12 +43,12 @@ class CaseToml : public ::testing::TestWithParam<TomlCase> {};
 TEST_P(CaseToml, ReadsFramesPicturesAndChecks)
 {
     const TomlCase& c = GetParam();
-    CaseSpec spec = parseCaseToml(QString::fromUtf8(c.text));
-    EXPECT_EQ(spec.numFrames, c.frames) << c.name;
-    EXPECT_EQ(spec.knownFailure, c.knownFailure) << c.name;
-    ASSERT_EQ(spec.images.size(), c.images.size()) << c.name;
+    CaseSetup setup = parseCaseToml(QString::fromUtf8(c.text));
+    EXPECT_EQ(setup.numFrames, c.frames) << c.name;
+    EXPECT_EQ(setup.knownFailure, c.knownFailure) << c.name;
+    ASSERT_EQ(setup.images.size(), c.images.size()) << c.name;
     for (size_t i = 0; i < c.images.size(); ++i) {
-        const ImageComparison& got = spec.images[i];
+        const ImageComparison& got = setup.images[i];
         EXPECT_EQ(got.name, QString::fromUtf8(c.images[i].name)) << c.name;
         EXPECT_EQ(got.trigger.value_or(0), c.images[i].trigger) << c.name;
         ASSERT_EQ(got.checks.size(), c.images[i].checks.size()) << c.name;

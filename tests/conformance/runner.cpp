@@ -8,7 +8,7 @@
 // Each case runs in its own child process with a time limit, so a crash or a hang in one case is
 // reported as that case's failure and the others still run.
 
-#include "case_spec.h"
+#include "case_setup.h"
 #include "image_compare.h"
 
 #include "swf/movie.h"
@@ -79,7 +79,7 @@ int runOneCase(const QString& caseDir, const QString& outRoot)
     QFile tomlFile(caseDir + "/test.toml");
     if (!tomlFile.open(QIODevice::ReadOnly))
         return report(false, 100, QStringLiteral("no test.toml"));
-    const conformance::CaseSpec spec = conformance::parseCaseToml(QString::fromUtf8(tomlFile.readAll()));
+    const conformance::CaseSetup setup = conformance::parseCaseToml(QString::fromUtf8(tomlFile.readAll()));
 
     QString error;
     std::shared_ptr<const swf::Movie> movie = swf::Movie::loadFile(caseDir + "/test.swf", &error);
@@ -89,23 +89,23 @@ int runOneCase(const QString& caseDir, const QString& outRoot)
     swf::Player player(movie);
     const QRgb background = movie->info().background.toQColor().rgba() | 0xff000000u;
 
-    int lastFrame = spec.numFrames;
-    for (const conformance::ImageComparison& image : spec.images)
+    int lastFrame = setup.numFrames;
+    for (const conformance::ImageComparison& image : setup.images)
         lastFrame = std::max(lastFrame, image.trigger.value_or(1));
 
     QDir outDir(outRoot);
     if (!outRoot.isEmpty())
         outDir.mkpath(QStringLiteral("."));
 
-    std::vector<ImageOutcome> outcomes(spec.images.size());
-    std::vector<bool> done(spec.images.size(), false);
+    std::vector<ImageOutcome> outcomes(setup.images.size());
+    std::vector<bool> done(setup.images.size(), false);
     player.gotoFrame(0);
     for (int frame = 1; frame <= lastFrame; ++frame) {
         if (frame > 1)
             player.advance();
-        for (size_t i = 0; i < spec.images.size(); ++i) {
-            const conformance::ImageComparison& image = spec.images[i];
-            if (done[i] || image.trigger.value_or(spec.numFrames) != frame)
+        for (size_t i = 0; i < setup.images.size(); ++i) {
+            const conformance::ImageComparison& image = setup.images[i];
+            if (done[i] || image.trigger.value_or(setup.numFrames) != frame)
                 continue;
             done[i] = true;
             ImageOutcome& outcome = outcomes[i];
@@ -146,7 +146,7 @@ int runOneCase(const QString& caseDir, const QString& outRoot)
         if (!outcomes[i].note.isEmpty())
             notes << outcomes[i].note;
     }
-    if (spec.images.size() > 1) {
+    if (setup.images.size() > 1) {
         int matched = int(std::count_if(outcomes.begin(), outcomes.end(),
                                         [](const ImageOutcome& o) { return o.matched; }));
         notes.prepend(QStringLiteral("%1/%2 pictures match").arg(matched).arg(outcomes.size()));

@@ -22,13 +22,13 @@ struct ImageComparison {
     bool knownFailure = false;
 };
 
-struct CaseSpec {
+struct CaseSetup {
     int numFrames = 1;          // num_frames, or num_ticks (one frame per tick)
     std::vector<ImageComparison> images; // in file order; one "output" when the file names none
     bool knownFailure = false;  // the case or any of its pictures is marked known_failure
     QStringList warnings;       // lines that could not be read
 };
 
-CaseSpec parseCaseToml(const QString& text);
+CaseSetup parseCaseToml(const QString& text);
 
 } // namespace conformance

@@ -1,4 +1,4 @@
-#include "case_spec.h"
+#include "case_setup.h"
 
 #include <QRegularExpression>
 
@@ -50,13 +50,13 @@ qsizetype findAssignment(const QString& line)
     return -1;
 }
 
-ImageComparison& imageNamed(CaseSpec& spec, const QString& name)
+ImageComparison& imageNamed(CaseSetup& setup, const QString& name)
 {
-    for (ImageComparison& image : spec.images)
+    for (ImageComparison& image : setup.images)
         if (image.name == name)
             return image;
-    spec.images.push_back(ImageComparison{name, std::nullopt, {}, false});
-    return spec.images.back();
+    setup.images.push_back(ImageComparison{name, std::nullopt, {}, false});
+    return setup.images.back();
 }
 
 struct PendingImage {
@@ -66,9 +66,9 @@ struct PendingImage {
 
 } // namespace
 
-CaseSpec parseCaseToml(const QString& text)
+CaseSetup parseCaseToml(const QString& text)
 {
-    CaseSpec spec;
+    CaseSetup setup;
     QStringList table;     // current [table] path
     std::vector<std::pair<QString, PendingImage>> pending;
     auto pendingFor = [&](const QString& name) -> PendingImage& {
@@ -90,7 +90,7 @@ CaseSpec parseCaseToml(const QString& text)
             inner.chop(arrayTable ? 2 : 1);
             table = splitKey(inner);
             if (table.size() >= 2 && table[0] == u"image_comparisons") {
-                ImageComparison& image = imageNamed(spec, table[1]);
+                ImageComparison& image = imageNamed(setup, table[1]);
                 if (arrayTable && table.size() == 3 && table[2] == u"checks") {
                     image.checks.push_back(Check{});
                     ++pendingFor(table[1]).checkEntries;
@@ -100,7 +100,7 @@ CaseSpec parseCaseToml(const QString& text)
         }
         qsizetype eq = findAssignment(line);
         if (eq < 0) {
-            spec.warnings << rawLine;
+            setup.warnings << rawLine;
             continue;
         }
         QStringList key = table + splitKey(line.left(eq));
@@ -111,15 +111,15 @@ CaseSpec parseCaseToml(const QString& text)
 
         if (key.size() == 1) {
             if ((key[0] == u"num_frames" || key[0] == u"num_ticks") && isInt) {
-                spec.numFrames = std::max(1, number);
+                setup.numFrames = std::max(1, number);
             } else if (key[0] == u"known_failure") {
-                spec.knownFailure = spec.knownFailure || isTrue;
+                setup.knownFailure = setup.knownFailure || isTrue;
             }
             continue;
         }
         if (key[0] != u"image_comparisons" || key.size() < 3)
             continue;
-        ImageComparison& image = imageNamed(spec, key[1]);
+        ImageComparison& image = imageNamed(setup, key[1]);
         const QString& field = key.back();
         if (key.size() == 4 && key[2] == u"checks") {
             if (image.checks.empty())
@@ -143,17 +143,17 @@ CaseSpec parseCaseToml(const QString& text)
         }
     }
 
-    if (spec.images.empty())
-        spec.images.push_back(ImageComparison{QStringLiteral("output"), std::nullopt, {}, false});
-    for (ImageComparison& image : spec.images) {
+    if (setup.images.empty())
+        setup.images.push_back(ImageComparison{QStringLiteral("output"), std::nullopt, {}, false});
+    for (ImageComparison& image : setup.images) {
         PendingImage& p = pendingFor(image.name);
         if (p.checkEntries == 0) {
             image.checks.clear();
             image.checks.push_back(p.ownCheck.value_or(Check{}));
         }
-        spec.knownFailure = spec.knownFailure || image.knownFailure;
+        setup.knownFailure = setup.knownFailure || image.knownFailure;
     }
-    return spec;
+    return setup;
 }
 
 } // namespace conformance

@@ -63,8 +63,16 @@ public:
 
     // --- Timeline control (no-ops for objects without a timeline) -----------------------------
     // Frames are 0-based here. gotoFrame clamps; a label that does not exist returns false.
-    virtual void gotoFrame(int /*frame*/, bool /*play*/) {}
-    virtual bool gotoLabel(const QString& /*label*/, bool /*play*/) { return false; }
+    // `after` says whether the jump also stops or starts playback (the SWF 3 GotoFrame action
+    // keeps the state; gotoAndStop/gotoAndPlay and GotoFrame2 set it).
+    enum class AfterGoto { Keep, Stop, Play };
+    virtual void gotoFrame(int /*frame*/, AfterGoto /*after*/) {}
+    virtual bool gotoLabel(const QString& /*label*/, AfterGoto /*after*/) { return false; }
+    // Frame of a label, or -1 (for call() and string frames of GotoFrame2).
+    virtual int frameOfLabel(const QString& /*label*/) const { return -1; }
+    // Runs the actions of one frame without going there (the Call action). The runtime calls
+    // Vm::runActions for each DoAction of that frame with this object as target.
+    virtual void callFrame(int /*frame*/) {}
     virtual void play() {}
     virtual void stop() {}
     virtual void nextFrame() {}

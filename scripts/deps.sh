@@ -5,6 +5,7 @@ packages=(
   build-essential cmake pkg-config clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   zlib1g-dev liblzma-dev libjpeg62-turbo-dev libsqlite3-dev libpulse-dev
+  libmpg123-dev libavcodec-dev libavutil-dev lame
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
 )

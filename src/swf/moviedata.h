@@ -2,6 +2,7 @@
 // Everything a loaded movie holds: header facts, the dictionary and the root timeline.
 
 #include "swf/dictionary.h"
+#include "swf/model/sounddefs.h"
 #include "swf/movie.h"
 #include "swf/timeline.h"
 
@@ -15,6 +16,7 @@ public:
     Dictionary dictionary;
     Timeline root;
     QByteArray jpegTables;
+    SoundLibrary sounds;
     QStringList warnings; // what was skipped or cut while loading
     size_t tagCount = 0;
 

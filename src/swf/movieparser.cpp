@@ -135,6 +135,28 @@ void handleDefinition(int code, BitReader& body, LoadContext& ctx, int nesting)
         if (nesting == 0)
             ctx.movie.info.background = readRgb(body);
         break;
+    case tag::DefineSound:
+        if (auto snd = parseDefineSound(data, len))
+            ctx.movie.sounds.sounds.try_emplace(snd->id, std::move(snd));
+        break;
+    case tag::DefineButtonSound: {
+        BitReader br(data, len);
+        if (auto bs = readDefineButtonSound(br))
+            ctx.movie.sounds.buttonSounds.try_emplace(bs->buttonId, std::move(*bs));
+        break;
+    }
+    case tag::ExportAssets: {
+        // Only sound names are kept here: attachSound finds sounds by them.
+        BitReader er(data, len);
+        int count = er.u16();
+        for (int i = 0; i < count && !er.overrun(); ++i) {
+            uint16_t exportedId = er.u16();
+            QString name = er.string(ctx.version);
+            if (!er.overrun() && ctx.movie.sounds.sound(exportedId))
+                ctx.movie.sounds.exportedSounds.try_emplace(name, exportedId);
+        }
+        break;
+    }
     case tag::FileAttributes:
         if (len >= 1 && (data[0] & 0x08))
             ctx.as3 = true;
@@ -216,6 +238,8 @@ bool parseTimeline(BitReader& r, LoadContext& ctx, Timeline& timeline, int nesti
             break;
         case tag::StartSound:
         case tag::StartSound2:
+        case tag::SoundStreamHead:
+        case tag::SoundStreamHead2:
         case tag::SoundStreamBlock: {
             QByteArray b;
             b.append(char(code));

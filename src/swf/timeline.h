@@ -38,7 +38,7 @@ struct FrameCommand {
 struct Frame {
     std::vector<FrameCommand> commands;
     std::vector<QByteArray> actions; // DoAction bodies, in order
-    std::vector<QByteArray> soundTags; // StartSound/SoundStreamBlock bodies with their tag code first
+    std::vector<QByteArray> soundTags; // StartSound*/SoundStreamHead*/SoundStreamBlock bodies, tag code first
     QStringList labels;
 };
 

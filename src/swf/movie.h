@@ -15,6 +15,11 @@
 
 namespace swf {
 
+namespace audio {
+class AudioOutput;
+class PlayerAudio;
+} // namespace audio
+
 enum class Compression { None, Zlib, Lzma }; // "FWS", "CWS", "ZWS"
 enum class ScriptKind { None, As12, As3 };
 enum class ScaleMode { ShowAll, NoScale };    // fit with aspect kept; original size, centred
@@ -87,6 +92,14 @@ public:
     // Sound output level of this player: 0 mutes it (zero-filled buffers), 1 is full.
     void setVolume(double volume);
     double volume() const;
+    // Where the sound goes: a real-time device (audio::makeSystemOutput), an offline collector,
+    // or null for none (sounds then run their course silently).
+    void setAudioOutput(std::shared_ptr<audio::AudioOutput> output);
+    // Lets `ms` of sound time pass for outputs the player feeds (offline, none); tick() does it
+    // itself. Tools stepping frames with advance() call it once per frame.
+    void advanceAudio(double ms);
+    // The player's sound: the interface the runtime and scripts use.
+    audio::PlayerAudio& audio();
 
 private:
     std::shared_ptr<const Movie> movie_;

@@ -1,3 +1,4 @@
+#include "swf/audio/playeraudio.h"
 #include "swf/displaylist.h"
 #include "swf/limits.h"
 #include "swf/movie.h"
@@ -14,16 +15,26 @@ namespace swf {
 // kCheckpointInterval frames once the states exist.
 class PlayerState {
 public:
-    explicit PlayerState(const MovieData& movie) : stage(movie)
+    explicit PlayerState(const MovieData& movie) : stage(movie), audio(movie.sounds, movie.info.frameRate)
     {
         stage.reset();
         checkpoints.emplace(0, stage);
     }
 
+    // Sound of the root timeline's shown frame: its event sounds, and its stream block.
+    void frameSounds()
+    {
+        audio.runFrameSounds(stage.movie().root, stage.root().frame, kRootClipKey, stage.movie().info.version);
+        soundsRan = true;
+    }
+
     void step()
     {
+        const int before = stage.root().frame;
         stage.advance();
         int frame = stage.root().frame;
+        if (!replaying && frame != before)
+            frameSounds();
         if (frame == 0 || !firstPass) {
             firstPass = false;
             return;
@@ -45,13 +56,18 @@ public:
             stage = it->second;
             firstPass = true;
         }
+        // Frames passed over on the way make no sound.
+        replaying = true;
         while (stage.root().frame < target) {
             int before = stage.root().frame;
             step();
             if (stage.root().frame <= before)
                 break; // the timeline cannot get there (should not happen)
         }
+        replaying = false;
     }
+
+    static constexpr uint64_t kRootClipKey = 1;
 
     static constexpr size_t kCheckpointInstanceBudget = 4'000'000;
 
@@ -60,8 +76,10 @@ public:
     size_t storedInstances = 0;
     bool firstPass = true; // the stage is as playing from the start would make it
     bool playing = false;
+    bool replaying = false;
+    bool soundsRan = false; // the shown frame's sounds have run
     double pendingMs = 0;
-    double volume = 1;
+    audio::PlayerAudio audio;
 };
 
 Player::Player(std::shared_ptr<const Movie> movie)
@@ -81,14 +99,28 @@ void Player::gotoFrame(int frame)
 {
     state_->seek(std::clamp(frame, 0, totalFrames() - 1));
     state_->pendingMs = 0;
+    // A playing movie sounds from the new frame on (its stream from that frame's block); a
+    // stopped one stays quiet until it plays.
+    if (state_->playing)
+        state_->frameSounds();
+    else {
+        state_->audio.timelineHalted(PlayerState::kRootClipKey);
+        state_->soundsRan = false;
+    }
 }
 
-void Player::play() { state_->playing = true; }
+void Player::play()
+{
+    state_->playing = true;
+    if (!state_->soundsRan)
+        state_->frameSounds();
+}
 
 void Player::stop()
 {
     state_->playing = false;
     state_->pendingMs = 0;
+    state_->audio.timelineHalted(PlayerState::kRootClipKey);
 }
 
 void Player::rewind()
@@ -101,7 +133,11 @@ void Player::advance() { state_->step(); }
 
 int Player::tick(double elapsedMs)
 {
-    if (!state_->playing || !(elapsedMs > 0))
+    if (!(elapsedMs > 0))
+        return 0;
+    // Sounds go on while the timeline is stopped.
+    state_->audio.elapse(elapsedMs);
+    if (!state_->playing)
         return 0;
     double rate = movie_->info().frameRate;
     if (!(rate > 0.01))
@@ -155,8 +191,14 @@ QImage Player::snapshot(QSize size, ScaleMode mode) const
     return image;
 }
 
-void Player::setVolume(double volume) { state_->volume = std::clamp(volume, 0.0, 1.0); }
+void Player::setVolume(double volume) { state_->audio.setVolume(std::clamp(volume, 0.0, 1.0)); }
 
-double Player::volume() const { return state_->volume; }
+double Player::volume() const { return state_->audio.volume(); }
+
+void Player::setAudioOutput(std::shared_ptr<audio::AudioOutput> output) { state_->audio.setOutput(std::move(output)); }
+
+void Player::advanceAudio(double ms) { state_->audio.elapse(ms); }
+
+audio::PlayerAudio& Player::audio() { return state_->audio; }
 
 } // namespace swf

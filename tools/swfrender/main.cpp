@@ -1,6 +1,8 @@
 // swfrender --info FILE
 // swfrender FILE --out OUT.png [--frames N] [--size WxH] [--scale showall|noscale]
+// swfrender FILE --audio OUT.wav [--frames N | --ticks N]
 
+#include "swf/audio/output.h"
 #include "swf/movie.h"
 
 #include <QGuiApplication>
@@ -15,7 +17,8 @@ namespace {
 int usage()
 {
     std::fprintf(stderr, "usage: swfrender --info FILE\n"
-                         "       swfrender FILE --out OUT.png [--frames N] [--size WxH] [--scale showall|noscale]\n");
+                         "       swfrender FILE --out OUT.png [--frames N] [--size WxH] [--scale showall|noscale]\n"
+                         "       swfrender FILE --audio OUT.wav [--frames N | --ticks N]\n");
     return 2;
 }
 
@@ -64,6 +67,34 @@ int printInfo(const swf::Movie& movie)
     return 0;
 }
 
+// The mix of playing the movie from its first frame: N frames stepped one by one, or N clock ticks
+// of one frame's duration each (so timers and stops behave as in the player). 44.1 kHz, 16-bit
+// stereo, the same bytes on every run.
+int renderAudio(const std::shared_ptr<const swf::Movie>& movie, const QString& out, int frames, int ticks)
+{
+    swf::Player player(movie);
+    auto offline = std::make_shared<swf::audio::OfflineOutput>();
+    player.setAudioOutput(offline);
+    double rate = movie->info().frameRate;
+    if (!(rate > 0.01))
+        rate = 12;
+    const double frameMs = 1000.0 / rate;
+    player.play();
+    if (ticks > 0) {
+        for (int i = 0; i < ticks; ++i)
+            player.tick(frameMs);
+    } else {
+        for (int i = 0; i < frames; ++i) {
+            if (i > 0)
+                player.advance();
+            player.advanceAudio(frameMs);
+        }
+    }
+    if (!offline->writeWav(out))
+        return fail(QStringLiteral("cannot write %1").arg(out));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -74,8 +105,9 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     bool info = false;
-    QString file, out, scale = QStringLiteral("showall");
+    QString file, out, audioOut, scale = QStringLiteral("showall");
     int frames = 1;
+    int ticks = 0;
     QSize size;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -84,6 +116,13 @@ int main(int argc, char** argv)
             info = true;
         } else if (a == QLatin1String("--out")) {
             out = next();
+        } else if (a == QLatin1String("--audio")) {
+            audioOut = next();
+        } else if (a == QLatin1String("--ticks")) {
+            bool ok = false;
+            ticks = next().toInt(&ok);
+            if (!ok || ticks < 1)
+                return fail(QStringLiteral("--ticks needs a number of at least 1"));
         } else if (a == QLatin1String("--frames")) {
             bool ok = false;
             frames = next().toInt(&ok);
@@ -108,7 +147,7 @@ int main(int argc, char** argv)
             return usage();
         }
     }
-    if (file.isEmpty() || (!info && out.isEmpty()))
+    if (file.isEmpty() || (!info && out.isEmpty() && audioOut.isEmpty()))
         return usage();
 
     QString error;
@@ -117,6 +156,11 @@ int main(int argc, char** argv)
         return fail(error);
     if (info)
         return printInfo(*movie);
+    if (!audioOut.isEmpty()) {
+        int rc = renderAudio(movie, audioOut, frames, ticks);
+        if (rc != 0 || out.isEmpty())
+            return rc;
+    }
 
     swf::Player player(movie);
     player.gotoFrame(0);

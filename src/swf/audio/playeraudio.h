@@ -14,6 +14,7 @@
 #include "swf/audio/soundcache.h"
 #include "swf/timeline.h"
 
+#include <cmath>
 #include <memory>
 #include <unordered_map>
 
@@ -65,6 +66,11 @@ public:
     void setTransform(uint64_t group, const SoundTransform& t) { mixer_->setGroupTransform(group, t); }
     SoundTransform transform(uint64_t group) const { return mixer_->groupTransform(group); }
     double positionMs(Mixer::ChannelId channel) const { return mixer_->positionMs(channel); }
+    // Sound.duration: the declared sample count at the declared rate, in whole milliseconds.
+    static double durationMs(const SoundDef& def)
+    {
+        return def.format.rate > 0 ? std::round(double(def.sampleCount) * 1000.0 / def.format.rate) : 0;
+    }
     // loadSound of a local MP3 file already read; null when it holds no audio.
     static std::shared_ptr<const PcmSound> decodeMp3File(const QByteArray& bytes);
 

@@ -10,8 +10,10 @@ void NullOutput::advance(size_t frames)
 {
     if (!mixer_)
         return;
-    scratch_.resize(frames * 2);
-    mixer_->mix(scratch_.data(), frames);
+    constexpr size_t kChunk = 4096;
+    scratch_.resize(kChunk * 2);
+    for (size_t done = 0; done < frames; done += kChunk)
+        mixer_->mix(scratch_.data(), std::min(kChunk, frames - done));
 }
 
 void OfflineOutput::advance(size_t frames)
@@ -23,8 +25,9 @@ void OfflineOutput::advance(size_t frames)
     samples_.resize((have + keep) * 2);
     mixer_->mix(samples_.data() + have * 2, keep);
     if (keep < frames) { // past the bound: time still passes for the sounds
-        std::vector<int16_t> drop((frames - keep) * 2);
-        mixer_->mix(drop.data(), frames - keep);
+        NullOutput rest;
+        rest.attach(mixer_);
+        rest.advance(frames - keep);
     }
 }
 

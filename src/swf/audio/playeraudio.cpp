@@ -32,7 +32,8 @@ void PlayerAudio::elapse(double ms)
 {
     if (!(ms > 0))
         return;
-    owedFrames_ += ms * kOutputRate / 1000.0;
+    // A host that stalled for long does not owe the sounds all that time at once.
+    owedFrames_ += std::min(ms, kMaxElapseMs) * kOutputRate / 1000.0;
     const double whole = std::floor(owedFrames_);
     owedFrames_ -= whole;
     if (!output_->realTime() && whole > 0)

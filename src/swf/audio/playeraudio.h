@@ -34,8 +34,9 @@ public:
     Mixer& mixer() const { return *mixer_; }
     void setVolume(double volume) { mixer_->setVolume(volume); }
     double volume() const { return mixer_->volume(); }
-    // `ms` of time passed on the player's clock.
+    // `ms` of time passed on the player's clock (at most kMaxElapseMs counts).
     void elapse(double ms);
+    static constexpr double kMaxElapseMs = 10'000;
     // Cookies of Sound object channels that ended by themselves since the last call.
     std::vector<uint64_t> takeCompleted();
 

@@ -125,6 +125,7 @@ struct CallArgs {
     std::span<const Value> args;
     Object* callee = nullptr;
     bool isConstruct = false; // called by `new`; `thisValue` is the fresh object
+    Object* holder = nullptr; // object of the prototype chain the method was found on (super)
     Value arg(size_t i) const { return i < args.size() ? args[i] : Value(); }
     size_t count() const { return args.size(); }
 };

@@ -1,0 +1,183 @@
+// Global functions: parseInt, parseFloat, isNaN, isFinite, escape, unescape, timers.
+
+#include "swf/avm1/internal.h"
+
+#include <cmath>
+#include <limits>
+
+namespace swf::avm1 {
+
+namespace {
+
+Value gParseInt(Vm& vm, CallArgs& c)
+{
+    QString s = vm.toString(c.arg(0));
+    Value radix = c.arg(1);
+    return Value(parseIntString(s, c.count() > 1 ? &radix : nullptr, c.count() > 1 ? vm.toNumber(radix) : 0));
+}
+
+Value gParseFloat(Vm& vm, CallArgs& c) { return Value(parseFloatString(vm.toString(c.arg(0)))); }
+
+Value gIsNaN(Vm& vm, CallArgs& c) { return Value(std::isnan(vm.toNumber(c.arg(0)))); }
+
+Value gIsFinite(Vm& vm, CallArgs& c) { return Value(bool(std::isfinite(vm.toNumber(c.arg(0))))); }
+
+Value gEscape(Vm& vm, CallArgs& c)
+{
+    if (c.count() == 0)
+        return Value();
+    QString s = vm.toString(c.arg(0));
+    QByteArray bytes = vm.currentVersion() >= 6 ? s.toUtf8() : s.toLatin1();
+    QString out;
+    static const char hex[] = "0123456789ABCDEF";
+    for (char ch : bytes) {
+        auto u = uint8_t(ch);
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')) {
+            out += QChar(u);
+        } else {
+            out += '%';
+            out += QChar(hex[u >> 4]);
+            out += QChar(hex[u & 15]);
+        }
+    }
+    return Value(vm.str(out));
+}
+
+int hexValue(ushort c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+Value gUnescape(Vm& vm, CallArgs& c)
+{
+    if (c.count() == 0)
+        return Value();
+    QString s = vm.toString(c.arg(0));
+    QByteArray bytes;
+    const QByteArray src = s.toUtf8();
+    for (int i = 0; i < src.size(); ++i) {
+        if (src[i] == '%' && i + 2 < src.size() + 0 && i + 2 <= src.size() - 1 + 0) {
+            int h = hexValue(uint8_t(src[i + 1])), l = hexValue(uint8_t(src[i + 2]));
+            if (h >= 0 && l >= 0) {
+                bytes.append(char(h * 16 + l));
+                i += 2;
+                continue;
+            }
+        }
+        bytes.append(src[i]);
+    }
+    return Value(vm.str(vm.currentVersion() >= 6 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes)));
+}
+
+Value addTimer(Vm& vm, CallArgs& c, bool repeat)
+{
+    Vm::Internals& in = vm.internals();
+    Timer t;
+    t.repeat = repeat;
+    size_t next;
+    if (Object* f = c.arg(0).object(); f && f->isFunction()) {
+        t.fn = c.arg(0);
+        next = 1;
+    } else if (f && c.count() >= 2) {
+        t.fn = c.arg(0);
+        t.method = vm.toStr(c.arg(1));
+        next = 2;
+    } else {
+        return Value();
+    }
+    if (c.count() <= next)
+        return Value();
+    double ms = vm.toNumber(c.arg(next));
+    if (!std::isfinite(ms) || ms < 0)
+        ms = 0;
+    t.interval = ms;
+    for (size_t i = next + 1; i < c.count(); ++i)
+        t.args.push_back(c.arg(i));
+    t.due = vm.host().timerMs() + ms;
+    if (in.timers.size() > 100'000)
+        return Value();
+    t.id = in.nextTimerId++;
+    in.timers.emplace(t.id, std::move(t));
+    return Value(double(in.nextTimerId - 1));
+}
+
+Value gSetInterval(Vm& vm, CallArgs& c) { return addTimer(vm, c, true); }
+Value gSetTimeout(Vm& vm, CallArgs& c) { return addTimer(vm, c, false); }
+
+Value gClearTimer(Vm& vm, CallArgs& c)
+{
+    double id = vm.toNumber(c.arg(0));
+    if (std::isfinite(id))
+        vm.internals().timers.erase(int(id));
+    return Value();
+}
+
+Value gNoop(Vm&, CallArgs&) { return Value(); }
+
+} // namespace
+
+void installGlobalFunctions(Vm& vm, Object* global)
+{
+    vm.method(global, QStringLiteral("parseInt"), gParseInt);
+    vm.method(global, QStringLiteral("parseFloat"), gParseFloat);
+    vm.method(global, QStringLiteral("isNaN"), gIsNaN);
+    vm.method(global, QStringLiteral("isFinite"), gIsFinite);
+    vm.method(global, QStringLiteral("escape"), gEscape);
+    vm.method(global, QStringLiteral("unescape"), gUnescape);
+    vm.method(global, QStringLiteral("setInterval"), gSetInterval);
+    vm.method(global, QStringLiteral("setTimeout"), gSetTimeout, prop::Hidden | prop::OnlySwf8Up);
+    vm.method(global, QStringLiteral("clearInterval"), gClearTimer);
+    vm.method(global, QStringLiteral("clearTimeout"), gClearTimer, prop::Hidden | prop::OnlySwf8Up);
+    vm.method(global, QStringLiteral("updateAfterEvent"), gNoop);
+    const uint16_t k = prop::DontEnum | prop::DontDelete | prop::ReadOnly;
+    global->define(QStringLiteral("NaN"), Value(std::numeric_limits<double>::quiet_NaN()), k);
+    global->define(QStringLiteral("Infinity"), Value(std::numeric_limits<double>::infinity()), k);
+}
+
+void Vm::tick()
+{
+    const double now = host_.timerMs();
+    // Timers due now, in due order; each runs at most once per tick.
+    std::vector<int> due;
+    for (const auto& [id, t] : in_->timers)
+        if (t.due <= now)
+            due.push_back(id);
+    std::sort(due.begin(), due.end(), [&](int a, int b) {
+        const Timer& x = in_->timers.at(a);
+        const Timer& y = in_->timers.at(b);
+        return x.due != y.due ? x.due < y.due : a < b;
+    });
+    for (int id : due) {
+        auto it = in_->timers.find(id);
+        if (it == in_->timers.end())
+            continue;
+        Timer t = it->second;
+        if (t.repeat)
+            it->second.due = std::max(t.due + std::max(t.interval, 1.0), now);
+        else
+            in_->timers.erase(it);
+        Object* o = t.fn.object();
+        if (!o)
+            continue;
+        if (t.method) {
+            Value m = get(o, t.method->text);
+            call(m, t.fn, t.args);
+        } else {
+            call(t.fn, Value(), t.args);
+        }
+    }
+    // Loads that finished since the last tick.
+    std::vector<PendingLoad> loads;
+    loads.swap(in_->loads);
+    for (PendingLoad& l : loads)
+        deliverLoad(*this, l);
+    maybeCollect();
+}
+
+} // namespace swf::avm1

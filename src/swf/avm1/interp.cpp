@@ -1,0 +1,1489 @@
+// The interpreter: runs decoded action blocks and script functions.
+
+#include "swf/avm1/internal.h"
+
+#include <QDateTime>
+
+#include <cmath>
+#include <limits>
+
+namespace swf::avm1 {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+const char* const kPropertyNames[] = {
+    "_x", "_y", "_xscale", "_yscale", "_currentframe", "_totalframes", "_alpha", "_visible",
+    "_width", "_height", "_rotation", "_target", "_framesloaded", "_name", "_droptarget", "_url",
+    "_highquality", "_focusrect", "_soundbuftime", "_quality", "_xmouse", "_ymouse",
+};
+
+bool eqName(const QString& a, const char* b, bool cs)
+{
+    return a.compare(QLatin1String(b), cs ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;
+}
+
+// Looks `name` up along the chain of `o` like Vm::get, but also reports whether it exists and on
+// which object of the chain it was found (for super).
+bool getPresent(Vm& vm, Object* o, const QString& name, Value& out, Object** holder = nullptr)
+{
+    if (!o)
+        return false;
+    if (o->isStageObject()) {
+        o = vm.resolveClip(static_cast<StageObject*>(o));
+        if (!o)
+            return false;
+    }
+    int depth = 0;
+    for (Object* cur = o; cur && depth < 256; cur = cur->proto(), ++depth) {
+        if (vm.hasOwn(cur, name)) {
+            if (holder)
+                *holder = cur;
+            if (cur == o) {
+                out = vm.get(o, name);
+            } else {
+                // Read through the full path so getters see the right `this`.
+                out = vm.get(o, name);
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class Interpreter {
+public:
+    Interpreter(Vm& vm, Frame& f) : vm_(vm), in_(vm.internals()), f_(f), stack_(in_.stack) {}
+
+    void run(int pc, int end);
+
+private:
+    // --- Stack ---------------------------------------------------------------------------------
+    Value pop()
+    {
+        if (stack_.size() <= f_.stackBase)
+            return Value();
+        Value v = stack_.back();
+        stack_.pop_back();
+        return v;
+    }
+    void push(const Value& v)
+    {
+        if (stack_.size() >= vm_.limits().maxStack)
+            vm_.abortRun(QStringLiteral("the script's stack grew past the player's limit"));
+        stack_.push_back(v);
+    }
+    Value& top()
+    {
+        if (stack_.size() <= f_.stackBase)
+            stack_.push_back(Value());
+        return stack_.back();
+    }
+    Value boolValue(bool b) { return f_.version < 5 ? Value(b ? 1.0 : 0.0) : Value(b); }
+    QString str(const Value& v) { return vm_.toString(v); }
+    double num(const Value& v) { return vm_.toNumber(v); }
+    Str* mk(const QString& s) { return vm_.str(s); }
+
+    // --- Variables -----------------------------------------------------------------------------
+    bool specialVariable(const QString& name, Value& out);
+    Value getVariable(const QString& name);
+    void setVariable(const QString& name, const Value& v);
+    bool splitPath(const QString& name, StageObject** clip, QString* var);
+    StageObject* targetFor(const Value& v);
+    void setTarget(StageObject* clip, bool reset);
+
+    // --- Calls ----------------------------------------------------------------------------------
+    std::vector<Value> popArgs()
+    {
+        double n = num(pop());
+        int64_t count = std::isfinite(n) && n > 0 ? int64_t(n) : 0;
+        const int64_t avail = int64_t(stack_.size() - f_.stackBase);
+        std::vector<Value> args;
+        args.reserve(size_t(std::min<int64_t>(count, avail)));
+        for (int64_t i = 0; i < count; ++i) {
+            if (i >= avail && i > 65536)
+                break;
+            args.push_back(pop());
+        }
+        return args;
+    }
+    void defineFunction(const Action& a);
+    void gotoFrame2(const Value& frame, bool play, int bias);
+
+    void checkBudget();
+    bool handleThrow(const Value& v, int& pc);
+
+    Vm& vm_;
+    Vm::Internals& in_;
+    Frame& f_;
+    std::vector<Value>& stack_;
+};
+
+void Interpreter::checkBudget()
+{
+    const Limits& lim = vm_.limits();
+    if (lim.maxSteps && in_.steps > lim.maxSteps)
+        vm_.abortRun(QStringLiteral("A script has executed for too long and was stopped."));
+    if ((in_.steps & 0xFFF) == 0) {
+        auto elapsed = std::chrono::steady_clock::now() - in_.runStart;
+        if (std::chrono::duration<double>(elapsed).count() > lim.maxSeconds)
+            vm_.abortRun(QStringLiteral("A script has executed for too long and was stopped."));
+        if (in_.nativeDepth == 0 && vm_.heap().allocatedSinceCollect() > 1'000'000)
+            vm_.collectGarbage();
+        if (vm_.heap().cellCount() > lim.maxCells) {
+            if (in_.nativeDepth == 0)
+                vm_.collectGarbage();
+            if (vm_.heap().cellCount() > lim.maxCells)
+                vm_.abortRun(QStringLiteral("A script made more objects than the player allows."));
+        }
+    }
+}
+
+bool Interpreter::specialVariable(const QString& name, Value& out)
+{
+    if (name.isEmpty() || (name[0] != '_' && name[0] != 't' && name[0] != 'T' && name[0] != 's' && name[0] != 'S'))
+        return false;
+    const bool cs = f_.cs;
+    if (eqName(name, "this", cs)) {
+        out = f_.thisValue;
+        return true;
+    }
+    if (name[0] != '_') {
+        if (f_.callee && eqName(name, "super", cs)) {
+            Object* h = f_.holder;
+            if (!h && f_.thisValue.isObject())
+                h = f_.thisValue.obj->proto();
+            out = Value(vm_.heap().make<SuperObject>(f_.thisValue, h, h ? h->proto() : nullptr));
+            return true;
+        }
+        return false;
+    }
+    if (eqName(name, "_global", cs) && f_.version >= 6) {
+        out = Value(vm_.global());
+        return true;
+    }
+    if (eqName(name, "_root", cs)) {
+        StageObject* t = vm_.resolveClip(f_.target);
+        StageObject* r = t ? t->rootObject() : vm_.host().level(0);
+        out = r ? Value(static_cast<Object*>(r)) : Value();
+        return true;
+    }
+    if (name.startsWith(QLatin1String("_level"), cs ? Qt::CaseSensitive : Qt::CaseInsensitive)) {
+        bool ok = false;
+        int lvl = name.mid(6).toInt(&ok);
+        if (ok) {
+            StageObject* l = vm_.host().level(lvl);
+            out = l ? Value(static_cast<Object*>(l)) : Value();
+            return true;
+        }
+    }
+    return false;
+}
+
+// Splits "a/b:c", "/:c", "a.b.c" into a clip and a variable name; false when `name` is plain.
+bool Interpreter::splitPath(const QString& name, StageObject** clip, QString* var)
+{
+    int colon = name.lastIndexOf(':');
+    if (colon >= 0) {
+        QString path = name.left(colon);
+        *var = name.mid(colon + 1);
+        *clip = path.isEmpty() ? vm_.resolveClip(f_.target) : vm_.resolveTarget(path, f_.target);
+        return true;
+    }
+    if (name.contains('/')) {
+        // "/a/b/var" without a colon: the last part is the variable.
+        int slash = name.lastIndexOf('/');
+        QString path = name.left(slash);
+        *var = name.mid(slash + 1);
+        *clip = path.isEmpty() ? vm_.resolveTarget(QStringLiteral("/"), f_.target)
+                               : vm_.resolveTarget(path, f_.target);
+        return true;
+    }
+    return false;
+}
+
+Value Interpreter::getVariable(const QString& name)
+{
+    Value out;
+    if (name.contains(':') || name.contains('/')) {
+        StageObject* clip = nullptr;
+        QString var;
+        if (splitPath(name, &clip, &var)) {
+            if (var.isEmpty())
+                return clip ? Value(static_cast<Object*>(clip)) : Value();
+            return clip ? vm_.get(clip, var) : Value();
+        }
+    }
+    if (name.contains('.') && f_.version >= 5) {
+        // Dot paths: the first part is a variable, the rest members.
+        const QStringList parts = name.split('.');
+        bool ok = true;
+        Value cur = getVariable(parts[0]);
+        for (int i = 1; i < parts.size(); ++i) {
+            if (!cur.isObject()) {
+                ok = false;
+                break;
+            }
+            cur = vm_.get(cur.obj, parts[i]);
+        }
+        if (ok && !parts[0].isEmpty())
+            return cur;
+        return Value();
+    }
+    if (specialVariable(name, out))
+        return out;
+    for (Scope* s = f_.scope; s; s = s->parent)
+        if (getPresent(vm_, s->obj, name, out))
+            return out;
+    return Value();
+}
+
+void Interpreter::setVariable(const QString& name, const Value& v)
+{
+    if (name.contains(':') || name.contains('/')) {
+        StageObject* clip = nullptr;
+        QString var;
+        if (splitPath(name, &clip, &var)) {
+            if (clip && !var.isEmpty())
+                vm_.set(clip, var, v);
+            return;
+        }
+    }
+    if (name.contains('.') && f_.version >= 5) {
+        int dot = name.lastIndexOf('.');
+        Value base = getVariable(name.left(dot));
+        if (Object* o = base.object())
+            vm_.set(o, name.mid(dot + 1), v);
+        return;
+    }
+    for (Scope* s = f_.scope; s; s = s->parent) {
+        if (s->obj == vm_.global() && !s->parent)
+            break; // globals are only written when they exist there; checked below
+        if (s->obj && vm_.has(s->obj, name)) {
+            vm_.set(s->obj, name, v);
+            return;
+        }
+    }
+    if (vm_.hasOwn(vm_.global(), name) && !(f_.varObject && vm_.has(f_.varObject, name))) {
+        vm_.set(vm_.global(), name, v);
+        return;
+    }
+    if (f_.varObject)
+        vm_.set(f_.varObject, name, v);
+}
+
+StageObject* Interpreter::targetFor(const Value& v)
+{
+    if (Object* o = v.object()) {
+        if (o->isStageObject())
+            return vm_.resolveClip(static_cast<StageObject*>(o));
+        return nullptr;
+    }
+    QString path = str(v);
+    if (path.isEmpty())
+        return vm_.resolveClip(f_.target);
+    return vm_.resolveTarget(path, f_.target);
+}
+
+void Interpreter::setTarget(StageObject* clip, bool reset)
+{
+    if (reset) {
+        f_.target = f_.baseTarget;
+    } else {
+        f_.target = clip;
+    }
+    // Timeline code reads and writes the target's variables.
+    if (!f_.callee) {
+        Scope* globalScope = in_.frames.empty() ? nullptr : nullptr;
+        (void)globalScope;
+        Scope* base = f_.scope;
+        while (base && base->parent)
+            base = base->parent;
+        Object* varObj = f_.target ? static_cast<Object*>(f_.target) : f_.baseTarget;
+        f_.scope = vm_.heap().make<Scope>(varObj, base);
+        f_.varObject = varObj;
+    }
+}
+
+void Interpreter::defineFunction(const Action& a)
+{
+    const FunctionDef& def = f_.block->functions[size_t(a.a)];
+    std::shared_ptr<const ActionBlock> keep;
+    // The block stays alive through the cache or the running function that holds it.
+    for (auto it = in_.blocks.cbegin(); it != in_.blocks.cend(); ++it)
+        if (it.value().block.get() == f_.block) {
+            keep = it.value().block;
+            break;
+        }
+    if (!keep && f_.callee) {
+        if (auto* sf = dynamic_cast<ScriptFunction*>(f_.callee))
+            keep = sf->block;
+    }
+    // SWF 5 functions see only the timeline and _global, not their caller's locals.
+    Scope* scope = f_.scope;
+    auto* fn = vm_.heap().make<ScriptFunction>(vm_.functionProto, keep, &def, scope, f_.poolIndex, f_.target);
+    Object* proto = vm_.newObject();
+    proto->define(QStringLiteral("constructor"), Value(static_cast<Object*>(fn)), prop::Hidden);
+    fn->define(QStringLiteral("prototype"), Value(proto), prop::Hidden);
+    const QString& name = def.name->text;
+    if (name.isEmpty()) {
+        push(Value(static_cast<Object*>(fn)));
+    } else if (f_.varObject) {
+        vm_.set(f_.varObject, name, Value(static_cast<Object*>(fn)));
+    }
+}
+
+void Interpreter::gotoFrame2(const Value& frame, bool play, int bias)
+{
+    using AG = StageObject::AfterGoto;
+    const AG after = play ? AG::Play : AG::Stop;
+    StageObject* target = vm_.resolveClip(f_.target);
+    if (frame.isString()) {
+        QString s = frame.str->text;
+        int colon = s.lastIndexOf(':');
+        if (colon >= 0) {
+            target = vm_.resolveTarget(s.left(colon), f_.target);
+            s = s.mid(colon + 1);
+        }
+        if (!target)
+            return;
+        bool ok = false;
+        int n = s.toInt(&ok);
+        if (ok)
+            target->gotoFrame(n - 1 + bias, after);
+        else
+            target->gotoLabel(s, after);
+        return;
+    }
+    if (!target)
+        return;
+    double n = num(frame);
+    if (std::isnan(n))
+        return;
+    target->gotoFrame(int(toIntegerNumber(n)) - 1 + bias, after);
+}
+
+bool Interpreter::handleThrow(const Value& v, int& pc)
+{
+    while (!f_.tries.empty()) {
+        TryState& ts = f_.tries.back();
+        if (ts.phase == TryState::InTry && ts.def->hasCatch) {
+            ts.phase = TryState::InCatch;
+            if (ts.def->catchInRegister) {
+                if (ts.def->catchRegister < f_.regs.size())
+                    f_.regs[ts.def->catchRegister] = v;
+            } else if (ts.def->catchName) {
+                setVariable(ts.def->catchName->text, v);
+            }
+            pc = ts.def->catchStart;
+            return true;
+        }
+        if ((ts.phase == TryState::InTry || ts.phase == TryState::InCatch) && ts.def->hasFinally) {
+            ts.phase = TryState::InFinally;
+            ts.hasPending = true;
+            ts.pending = v;
+            pc = ts.def->finallyStart;
+            return true;
+        }
+        f_.tries.pop_back();
+    }
+    return false;
+}
+
+void Interpreter::run(int pc, int end)
+{
+    const ActionBlock& block = *f_.block;
+    const Action* actions = block.actions.data();
+    for (;;) {
+        try {
+            while (pc < end) {
+                // Leaving With and Try regions at their ends.
+                while (!f_.withs.empty() && pc >= f_.withs.back().end) {
+                    f_.scope = f_.withs.back().saved;
+                    f_.withs.pop_back();
+                }
+                if (!f_.tries.empty()) {
+                    TryState& ts = f_.tries.back();
+                    if (ts.phase == TryState::InTry && pc == ts.def->catchStart) {
+                        if (ts.def->hasFinally) {
+                            ts.phase = TryState::InFinally;
+                            pc = ts.def->finallyStart;
+                        } else {
+                            pc = ts.def->end;
+                            f_.tries.pop_back();
+                        }
+                        continue;
+                    }
+                    if (ts.phase == TryState::InCatch && pc == ts.def->finallyStart) {
+                        if (ts.def->hasFinally) {
+                            ts.phase = TryState::InFinally;
+                        } else {
+                            f_.tries.pop_back();
+                        }
+                        continue;
+                    }
+                    if (ts.phase == TryState::InFinally && pc == ts.def->end) {
+                        TryState done = ts;
+                        f_.tries.pop_back();
+                        if (done.hasPending)
+                            throw ScriptThrow{done.pending};
+                        continue;
+                    }
+                    if (pc < ts.def->tryStart || pc > ts.def->end) {
+                        f_.tries.pop_back(); // jumped out of the region
+                        continue;
+                    }
+                }
+                ++in_.steps;
+                if ((in_.steps & 0xFF) == 0)
+                    checkBudget();
+                const Action& a = actions[pc++];
+                switch (a.code) {
+                case op::End:
+                    pc = end;
+                    break;
+                // --- SWF 3 timeline actions ----------------------------------------------------
+                case op::NextFrame:
+                    if (StageObject* t = vm_.resolveClip(f_.target))
+                        t->nextFrame();
+                    break;
+                case op::PrevFrame:
+                    if (StageObject* t = vm_.resolveClip(f_.target))
+                        t->prevFrame();
+                    break;
+                case op::Play:
+                    if (StageObject* t = vm_.resolveClip(f_.target))
+                        t->play();
+                    break;
+                case op::Stop:
+                    if (StageObject* t = vm_.resolveClip(f_.target))
+                        t->stop();
+                    break;
+                case op::ToggleQuality:
+                    vm_.host().toggleQuality();
+                    break;
+                case op::StopSounds:
+                    vm_.host().stopSounds();
+                    break;
+                case op::GotoFrame:
+                    if (StageObject* t = vm_.resolveClip(f_.target))
+                        t->gotoFrame(a.a, StageObject::AfterGoto::Keep);
+                    break;
+                case op::GoToLabel:
+                    if (StageObject* t = vm_.resolveClip(f_.target))
+                        t->gotoLabel(a.s1->text, StageObject::AfterGoto::Keep);
+                    break;
+                case op::GetURL: {
+                    UrlRequest r;
+                    r.url = a.s1->text;
+                    r.target = a.s2->text;
+                    r.source = vm_.resolveClip(f_.target);
+                    vm_.host().requestUrl(r);
+                    break;
+                }
+                case op::WaitForFrame: {
+                    StageObject* t = vm_.resolveClip(f_.target);
+                    if (t && a.a >= t->framesLoaded())
+                        pc = std::min(end, pc + a.u8);
+                    break;
+                }
+                case op::WaitForFrame2: {
+                    Value fr = pop();
+                    StageObject* t = vm_.resolveClip(f_.target);
+                    double n = num(fr);
+                    if (t && std::isfinite(n) && int(n) - 1 >= t->framesLoaded())
+                        pc = std::min(end, pc + a.u8);
+                    break;
+                }
+                case op::SetTarget: {
+                    const QString& path = a.s1->text;
+                    if (path.isEmpty())
+                        setTarget(nullptr, true);
+                    else
+                        setTarget(vm_.resolveTarget(path, f_.baseTarget), false);
+                    break;
+                }
+                case op::SetTarget2: {
+                    Value t = pop();
+                    if (t.isString() && t.str->text.isEmpty())
+                        setTarget(nullptr, true);
+                    else
+                        setTarget(targetFor(t), false);
+                    break;
+                }
+                // --- Arithmetic ------------------------------------------------------------------
+                case op::Add: {
+                    double b = num(pop()), x = num(pop());
+                    push(Value(x + b));
+                    break;
+                }
+                case op::Subtract: {
+                    double b = num(pop()), x = num(pop());
+                    push(Value(x - b));
+                    break;
+                }
+                case op::Multiply: {
+                    double b = num(pop()), x = num(pop());
+                    push(Value(x * b));
+                    break;
+                }
+                case op::Divide: {
+                    double b = num(pop()), x = num(pop());
+                    if (b == 0 && f_.version < 5)
+                        push(Value(mk(QStringLiteral("#ERROR#"))));
+                    else
+                        push(Value(x / b));
+                    break;
+                }
+                case op::Modulo: {
+                    double b = num(pop()), x = num(pop());
+                    push(Value(std::fmod(x, b)));
+                    break;
+                }
+                case op::Increment:
+                    top() = Value(num(top()) + 1);
+                    break;
+                case op::Decrement:
+                    top() = Value(num(top()) - 1);
+                    break;
+                case op::Add2: {
+                    Value b = pop(), x = pop();
+                    Value pa = vm_.toPrimitive(x), pb = vm_.toPrimitive(b);
+                    if (pa.isString() || pb.isString()) {
+                        push(Value(mk(str(pa) + str(pb))));
+                    } else {
+                        push(Value(num(pa) + num(pb)));
+                    }
+                    break;
+                }
+                case op::Equals: {
+                    double b = num(pop()), x = num(pop());
+                    push(boolValue(x == b));
+                    break;
+                }
+                case op::Less: {
+                    double b = num(pop()), x = num(pop());
+                    push(boolValue(x < b));
+                    break;
+                }
+                case op::And: {
+                    bool b = vm_.toBoolean(pop()), x = vm_.toBoolean(pop());
+                    push(boolValue(x && b));
+                    break;
+                }
+                case op::Or: {
+                    bool b = vm_.toBoolean(pop()), x = vm_.toBoolean(pop());
+                    push(boolValue(x || b));
+                    break;
+                }
+                case op::Not:
+                    push(boolValue(!vm_.toBoolean(pop())));
+                    break;
+                case op::Less2:
+                case op::Greater: {
+                    Value b = pop(), x = pop();
+                    if (a.code == op::Greater)
+                        std::swap(b, x);
+                    // x < b
+                    Value px = vm_.toPrimitive(x), pb = vm_.toPrimitive(b);
+                    if (px.isString() && pb.isString()) {
+                        push(Value(px.str->text < pb.str->text));
+                    } else {
+                        double dx = num(px), db = num(pb);
+                        if (std::isnan(dx) || std::isnan(db))
+                            push(Value());
+                        else
+                            push(Value(dx < db));
+                    }
+                    break;
+                }
+                case op::Equals2: {
+                    Value b = pop(), x = pop();
+                    push(Value(abstractEquals(vm_, x, b)));
+                    break;
+                }
+                case op::StrictEquals: {
+                    Value b = pop(), x = pop();
+                    push(Value(strictEquals(x, b)));
+                    break;
+                }
+                case op::BitAnd:
+                case op::BitOr:
+                case op::BitXor:
+                case op::BitLShift:
+                case op::BitRShift:
+                case op::BitURShift: {
+                    int32_t b = vm_.toInt32(pop()), x = vm_.toInt32(pop());
+                    double r = 0;
+                    switch (a.code) {
+                    case op::BitAnd: r = x & b; break;
+                    case op::BitOr: r = x | b; break;
+                    case op::BitXor: r = x ^ b; break;
+                    case op::BitLShift: r = int32_t(uint32_t(x) << (b & 31)); break;
+                    case op::BitRShift: r = x >> (b & 31); break;
+                    default: r = uint32_t(x) >> (b & 31); break;
+                    }
+                    push(Value(r));
+                    break;
+                }
+                case op::ToInteger:
+                    push(Value(vm_.toInteger(pop())));
+                    break;
+                case op::ToNumber:
+                    push(Value(num(pop())));
+                    break;
+                case op::ToString:
+                    push(Value(vm_.toStr(pop())));
+                    break;
+                // --- Strings -----------------------------------------------------------------------
+                case op::StringEquals: {
+                    QString b = str(pop()), x = str(pop());
+                    push(boolValue(x == b));
+                    break;
+                }
+                case op::StringLess: {
+                    QString b = str(pop()), x = str(pop());
+                    push(boolValue(x < b));
+                    break;
+                }
+                case op::StringGreater: {
+                    QString b = str(pop()), x = str(pop());
+                    push(boolValue(x > b));
+                    break;
+                }
+                case op::StringAdd: {
+                    QString b = str(pop()), x = str(pop());
+                    push(Value(mk(x + b)));
+                    break;
+                }
+                case op::StringLength:
+                case op::MBStringLength: {
+                    QString s = str(pop());
+                    if (a.code == op::StringLength && f_.version < 6)
+                        push(Value(double(s.toLatin1().size())));
+                    else
+                        push(Value(double(s.size())));
+                    break;
+                }
+                case op::StringExtract:
+                case op::MBStringExtract: {
+                    double count = num(pop());
+                    double index = num(pop());
+                    QString s = str(pop());
+                    int64_t i = std::isnan(index) ? 0 : int64_t(toIntegerNumber(index)) - 1;
+                    if (i < 0)
+                        i = 0;
+                    int64_t c = std::isnan(count) ? 0 : int64_t(toIntegerNumber(count));
+                    if (i > s.size())
+                        i = s.size();
+                    if (c < 0 || i + c > s.size())
+                        c = s.size() - i;
+                    push(Value(mk(s.mid(int(i), int(c)))));
+                    break;
+                }
+                case op::CharToAscii:
+                case op::MBCharToAscii: {
+                    QString s = str(pop());
+                    if (s.isEmpty())
+                        push(Value(kNaN));
+                    else if (a.code == op::MBCharToAscii && s[0].isHighSurrogate() && s.size() > 1)
+                        push(Value(double(QChar::surrogateToUcs4(s[0], s[1]))));
+                    else
+                        push(Value(double(s[0].unicode())));
+                    break;
+                }
+                case op::AsciiToChar:
+                case op::MBAsciiToChar: {
+                    double n = num(pop());
+                    uint32_t code = uint32_t(toInt32Number(n));
+                    if (a.code == op::AsciiToChar)
+                        code &= 0xFF;
+                    QString s;
+                    if (code > 0xFFFF && code <= 0x10FFFF) {
+                        char32_t c = char32_t(code);
+                        s = QString::fromUcs4(&c, 1);
+                    } else if (code != 0) {
+                        s = QChar(char16_t(code & 0xFFFF));
+                    }
+                    push(Value(mk(s)));
+                    break;
+                }
+                // --- Stack ---------------------------------------------------------------------------
+                case op::Push: {
+                    const PushItem* items = block.pushes.data() + a.a;
+                    for (int i = 0; i < a.b; ++i) {
+                        const PushItem& it = items[i];
+                        switch (it.kind) {
+                        case PushItem::Constant:
+                            push(it.value);
+                            break;
+                        case PushItem::Register:
+                            push(it.index < f_.regs.size() ? f_.regs[it.index] : Value());
+                            break;
+                        case PushItem::PoolIndex:
+                            if (f_.poolIndex >= 0 && it.index < block.pools[size_t(f_.poolIndex)].size())
+                                push(Value(block.pools[size_t(f_.poolIndex)][it.index]));
+                            else
+                                push(Value());
+                            break;
+                        }
+                    }
+                    break;
+                }
+                case op::Pop:
+                    pop();
+                    break;
+                case op::PushDuplicate: {
+                    Value v = top();
+                    push(v);
+                    break;
+                }
+                case op::StackSwap: {
+                    Value b = pop(), x = pop();
+                    push(b);
+                    push(x);
+                    break;
+                }
+                case op::StoreRegister:
+                    if (a.u8 < f_.regs.size())
+                        f_.regs[a.u8] = top();
+                    break;
+                case op::ConstantPool:
+                    f_.poolIndex = a.a;
+                    break;
+                // --- Control flow ---------------------------------------------------------------
+                case op::Jump:
+                    pc = a.a;
+                    break;
+                case op::If:
+                    if (vm_.toBoolean(pop()))
+                        pc = a.a;
+                    break;
+                case op::Call: {
+                    Value fr = pop();
+                    StageObject* t = vm_.resolveClip(f_.target);
+                    QString s = fr.isNumber() ? QString() : str(fr);
+                    int frame = -1;
+                    if (!fr.isNumber()) {
+                        int colon = s.lastIndexOf(':');
+                        if (colon >= 0) {
+                            t = vm_.resolveTarget(s.left(colon), f_.target);
+                            s = s.mid(colon + 1);
+                        }
+                        bool ok = false;
+                        int n = s.toInt(&ok);
+                        if (ok)
+                            frame = n - 1;
+                        else if (t)
+                            frame = t->frameOfLabel(s);
+                    } else {
+                        frame = int(toIntegerNumber(fr.num)) - 1;
+                    }
+                    if (t && frame >= 0)
+                        t->callFrame(frame);
+                    break;
+                }
+                case op::GotoFrame2:
+                    gotoFrame2(pop(), a.u8 & 1, a.b);
+                    break;
+                case op::GetURL2: {
+                    Value target = pop();
+                    Value url = pop();
+                    UrlRequest r;
+                    r.url = str(url);
+                    r.target = str(target);
+                    const int method = a.u8 >> 6;
+                    r.method = method == 1 ? UrlMethod::Get : method == 2 ? UrlMethod::Post : UrlMethod::None;
+                    r.loadTarget = a.u8 & 0x40 ? false : (a.u8 & 2) != 0;
+                    r.loadTarget = (a.u8 & 2) != 0;
+                    r.loadVariables = (a.u8 & 1) != 0;
+                    r.source = vm_.resolveClip(f_.target);
+                    vm_.host().requestUrl(r);
+                    break;
+                }
+                case op::Return:
+                    f_.returnValue = pop();
+                    f_.returned = true;
+                    return;
+                case op::Throw:
+                    throw ScriptThrow{pop()};
+                case op::Try: {
+                    TryState ts;
+                    ts.def = &block.tries[size_t(a.a)];
+                    f_.tries.push_back(ts);
+                    break;
+                }
+                case op::With: {
+                    Value v = pop();
+                    Object* o = v.object();
+                    if (!o && !v.isNullish())
+                        o = vm_.toObject(v);
+                    if (f_.withs.size() >= 16 || !o) {
+                        pc = a.b; // skip the body, as the player does for unusable objects
+                        break;
+                    }
+                    f_.withs.push_back({a.b, f_.scope});
+                    f_.scope = vm_.heap().make<Scope>(o, f_.scope, true);
+                    break;
+                }
+                // --- Variables --------------------------------------------------------------------
+                case op::GetVariable: {
+                    Value n = pop();
+                    push(getVariable(str(n)));
+                    break;
+                }
+                case op::SetVariable: {
+                    Value v = pop();
+                    Value n = pop();
+                    setVariable(str(n), v);
+                    break;
+                }
+                case op::DefineLocal: {
+                    Value v = pop();
+                    QString n = str(pop());
+                    if (f_.varObject) {
+                        if (f_.callee)
+                            f_.varObject->define(n, v);
+                        else
+                            vm_.set(f_.varObject, n, v);
+                    }
+                    break;
+                }
+                case op::DefineLocal2: {
+                    QString n = str(pop());
+                    if (f_.varObject && !vm_.hasOwn(f_.varObject, n)) {
+                        if (f_.callee)
+                            f_.varObject->define(n, Value());
+                        else
+                            vm_.set(f_.varObject, n, Value());
+                    }
+                    break;
+                }
+                case op::Delete: {
+                    QString n = str(pop());
+                    Value o = pop();
+                    push(Value(o.isObject() && vm_.remove(o.obj, n)));
+                    break;
+                }
+                case op::Delete2: {
+                    QString n = str(pop());
+                    bool done = false;
+                    for (Scope* s = f_.scope; s; s = s->parent) {
+                        if (s->obj && vm_.hasOwn(s->obj, n)) {
+                            done = vm_.remove(s->obj, n);
+                            break;
+                        }
+                    }
+                    push(Value(done));
+                    break;
+                }
+                case op::Trace: {
+                    Value v = pop();
+                    QString line = v.isUndefined() ? QStringLiteral("undefined") : str(v);
+                    line.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+                    line.replace('\r', '\n');
+                    vm_.host().trace(line);
+                    break;
+                }
+                case op::GetTime:
+                    push(Value(std::floor(vm_.host().timerMs())));
+                    break;
+                case op::RandomNumber: {
+                    double max = num(pop());
+                    uint32_t& s = in_.randomState;
+                    s ^= s << 13;
+                    s ^= s >> 17;
+                    s ^= s << 5;
+                    int64_t m = std::isfinite(max) ? int64_t(max) : 0;
+                    push(Value(m > 0 ? double(s % uint64_t(m)) : 0.0));
+                    break;
+                }
+                // --- Properties of clips ---------------------------------------------------------
+                case op::GetProperty: {
+                    double idx = num(pop());
+                    Value t = pop();
+                    StageObject* clip = targetFor(t);
+                    int i = std::isfinite(idx) ? int(idx) : -1;
+                    if (clip && i >= 0 && i < int(std::size(kPropertyNames)))
+                        push(vm_.get(clip, QLatin1String(kPropertyNames[i])));
+                    else
+                        push(Value());
+                    break;
+                }
+                case op::SetProperty: {
+                    Value v = pop();
+                    double idx = num(pop());
+                    Value t = pop();
+                    StageObject* clip = targetFor(t);
+                    int i = std::isfinite(idx) ? int(idx) : -1;
+                    if (clip && i >= 0 && i < int(std::size(kPropertyNames)))
+                        vm_.set(clip, QLatin1String(kPropertyNames[i]), v);
+                    break;
+                }
+                case op::CloneSprite: {
+                    double depth = num(pop());
+                    QString name = str(pop());
+                    StageObject* src = targetFor(pop());
+                    if (src)
+                        vm_.host().cloneSprite(src, name, int(toIntegerNumber(depth)));
+                    break;
+                }
+                case op::RemoveSprite:
+                    if (StageObject* c = targetFor(pop()))
+                        vm_.host().removeSprite(c);
+                    break;
+                case op::StartDrag: {
+                    StageObject* c = targetFor(pop());
+                    bool lock = vm_.toBoolean(pop());
+                    bool constrain = vm_.toBoolean(pop());
+                    double rect[4];
+                    if (constrain) {
+                        rect[3] = num(pop());
+                        rect[2] = num(pop());
+                        rect[1] = num(pop());
+                        rect[0] = num(pop());
+                    }
+                    if (c)
+                        vm_.host().startDrag(c, lock, constrain ? rect : nullptr);
+                    break;
+                }
+                case op::EndDrag:
+                    vm_.host().stopDrag();
+                    break;
+                case op::TargetPath: {
+                    Value v = pop();
+                    Object* o = v.object();
+                    if (o && o->isStageObject()) {
+                        StageObject* c = vm_.resolveClip(static_cast<StageObject*>(o));
+                        push(c ? Value(mk(c->targetPath())) : Value());
+                    } else {
+                        push(Value());
+                    }
+                    break;
+                }
+                // --- Objects ---------------------------------------------------------------------
+                case op::GetMember: {
+                    Value n = pop();
+                    Value o = pop();
+                    push(vm_.getValueMember(o, str(n)));
+                    break;
+                }
+                case op::SetMember: {
+                    Value v = pop();
+                    Value n = pop();
+                    Value o = pop();
+                    if (o.isObject())
+                        vm_.set(o.obj, str(n), v);
+                    break;
+                }
+                case op::InitArray: {
+                    double n = num(pop());
+                    int64_t count = std::isfinite(n) && n > 0 ? int64_t(n) : 0;
+                    if (uint64_t(count) > vm_.limits().maxArrayLength)
+                        vm_.abortRun(QStringLiteral("an array grew past the player's limit"));
+                    auto* arr = static_cast<ArrayObject*>(vm_.newArray());
+                    arr->items.reserve(size_t(std::min<int64_t>(count, 1 << 16)));
+                    for (int64_t i = 0; i < count; ++i)
+                        arr->items.push_back(pop());
+                    push(Value(static_cast<Object*>(arr)));
+                    break;
+                }
+                case op::InitObject: {
+                    double n = num(pop());
+                    int64_t count = std::isfinite(n) && n > 0 ? int64_t(n) : 0;
+                    Object* o = vm_.newObject();
+                    std::vector<std::pair<Value, Value>> pairs;
+                    for (int64_t i = 0; i < count && stack_.size() > f_.stackBase; ++i) {
+                        Value v = pop();
+                        Value k = pop();
+                        pairs.push_back({k, v});
+                    }
+                    for (auto it = pairs.rbegin(); it != pairs.rend(); ++it)
+                        vm_.set(o, str(it->first), it->second);
+                    push(Value(o));
+                    break;
+                }
+                case op::TypeOf:
+                    push(Value(mk(QString::fromLatin1(vm_.typeOf(pop())))));
+                    break;
+                case op::InstanceOf: {
+                    Value ctor = pop();
+                    Value o = pop();
+                    push(Value(ctor.isObject() && vm_.instanceOf(o, ctor.obj)));
+                    break;
+                }
+                case op::CastOp: {
+                    Value o = pop();
+                    Value ctor = pop();
+                    push(ctor.isObject() && vm_.instanceOf(o, ctor.obj) ? o : Value::null());
+                    break;
+                }
+                case op::ImplementsOp: {
+                    Value ctor = pop();
+                    std::vector<Value> ifaces = popArgs();
+                    Object* c = ctor.object();
+                    if (c) {
+                        Object* proto = vm_.get(c, QStringLiteral("prototype")).object();
+                        if (proto)
+                            proto->interfaces = vm_.newArray(ifaces);
+                    }
+                    break;
+                }
+                case op::Extends: {
+                    Value superclass = pop();
+                    Value subclass = pop();
+                    Object* sup = superclass.object();
+                    Object* sub = subclass.object();
+                    if (sup && sub) {
+                        Object* superProto = vm_.get(sup, QStringLiteral("prototype")).object();
+                        auto* proto = vm_.heap().make<Object>(superProto);
+                        proto->define(QStringLiteral("__proto__"), superProto ? Value(superProto) : Value(), prop::Hidden);
+                        proto->define(QStringLiteral("__constructor__"), Value(sup), prop::Hidden);
+                        vm_.set(sub, QStringLiteral("prototype"), Value(proto));
+                    }
+                    break;
+                }
+                case op::Enumerate:
+                case op::Enumerate2: {
+                    Value v = pop();
+                    if (a.code == op::Enumerate)
+                        v = getVariable(str(v));
+                    push(Value::null());
+                    if (Object* o = v.object()) {
+                        std::vector<QString> names = vm_.enumerate(o);
+                        for (auto it = names.rbegin(); it != names.rend(); ++it)
+                            push(Value(mk(*it)));
+                    }
+                    break;
+                }
+                case op::DefineFunction:
+                case op::DefineFunction2:
+                    defineFunction(a);
+                    pc = a.b;
+                    break;
+                case op::CallFunction: {
+                    QString name = str(pop());
+                    std::vector<Value> args = popArgs();
+                    Value fn = getVariable(name);
+                    Object* fo = fn.object();
+                    if (fo && fo->isFunction()) {
+                        Value thisValue;
+                        if (fo->objectClass() == ObjectClass::Function)
+                            thisValue = Value();
+                        push(callFunction(vm_, fo, thisValue, args, nullptr, true));
+                    } else {
+                        push(Value());
+                    }
+                    break;
+                }
+                case op::CallMethod: {
+                    Value name = pop();
+                    Value o = pop();
+                    std::vector<Value> args = popArgs();
+                    const bool noName = name.isUndefined() || (name.isString() && name.str->text.isEmpty());
+                    Object* obj = o.object();
+                    if (noName) {
+                        if (obj && obj->objectClass() == ObjectClass::Super) {
+                            // super(...): the constructor of the class above.
+                            auto* s = static_cast<SuperObject*>(obj);
+                            Value ctor = s->holder ? vm_.get(s->holder, QStringLiteral("__constructor__")) : Value();
+                            if (Object* c = ctor.object(); c && c->isFunction())
+                                push(callFunction(vm_, c, s->thisValue, args, s->superProto, true));
+                            else
+                                push(Value());
+                        } else if (obj && obj->isFunction()) {
+                            push(callFunction(vm_, obj, Value(), args, nullptr, true));
+                        } else {
+                            push(Value());
+                        }
+                        break;
+                    }
+                    const QString n = str(name);
+                    if (obj && obj->objectClass() == ObjectClass::Super) {
+                        auto* s = static_cast<SuperObject*>(obj);
+                        Value m;
+                        Object* holder = nullptr;
+                        getPresent(vm_, s->superProto, n, m, &holder);
+                        if (Object* mo = m.object(); mo && mo->isFunction())
+                            push(callFunction(vm_, mo, s->thisValue, args, holder, true));
+                        else
+                            push(Value());
+                        break;
+                    }
+                    Value thisValue = o;
+                    Object* holder = nullptr;
+                    Value m;
+                    if (obj) {
+                        if (!getPresent(vm_, obj, n, m, &holder))
+                            m = vm_.get(obj, n); // __resolve
+                    } else if (!o.isNullish()) {
+                        m = vm_.getValueMember(o, n);
+                        thisValue = Value(vm_.toObject(o));
+                        holder = thisValue.object() ? thisValue.obj->proto() : nullptr;
+                    }
+                    if (Object* mo = m.object(); mo && mo->isFunction())
+                        push(callFunction(vm_, mo, thisValue, args, holder, true));
+                    else
+                        push(Value());
+                    break;
+                }
+                case op::NewObject: {
+                    QString name = str(pop());
+                    std::vector<Value> args = popArgs();
+                    Value ctor = getVariable(name);
+                    if (Object* c = ctor.object(); c && c->isFunction())
+                        push(construct(vm_, c, args));
+                    else
+                        push(Value());
+                    break;
+                }
+                case op::NewMethod: {
+                    Value name = pop();
+                    Value o = pop();
+                    std::vector<Value> args = popArgs();
+                    Value ctor;
+                    if (name.isUndefined() || (name.isString() && name.str->text.isEmpty()))
+                        ctor = o;
+                    else
+                        ctor = vm_.getValueMember(o, str(name));
+                    if (Object* c = ctor.object(); c && c->isFunction())
+                        push(construct(vm_, c, args));
+                    else
+                        push(Value());
+                    break;
+                }
+                case op::FSCommand2:
+                    popArgs();
+                    push(Value());
+                    break;
+                default:
+                    // Unknown actions are skipped, as the player does.
+                    break;
+                }
+            }
+            return;
+        } catch (ScriptThrow& t) {
+            if (!handleThrow(t.value, pc))
+                throw;
+        }
+    }
+}
+
+// --- Calls -----------------------------------------------------------------------------------------
+
+namespace {
+
+struct FrameGuard {
+    Vm::Internals& in;
+    Frame* f;
+    FrameGuard(Vm::Internals& i, Frame* fr) : in(i), f(fr) { in.frames.push_back(f); }
+    ~FrameGuard()
+    {
+        in.frames.pop_back();
+        if (in.stack.size() > f->stackBase && f->callee)
+            in.stack.resize(f->stackBase);
+    }
+};
+
+struct DepthGuard {
+    int& d;
+    explicit DepthGuard(int& x) : d(x) { ++d; }
+    ~DepthGuard() { --d; }
+};
+
+} // namespace
+
+Value ScriptFunction::call(Vm& vm, CallArgs& call) { return runFunctionBody(vm, this, call); }
+
+Value runFunctionBody(Vm& vm, ScriptFunction* fn, CallArgs& call)
+{
+    Vm::Internals& in = vm.internals();
+    const FunctionDef& def = *fn->def;
+    Frame f;
+    f.block = fn->block.get();
+    f.version = f.block->version;
+    f.cs = f.version >= 7;
+    f.thisValue = call.thisValue;
+    f.callee = fn;
+    f.poolIndex = fn->poolIndex;
+    f.target = fn->baseClip;
+    f.baseTarget = fn->baseClip;
+    f.stackBase = in.stack.size();
+    f.holder = call.holder;
+    auto* activation = vm.heap().make<Object>(nullptr);
+    f.varObject = activation;
+    f.scope = vm.heap().make<Scope>(activation, fn->scope);
+    FrameGuard guard(in, &f);
+
+    Object* argsArray = vm.newArray(call.args);
+    argsArray->define(QStringLiteral("callee"), Value(static_cast<Object*>(fn)), prop::Hidden);
+    argsArray->define(QStringLiteral("caller"), Value(), prop::Hidden);
+    f.arguments = argsArray;
+
+    Object* holder = call.holder;
+    Object* superObj = nullptr;
+    auto makeSuper = [&]() -> Object* {
+        if (superObj)
+            return superObj;
+        Object* h = holder;
+        if (!h && call.thisValue.isObject())
+            h = call.thisValue.obj->proto();
+        Object* sp = h ? h->proto() : nullptr;
+        superObj = vm.heap().make<SuperObject>(call.thisValue, h, sp);
+        return superObj;
+    };
+
+    if (def.isFunction2) {
+        f.regs.assign(std::max<size_t>(def.registerCount, 1) + 0, Value());
+        if (f.regs.size() < 256)
+            f.regs.resize(std::max<size_t>(f.regs.size(), size_t(def.registerCount)));
+        size_t r = 1;
+        auto preload = [&](const Value& v) {
+            if (r < f.regs.size())
+                f.regs[r] = v;
+            ++r;
+        };
+        const uint16_t fl = def.flags;
+        if (fl & f2::PreloadThis)
+            preload(call.thisValue);
+        if (fl & f2::PreloadArguments)
+            preload(Value(argsArray));
+        if (fl & f2::PreloadSuper)
+            preload(Value(makeSuper()));
+        if (fl & f2::PreloadRoot) {
+            StageObject* t = vm.resolveClip(fn->baseClip);
+            StageObject* root = t ? t->rootObject() : vm.host().level(0);
+            preload(root ? Value(static_cast<Object*>(root)) : Value());
+        }
+        if (fl & f2::PreloadParent) {
+            StageObject* t = vm.resolveClip(fn->baseClip);
+            StageObject* p = t ? t->parentObject() : nullptr;
+            preload(p ? Value(static_cast<Object*>(p)) : Value());
+        }
+        if (fl & f2::PreloadGlobal)
+            preload(Value(vm.global()));
+        if (!(fl & f2::SuppressArguments) && !(fl & f2::PreloadArguments))
+            activation->define(QStringLiteral("arguments"), Value(argsArray));
+        if (fl & f2::SuppressThis)
+            f.thisValue = Value();
+        for (size_t i = 0; i < def.params.size(); ++i) {
+            const auto& [name, reg] = def.params[i];
+            Value v = call.arg(i);
+            if (reg != 0 && reg < f.regs.size())
+                f.regs[reg] = v;
+            else
+                activation->define(name->text, v);
+        }
+    } else {
+        f.regs.assign(4, Value());
+        activation->define(QStringLiteral("arguments"), Value(argsArray));
+        for (size_t i = 0; i < def.params.size(); ++i)
+            activation->define(def.params[i].first->text, call.arg(i));
+    }
+    Interpreter interp(vm, f);
+    interp.run(def.start, def.end);
+    return f.returnValue;
+}
+
+Value callFunction(Vm& vm, Object* fnObj, const Value& thisValue, std::span<const Value> args, Object* holder,
+                   bool direct)
+{
+    Function* fn = fnObj ? fnObj->asFunction() : nullptr;
+    if (!fn)
+        return Value();
+    Vm::Internals& in = vm.internals();
+    if (in.callDepth >= vm.limits().maxCallDepth)
+        vm.abortRun(QStringLiteral("256 levels of recursion were exceeded in one action list.\n"
+                                   "This is probably an infinite loop.\n"
+                                   "Further execution of actions has been disabled in this movie."));
+    DepthGuard depth(in.callDepth);
+    CallArgs call{thisValue, args, fn, false, holder};
+    if (auto* sf = dynamic_cast<ScriptFunction*>(fn)) {
+        if (direct)
+            return runFunctionBody(vm, sf, call);
+        DepthGuard native(in.nativeDepth);
+        return runFunctionBody(vm, sf, call);
+    }
+    DepthGuard native(in.nativeDepth);
+    return fn->call(vm, call);
+}
+
+Value construct(Vm& vm, Object* ctorObj, std::span<const Value> args)
+{
+    Function* ctor = ctorObj ? ctorObj->asFunction() : nullptr;
+    if (!ctor)
+        return Value();
+    Object* proto = vm.get(ctor, QStringLiteral("prototype")).object();
+    Vm::Internals& in = vm.internals();
+    if (ctor->constructsItself()) {
+        if (in.callDepth >= vm.limits().maxCallDepth)
+            vm.abortRun(QString());
+        DepthGuard depth(in.callDepth);
+        DepthGuard native(in.nativeDepth);
+        auto* obj = vm.heap().make<Object>(proto);
+        CallArgs call{Value(obj), args, ctor, true};
+        Value r = ctor->call(vm, call);
+        if (Object* ro = r.object()) {
+            if (proto && ro->proto() != proto && ro->objectClass() != ObjectClass::Host)
+                ro->setProto(proto);
+            return r;
+        }
+        return Value(obj);
+    }
+    auto* obj = vm.heap().make<Object>(proto);
+    obj->define(QStringLiteral("__constructor__"), Value(ctorObj), prop::Hidden);
+    if (vm.currentVersion() < 7)
+        obj->define(QStringLiteral("constructor"), Value(ctorObj), prop::Hidden);
+    Value r = callFunction(vm, ctor, Value(obj), args, proto, true);
+    (void)r;
+    return Value(obj);
+}
+
+// --- Running from the host ------------------------------------------------------------------------
+
+RunStatus Vm::runActions(const QByteArray& bytes, int swfVersion, StageObject* target)
+{
+    auto it = in_->blocks.find(bytes.constData());
+    std::shared_ptr<const ActionBlock> block;
+    if (it != in_->blocks.end() && it.value().bytes.size() == bytes.size()) {
+        block = it.value().block;
+    } else {
+        block = std::make_shared<ActionBlock>(bytes, swfVersion, heap_);
+        in_->blocks.insert(bytes.constData(), Internals::CachedBlock{bytes, block});
+    }
+    Frame f;
+    f.block = block.get();
+    f.version = swfVersion;
+    f.cs = swfVersion >= 7;
+    f.thisValue = target ? Value(static_cast<Object*>(target)) : Value();
+    f.target = target;
+    f.baseTarget = target;
+    f.varObject = target ? static_cast<Object*>(target) : global_;
+    Scope* globalScope = heap_.make<Scope>(global_, nullptr);
+    f.scope = target ? heap_.make<Scope>(target, globalScope) : globalScope;
+    f.regs.assign(4, Value());
+    f.stackBase = 0;
+    const bool outermost = in_->runDepth == 0;
+    if (outermost) {
+        in_->steps = 0;
+        in_->runStart = std::chrono::steady_clock::now();
+        lastAborted_ = false;
+    }
+    DepthGuard run(in_->runDepth);
+    FrameGuard guard(*in_, &f);
+    try {
+        Interpreter interp(*this, f);
+        interp.run(0, block->endIndex());
+    } catch (ScriptThrow& t) {
+        if (!outermost)
+            throw;
+        host_.trace(QStringLiteral("Warning: Uncaught exception, ") + toString(t.value));
+        return RunStatus::Thrown;
+    } catch (RunAbort&) {
+        if (!outermost)
+            throw;
+        in_->stack.clear();
+        return RunStatus::Aborted;
+    }
+    return RunStatus::Completed;
+}
+
+Value Vm::call(const Value& fn, const Value& thisValue, std::span<const Value> args)
+{
+    Object* f = fn.object();
+    if (!f || !f->isFunction())
+        return Value();
+    const bool outermost = in_->runDepth == 0;
+    if (outermost) {
+        in_->steps = 0;
+        in_->runStart = std::chrono::steady_clock::now();
+        lastAborted_ = false;
+    }
+    DepthGuard run(in_->runDepth);
+    const size_t base = in_->stack.size();
+    try {
+        return callFunction(*this, f, thisValue, args);
+    } catch (ScriptThrow& t) {
+        if (!outermost)
+            throw;
+        in_->stack.resize(std::min(base, in_->stack.size()));
+        host_.trace(QStringLiteral("Warning: Uncaught exception, ") + toString(t.value));
+    } catch (RunAbort&) {
+        if (!outermost)
+            throw;
+        in_->stack.resize(std::min(base, in_->stack.size()));
+    }
+    return Value();
+}
+
+bool Vm::callMethod(Object* obj, const QString& name, std::span<const Value> args, Value* result)
+{
+    if (!obj)
+        return false;
+    Value m = get(obj, name);
+    Object* f = m.object();
+    if (!f || !f->isFunction())
+        return false;
+    Value r = call(m, Value(obj), args);
+    if (result)
+        *result = r;
+    return true;
+}
+
+// --- Equality --------------------------------------------------------------------------------------
+
+bool strictEquals(const Value& a, const Value& b)
+{
+    if (a.type != b.type)
+        return false;
+    switch (a.type) {
+    case Type::Undefined:
+    case Type::Null:
+        return true;
+    case Type::Boolean:
+        return a.boolean == b.boolean;
+    case Type::Number:
+        return a.num == b.num;
+    case Type::String:
+        return a.str == b.str || a.str->text == b.str->text;
+    case Type::Object:
+        return a.obj == b.obj;
+    }
+    return false;
+}
+
+bool abstractEquals(Vm& vm, const Value& a, const Value& b)
+{
+    if (a.type == b.type)
+        return strictEquals(a, b);
+    if (a.isNullish() && b.isNullish())
+        return true;
+    if (a.isNullish() || b.isNullish())
+        return false;
+    if (a.isNumber() && b.isString())
+        return a.num == vm.toNumber(b);
+    if (a.isString() && b.isNumber())
+        return vm.toNumber(a) == b.num;
+    if (a.isBool())
+        return abstractEquals(vm, Value(a.boolean ? 1.0 : 0.0), b);
+    if (b.isBool())
+        return abstractEquals(vm, a, Value(b.boolean ? 1.0 : 0.0));
+    if (a.isObject() && !b.isObject()) {
+        Value p = vm.toPrimitive(a);
+        if (p.isObject())
+            return false;
+        return abstractEquals(vm, p, b);
+    }
+    if (b.isObject() && !a.isObject()) {
+        Value p = vm.toPrimitive(b);
+        if (p.isObject())
+            return false;
+        return abstractEquals(vm, a, p);
+    }
+    return false;
+}
+
+} // namespace swf::avm1

@@ -1,0 +1,106 @@
+// Property tables of script objects.
+
+#include "swf/avm1/object.h"
+
+#include "swf/avm1/heap.h"
+
+namespace swf::avm1 {
+
+Function* Object::asFunction()
+{
+    return class_ == ObjectClass::Function ? static_cast<Function*>(this) : nullptr;
+}
+
+Property* Object::findOwn(const QString& name, bool caseSensitive)
+{
+    if (props_.empty())
+        return nullptr;
+    auto it = exact_.constFind(name);
+    if (it != exact_.constEnd())
+        return &props_[size_t(it.value())];
+    if (caseSensitive)
+        return nullptr;
+    auto f = folded_.constFind(name.toLower());
+    if (f != folded_.constEnd())
+        return &props_[size_t(f.value())];
+    return nullptr;
+}
+
+Property& Object::define(const QString& name, const Value& v, uint16_t flags)
+{
+    auto it = exact_.constFind(name);
+    if (it != exact_.constEnd()) {
+        Property& p = props_[size_t(it.value())];
+        p.value = v;
+        p.getter = p.setter = nullptr;
+        p.flags = flags;
+        return p;
+    }
+    const int index = int(props_.size());
+    props_.push_back(Property{name, v, nullptr, nullptr, flags});
+    exact_.insert(name, index);
+    folded_.insert(name.toLower(), index);
+    if (folded_.value(name.toLower()) != index)
+        folded_[name.toLower()] = index;
+    return props_.back();
+}
+
+void Object::defineAccessor(const QString& name, Object* getter, Object* setter, uint16_t flags)
+{
+    Property& p = define(name, Value(), flags);
+    p.getter = getter;
+    p.setter = setter;
+}
+
+bool Object::removeOwn(const QString& name, bool caseSensitive)
+{
+    Property* p = findOwn(name, caseSensitive);
+    if (!p)
+        return false;
+    if (p->flags & prop::DontDelete)
+        return false;
+    props_.erase(props_.begin() + (p - props_.data()));
+    rebuildIndex();
+    return true;
+}
+
+void Object::clearOwn()
+{
+    props_.clear();
+    exact_.clear();
+    folded_.clear();
+}
+
+void Object::rebuildIndex()
+{
+    exact_.clear();
+    folded_.clear();
+    for (int i = 0; i < int(props_.size()); ++i) {
+        exact_.insert(props_[size_t(i)].name, i);
+        folded_.insert(props_[size_t(i)].name.toLower(), i);
+    }
+}
+
+void Object::trace(Tracer& t)
+{
+    t.mark(proto_);
+    t.mark(interfaces);
+    for (const Property& p : props_) {
+        t.mark(p.value);
+        t.mark(p.getter);
+        t.mark(p.setter);
+    }
+    if (watchers_)
+        for (const Watcher& w : *watchers_) {
+            t.mark(w.callback);
+            t.mark(w.userData);
+        }
+}
+
+void NativeFunction::trace(Tracer& t)
+{
+    Function::trace(t);
+    t.mark(data);
+}
+
+} // namespace swf::avm1

@@ -3,6 +3,7 @@
 // timers one frame interval per frame, and prints trace() output to standard output.
 
 #include "swf/avm1/vm.h"
+#include "swf/container.h"
 #include "swf/moviedata.h"
 
 #include <QCoreApplication>
@@ -79,6 +80,54 @@ public:
     QString folder;
 };
 
+// Per root frame: DoInitAction bodies (first) and DoAction bodies, in file order.
+struct FrameScripts {
+    std::vector<QByteArray> init;
+    std::vector<QByteArray> actions;
+};
+
+std::vector<FrameScripts> readScripts(const QString& path)
+{
+    std::vector<FrameScripts> frames(1);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return frames;
+    swf::Container c;
+    if (!swf::openContainer(f.readAll(), c, nullptr))
+        return frames;
+    const auto* d = reinterpret_cast<const uint8_t*>(c.body.constData());
+    const size_t n = size_t(c.body.size());
+    if (n < 1)
+        return frames;
+    const int nbits = d[0] >> 3;
+    size_t pos = size_t((5 + 4 * nbits + 7) / 8) + 4;
+    while (pos + 2 <= n) {
+        uint16_t hdr = uint16_t(d[pos] | (d[pos + 1] << 8));
+        pos += 2;
+        uint32_t len = hdr & 0x3F;
+        const int code = hdr >> 6;
+        if (len == 0x3F) {
+            if (pos + 4 > n)
+                break;
+            len = uint32_t(d[pos] | (d[pos + 1] << 8) | (d[pos + 2] << 16) | (uint32_t(d[pos + 3]) << 24));
+            pos += 4;
+        }
+        if (len > n - pos)
+            len = uint32_t(n - pos);
+        const char* body = reinterpret_cast<const char*>(d + pos);
+        if (code == 12)
+            frames.back().actions.push_back(QByteArray(body, int(len)));
+        else if (code == 59 && len >= 2)
+            frames.back().init.push_back(QByteArray(body + 2, int(len) - 2));
+        else if (code == 1)
+            frames.emplace_back();
+        else if (code == 0)
+            break;
+        pos += len;
+    }
+    return frames;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -108,11 +157,18 @@ int main(int argc, char** argv)
     Vm vm(host, version, limits);
     host.root = vm.heap().make<RootClip>(vm.objectProto, version, data.root.frameCount());
     const double interval = data.info.frameRate > 0 ? 1000.0 / data.info.frameRate : 1000.0 / 12;
+    const std::vector<FrameScripts> scripts = readScripts(args[1]);
+    std::vector<bool> initDone(scripts.size());
     int frame = 0;
     for (int n = 0; n < frames; ++n) {
-        if (frame < data.root.frameCount()) {
+        if (frame < int(scripts.size())) {
             host.root->frame = frame;
-            for (const QByteArray& a : data.root.frames[size_t(frame)].actions)
+            if (!initDone[size_t(frame)]) {
+                initDone[size_t(frame)] = true;
+                for (const QByteArray& a : scripts[size_t(frame)].init)
+                    vm.runActions(a, version, host.root);
+            }
+            for (const QByteArray& a : scripts[size_t(frame)].actions)
                 vm.runActions(a, version, host.root);
         }
         host.now += interval;

@@ -28,7 +28,7 @@ void setArrayLength(Vm& vm, ArrayObject* a, double len)
         return;
     if (len > vm.limits().maxArrayLength)
         vm.abortRun(QStringLiteral("an array grew past the player's limit"));
-    a->items.resize(size_t(len));
+    a->items.resize(size_t(len), Value::holeValue());
 }
 
 namespace {
@@ -40,8 +40,12 @@ constexpr int CaseInsensitive = 1, Descending = 2, UniqueSort = 4, ReturnIndexed
 // Elements of `this` as a vector (arrays directly, array-likes through length).
 std::vector<Value> elementsOf(Vm& vm, Object* o)
 {
-    if (auto* a = asArray(Value(o)))
-        return a->items;
+    if (auto* a = asArray(Value(o))) {
+        std::vector<Value> out = a->items;
+        for (Value& v : out)
+            v = v.unholed();
+        return out;
+    }
     std::vector<Value> out;
     if (!o)
         return out;
@@ -77,7 +81,7 @@ Value arrayCtor(Vm& vm, CallArgs& c)
         double n = c.arg(0).num;
         if (n >= 0 && std::isfinite(n)) {
             checkLength(vm, size_t(n));
-            a->items.resize(size_t(n));
+            a->items.resize(size_t(n), Value::holeValue());
         } else {
             a->items.push_back(c.arg(0));
         }

@@ -92,6 +92,7 @@ private:
     Value getVariable(const QString& name);
     void setVariable(const QString& name, const Value& v);
     bool splitPath(const QString& name, StageObject** clip, QString* var);
+    bool resolveDotPath(const QStringList& parts, int count, Value& out);
     StageObject* targetFor(const Value& v);
     void setTarget(StageObject* clip, bool reset);
 
@@ -205,6 +206,33 @@ bool Interpreter::splitPath(const QString& name, StageObject** clip, QString* va
     return false;
 }
 
+// "a.b.c": the first scope where every step exists wins.
+bool Interpreter::resolveDotPath(const QStringList& parts, int count, Value& out)
+{
+    auto walk = [&](Value v) {
+        for (int i = 1; i < count; ++i) {
+            if (!v.isObject())
+                return false;
+            Value next;
+            if (!getPresent(vm_, v.obj, parts[i], next))
+                return false;
+            v = next;
+        }
+        out = v;
+        return true;
+    };
+    if (parts.isEmpty() || parts[0].isEmpty())
+        return false;
+    Value first;
+    if (specialVariable(parts[0], first) || (eqName(parts[0], "_parent", f_.cs) && (first = getVariable(parts[0]), true)))
+        return walk(first);
+    for (Scope* sc = f_.scope; sc; sc = sc->parent) {
+        if (getPresent(vm_, sc->obj, parts[0], first) && walk(first))
+            return true;
+    }
+    return false;
+}
+
 Value Interpreter::getVariable(const QString& name)
 {
     Value out;
@@ -218,19 +246,9 @@ Value Interpreter::getVariable(const QString& name)
         }
     }
     if (name.contains('.') && f_.version >= 5) {
-        // Dot paths: the first part is a variable, the rest members.
         const QStringList parts = name.split('.');
-        bool ok = true;
-        Value cur = getVariable(parts[0]);
-        for (int i = 1; i < parts.size(); ++i) {
-            if (!cur.isObject()) {
-                ok = false;
-                break;
-            }
-            cur = vm_.get(cur.obj, parts[i]);
-        }
-        if (ok && !parts[0].isEmpty())
-            return cur;
+        if (resolveDotPath(parts, int(parts.size()), out))
+            return out;
         return Value();
     }
     if (specialVariable(name, out))
@@ -253,10 +271,10 @@ void Interpreter::setVariable(const QString& name, const Value& v)
         }
     }
     if (name.contains('.') && f_.version >= 5) {
-        int dot = name.lastIndexOf('.');
-        Value base = getVariable(name.left(dot));
-        if (Object* o = base.object())
-            vm_.set(o, name.mid(dot + 1), v);
+        const QStringList parts = name.split('.');
+        Value base;
+        if (resolveDotPath(parts, int(parts.size()) - 1, base) && base.isObject())
+            vm_.set(base.obj, parts.back(), v);
         return;
     }
     for (Scope* s = f_.scope; s; s = s->parent) {
@@ -266,10 +284,6 @@ void Interpreter::setVariable(const QString& name, const Value& v)
             vm_.set(s->obj, name, v);
             return;
         }
-    }
-    if (vm_.hasOwn(vm_.global(), name) && !(f_.varObject && vm_.has(f_.varObject, name))) {
-        vm_.set(vm_.global(), name, v);
-        return;
     }
     if (f_.varObject)
         vm_.set(f_.varObject, name, v);
@@ -551,7 +565,7 @@ void Interpreter::run(int pc, int end)
                     break;
                 case op::Add2: {
                     Value b = pop(), x = pop();
-                    Value pa = vm_.toPrimitive(x), pb = vm_.toPrimitive(b);
+                    Value pb = vm_.toPrimitive(b), pa = vm_.toPrimitive(x);
                     if (pa.isString() || pb.isString()) {
                         push(Value(mk(str(pa) + str(pb))));
                     } else {
@@ -844,22 +858,14 @@ void Interpreter::run(int pc, int end)
                 case op::DefineLocal: {
                     Value v = pop();
                     QString n = str(pop());
-                    if (f_.varObject) {
-                        if (f_.callee)
-                            f_.varObject->define(n, v);
-                        else
-                            vm_.set(f_.varObject, n, v);
-                    }
+                    if (f_.varObject)
+                        vm_.set(f_.varObject, n, v);
                     break;
                 }
                 case op::DefineLocal2: {
                     QString n = str(pop());
-                    if (f_.varObject && !vm_.hasOwn(f_.varObject, n)) {
-                        if (f_.callee)
-                            f_.varObject->define(n, Value());
-                        else
-                            vm_.set(f_.varObject, n, Value());
-                    }
+                    if (f_.varObject && !vm_.has(f_.varObject, n))
+                        vm_.set(f_.varObject, n, Value());
                     break;
                 }
                 case op::Delete: {
@@ -883,7 +889,6 @@ void Interpreter::run(int pc, int end)
                 case op::Trace: {
                     Value v = pop();
                     QString line = v.isUndefined() ? QStringLiteral("undefined") : str(v);
-                    line.replace(QLatin1String("\r\n"), QLatin1String("\n"));
                     line.replace('\r', '\n');
                     vm_.host().trace(line);
                     break;
@@ -1001,7 +1006,7 @@ void Interpreter::run(int pc, int end)
                         Value k = pop();
                         pairs.push_back({k, v});
                     }
-                    for (auto it = pairs.rbegin(); it != pairs.rend(); ++it)
+                    for (auto it = pairs.begin(); it != pairs.end(); ++it)
                         vm_.set(o, str(it->first), it->second);
                     push(Value(o));
                     break;

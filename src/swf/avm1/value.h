@@ -48,6 +48,7 @@ enum class Type : uint8_t { Undefined, Null, Boolean, Number, String, Object };
 
 struct Value {
     Type type = Type::Undefined;
+    bool hole = false; // an array slot never written (reads as undefined, not enumerated)
     union {
         double num;
         bool boolean;
@@ -63,6 +64,13 @@ struct Value {
     Value(Object* o) : type(o ? Type::Object : Type::Null), num(0) { obj = o; }
 
     static Value undefined() { return Value(); }
+    static Value holeValue()
+    {
+        Value v;
+        v.hole = true;
+        return v;
+    }
+    Value unholed() const { return hole ? Value() : *this; }
     static Value null()
     {
         Value v;

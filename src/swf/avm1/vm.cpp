@@ -146,10 +146,13 @@ QString Vm::toString(const Value& v)
                     return live->targetPath();
             }
         }
-        Value p = toPrimitive(v, true);
-        if (p.isObject())
-            return o->isFunction() ? QStringLiteral("[type Function]") : QStringLiteral("[type Object]");
-        return toString(p);
+        Value f = get(o, QStringLiteral("toString"));
+        if (Object* fo = f.object(); fo && fo->isFunction()) {
+            Value r = callFunction(*this, fo, v, {});
+            if (r.isString())
+                return r.str->text;
+        }
+        return o->isFunction() ? QStringLiteral("[type Function]") : QStringLiteral("[type Object]");
     }
     }
     return QString();
@@ -212,23 +215,13 @@ Value Vm::toPrimitive(const Value& v, bool hintString)
 {
     if (!v.isObject())
         return v;
-    Object* o = v.obj;
-    if (o->objectClass() == ObjectClass::Date && !hintString)
-        hintString = false;
-    const QString first = hintString ? QStringLiteral("toString") : QStringLiteral("valueOf");
-    const QString second = hintString ? QStringLiteral("valueOf") : QStringLiteral("toString");
-    Value f = get(o, first);
-    if (Object* fo = f.object(); fo && fo->isFunction()) {
-        Value r = callFunction(*this, fo, v, {});
-        if (!r.isObject())
-            return r;
-    }
-    f = get(o, second);
-    if (Object* fo = f.object(); fo && fo->isFunction()) {
-        Value r = callFunction(*this, fo, v, {});
-        if (!r.isObject())
-            return r;
-    }
+    if (hintString)
+        return Value(str(toString(v)));
+    // The player asks valueOf only; an object result stays an object (it then counts as NaN in
+    // arithmetic and as its toString() text in concatenation).
+    Value f = get(v.obj, QStringLiteral("valueOf"));
+    if (Object* fo = f.object(); fo && fo->isFunction())
+        return callFunction(*this, fo, v, {});
     return v;
 }
 
@@ -284,7 +277,7 @@ bool lookup(Vm& vm, Object* self, Object* o, const QString& name, Value& out)
             auto* a = static_cast<ArrayObject*>(o);
             int64_t idx = indexOf(name);
             if (idx >= 0) {
-                if (uint64_t(idx) < a->items.size()) {
+                if (uint64_t(idx) < a->items.size() && !a->items[size_t(idx)].hole) {
                     out = a->items[size_t(idx)];
                     return true;
                 }
@@ -410,8 +403,8 @@ void Vm::set(Object* obj, const QString& name, const Value& v)
             if (uint64_t(idx) >= limits_.maxArrayLength)
                 abortRun(QStringLiteral("an array grew past the player's limit"));
             if (uint64_t(idx) >= a->items.size())
-                a->items.resize(size_t(idx) + 1);
-            a->items[size_t(idx)] = v;
+                a->items.resize(size_t(idx) + 1, Value::holeValue());
+            a->items[size_t(idx)] = v.unholed();
             return;
         }
         if (name == QLatin1String("length") || (!cs && name.compare(QLatin1String("length"), Qt::CaseInsensitive) == 0)) {
@@ -492,7 +485,7 @@ bool Vm::hasOwn(Object* obj, const QString& name)
     if (obj->objectClass() == ObjectClass::Array) {
         auto* a = static_cast<ArrayObject*>(obj);
         int64_t idx = indexOf(name);
-        if (idx >= 0 && uint64_t(idx) < a->items.size())
+        if (idx >= 0 && uint64_t(idx) < a->items.size() && !a->items[size_t(idx)].hole)
             return true;
     }
     if (obj->hasSpecial(*this, name))
@@ -518,7 +511,7 @@ bool Vm::remove(Object* obj, const QString& name)
         auto* a = static_cast<ArrayObject*>(obj);
         int64_t idx = indexOf(name);
         if (idx >= 0 && uint64_t(idx) < a->items.size()) {
-            a->items[size_t(idx)] = Value();
+            a->items[size_t(idx)] = Value::holeValue();
             return true;
         }
     }
@@ -562,7 +555,8 @@ std::vector<QString> Vm::enumerate(Object* obj)
         if (o->objectClass() == ObjectClass::Array) {
             auto* a = static_cast<ArrayObject*>(o);
             for (size_t i = a->items.size(); i-- > 0;)
-                names.push_back(QString::number(i));
+                if (!a->items[i].hole)
+                    names.push_back(QString::number(i));
         }
         for (QString& n : names) {
             QString key = cs ? n : n.toLower();

@@ -11,12 +11,19 @@ namespace {
 
 Value gParseInt(Vm& vm, CallArgs& c)
 {
+    if (c.count() == 0)
+        return Value();
     QString s = vm.toString(c.arg(0));
     Value radix = c.arg(1);
     return Value(parseIntString(s, c.count() > 1 ? &radix : nullptr, c.count() > 1 ? vm.toNumber(radix) : 0));
 }
 
-Value gParseFloat(Vm& vm, CallArgs& c) { return Value(parseFloatString(vm.toString(c.arg(0)))); }
+Value gParseFloat(Vm& vm, CallArgs& c)
+{
+    if (c.count() == 0)
+        return Value();
+    return Value(parseFloatString(vm.toString(c.arg(0))));
+}
 
 Value gIsNaN(Vm& vm, CallArgs& c) { return Value(std::isnan(vm.toNumber(c.arg(0)))); }
 

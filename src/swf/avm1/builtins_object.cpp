@@ -24,7 +24,8 @@ Value objectCtor(Vm& vm, CallArgs& c)
     }
     if (c.isConstruct)
         return c.thisValue;
-    return Value(vm.newObject());
+    // Object() and Object(undefined) give a bare object without a prototype.
+    return Value(vm.heap().make<Object>(nullptr));
 }
 
 Value objectToString(Vm& vm, CallArgs& c)
@@ -152,7 +153,7 @@ Value objectRegisterClass(Vm& vm, CallArgs& c)
 
 // Function --------------------------------------------------------------------------------------
 
-Value functionCtor(Vm&, CallArgs& c) { return c.isConstruct ? c.thisValue : Value(); }
+Value functionCtor(Vm&, CallArgs& c) { return c.isConstruct ? c.thisValue : c.arg(0); }
 
 Value functionCall(Vm& vm, CallArgs& c)
 {

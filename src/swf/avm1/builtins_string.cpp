@@ -3,6 +3,7 @@
 #include "swf/avm1/internal.h"
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace swf::avm1 {
@@ -184,7 +185,14 @@ Value stringFromCharCode(Vm& vm, CallArgs& c)
 
 // Math ------------------------------------------------------------------------------------------
 
-double arg0(Vm& vm, CallArgs& c) { return c.count() > 0 ? vm.toNumber(c.arg(0)) : std::nan(""); }
+// The player converts every argument, used or not (valueOf runs for each).
+double arg0(Vm& vm, CallArgs& c)
+{
+    double first = c.count() > 0 ? vm.toNumber(c.arg(0)) : std::nan("");
+    for (size_t i = 1; i < c.count(); ++i)
+        vm.toNumber(c.arg(i));
+    return first;
+}
 
 #define MATH1(name, expr)                                                                              \
     Value name(Vm& vm, CallArgs& c)                                                                    \
@@ -209,47 +217,36 @@ MATH1(mathRound, std::floor(x + 0.5))
 
 Value mathAtan2(Vm& vm, CallArgs& c)
 {
+    double a = vm.toNumber(c.arg(0)), b = vm.toNumber(c.arg(1));
     if (c.count() < 2)
         return Value(std::nan(""));
-    return Value(std::atan2(vm.toNumber(c.arg(0)), vm.toNumber(c.arg(1))));
+    return Value(std::atan2(a, b));
 }
 
 Value mathPow(Vm& vm, CallArgs& c)
 {
+    double a = vm.toNumber(c.arg(0)), b = vm.toNumber(c.arg(1));
     if (c.count() < 2)
         return Value(std::nan(""));
-    return Value(std::pow(vm.toNumber(c.arg(0)), vm.toNumber(c.arg(1))));
+    return Value(std::pow(a, b));
 }
 
-Value mathMin(Vm& vm, CallArgs& c)
+// min and max compare two values; a missing second one is undefined (NaN from SWF 7).
+Value mathMinMax(Vm& vm, CallArgs& c, bool max)
 {
     if (c.count() == 0)
-        return Value(std::numeric_limits<double>::infinity());
-    double r = std::numeric_limits<double>::infinity();
-    for (const Value& v : c.args) {
-        double d = vm.toNumber(v);
-        if (std::isnan(d))
-            return Value(d);
-        if (d < r)
-            r = d;
-    }
-    return Value(r);
+        return Value(max ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity());
+    double a = vm.toNumber(c.arg(0));
+    double b = vm.toNumber(c.arg(1));
+    for (size_t i = 2; i < c.count(); ++i)
+        vm.toNumber(c.arg(i));
+    if (std::isnan(a) || std::isnan(b))
+        return Value(std::nan(""));
+    return Value(max ? std::max(a, b) : std::min(a, b));
 }
 
-Value mathMax(Vm& vm, CallArgs& c)
-{
-    if (c.count() == 0)
-        return Value(-std::numeric_limits<double>::infinity());
-    double r = -std::numeric_limits<double>::infinity();
-    for (const Value& v : c.args) {
-        double d = vm.toNumber(v);
-        if (std::isnan(d))
-            return Value(d);
-        if (d > r)
-            r = d;
-    }
-    return Value(r);
-}
+Value mathMin(Vm& vm, CallArgs& c) { return mathMinMax(vm, c, false); }
+Value mathMax(Vm& vm, CallArgs& c) { return mathMinMax(vm, c, true); }
 
 Value mathRandom(Vm& vm, CallArgs&)
 {

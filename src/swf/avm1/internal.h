@@ -124,6 +124,7 @@ struct Frame {
     size_t stackBase = 0;
     Value returnValue;
     bool returned = false;
+    bool thisFromTimeline = false;
 };
 
 // Control transfer for script exceptions (Throw) through native frames.

@@ -149,7 +149,12 @@ bool Interpreter::specialVariable(const QString& name, Value& out)
         return false;
     const bool cs = f_.cs;
     if (eqName(name, "this", cs)) {
-        out = f_.thisValue;
+        // A DefineFunction2 body that keeps `this` in a register (or drops it) reads the
+        // timeline's `this` by name.
+        if (f_.callee && f_.thisFromTimeline)
+            out = f_.baseTarget ? Value(static_cast<Object*>(f_.baseTarget)) : Value();
+        else
+            out = f_.thisValue;
         return true;
     }
     if (name[0] != '_') {
@@ -1126,8 +1131,7 @@ void Interpreter::run(int pc, int end)
                             m = vm_.get(obj, n); // __resolve
                     } else if (!o.isNullish()) {
                         m = vm_.getValueMember(o, n);
-                        thisValue = Value(vm_.toObject(o));
-                        holder = thisValue.object() ? thisValue.obj->proto() : nullptr;
+                        holder = o.isString() ? vm_.stringProto : o.isNumber() ? vm_.numberProto : vm_.booleanProto;
                     }
                     if (Object* mo = m.object(); mo && mo->isFunction())
                         push(callFunction(vm_, mo, thisValue, args, holder, true));
@@ -1218,9 +1222,22 @@ Value runFunctionBody(Vm& vm, ScriptFunction* fn, CallArgs& call)
     f.baseTarget = fn->baseClip;
     f.stackBase = in.stack.size();
     f.holder = call.holder;
+    // A call without a receiver runs with the function's timeline as `this`.
+    if (f.thisValue.isUndefined() && fn->baseClip)
+        f.thisValue = Value(static_cast<Object*>(fn->baseClip));
     auto* activation = vm.heap().make<Object>(nullptr);
     f.varObject = activation;
-    f.scope = vm.heap().make<Scope>(activation, fn->scope);
+    Scope* outer = fn->scope;
+    if (f.version < 6) {
+        // SWF 5 functions keep no closure: they see the clip they run on and _global.
+        Object* self = f.thisValue.object();
+        StageObject* clip = self && self->isStageObject() ? static_cast<StageObject*>(self) : fn->baseClip;
+        f.target = clip;
+        f.baseTarget = clip;
+        Scope* g = vm.heap().make<Scope>(vm.global(), nullptr);
+        outer = clip ? vm.heap().make<Scope>(clip, g) : g;
+    }
+    f.scope = vm.heap().make<Scope>(activation, outer);
     FrameGuard guard(in, &f);
 
     Object* argsArray = vm.newArray(call.args);
@@ -1272,8 +1289,8 @@ Value runFunctionBody(Vm& vm, ScriptFunction* fn, CallArgs& call)
             preload(Value(vm.global()));
         if (!(fl & f2::SuppressArguments) && !(fl & f2::PreloadArguments))
             activation->define(QStringLiteral("arguments"), Value(argsArray));
-        if (fl & f2::SuppressThis)
-            f.thisValue = Value();
+        if (fl & (f2::SuppressThis | f2::PreloadThis))
+            f.thisFromTimeline = true;
         for (size_t i = 0; i < def.params.size(); ++i) {
             const auto& [name, reg] = def.params[i];
             Value v = call.arg(i);
@@ -1331,11 +1348,8 @@ Value construct(Vm& vm, Object* ctorObj, std::span<const Value> args)
         auto* obj = vm.heap().make<Object>(proto);
         CallArgs call{Value(obj), args, ctor, true};
         Value r = ctor->call(vm, call);
-        if (Object* ro = r.object()) {
-            if (proto && ro->proto() != proto && ro->objectClass() != ObjectClass::Host)
-                ro->setProto(proto);
+        if (r.isObject())
             return r;
-        }
         return Value(obj);
     }
     auto* obj = vm.heap().make<Object>(proto);
@@ -1451,7 +1465,7 @@ bool strictEquals(const Value& a, const Value& b)
     case Type::Boolean:
         return a.boolean == b.boolean;
     case Type::Number:
-        return a.num == b.num;
+        return a.num == b.num || (std::isnan(a.num) && std::isnan(b.num));
     case Type::String:
         return a.str == b.str || a.str->text == b.str->text;
     case Type::Object:

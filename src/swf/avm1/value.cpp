@@ -206,8 +206,6 @@ double stringToNumber(const QString& s, int swfVersion)
         return std::numeric_limits<double>::quiet_NaN();
     }
     int j = i + used;
-    while (j < n && isSpace(s[j]))
-        ++j;
     if (j != n)
         return std::numeric_limits<double>::quiet_NaN();
     return d;
@@ -217,41 +215,60 @@ double parseIntString(const QString& s, const Value* radixArg, double radixNumbe
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     int radix = 0;
-    if (radixArg && !radixArg->isUndefined()) {
+    if (radixArg) {
         if (std::isnan(radixNumber))
             return nan;
         radix = int(radixNumber);
         if (radix < 2 || radix > 36)
             return nan;
     }
-    int i = 0;
     const int n = s.size();
-    while (i < n && isSpace(s[i]))
-        ++i;
+    int i = 0;
     bool neg = false;
-    if (i < n && (s[i] == '-' || s[i] == '+')) {
-        neg = s[i] == '-';
-        ++i;
-    }
-    if ((radix == 0 || radix == 16) && i + 1 < n && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-        i += 2;
-        radix = 16;
-    } else if (radix == 0) {
-        // A leading zero means octal when every following character is an octal digit.
-        if (i < n && s[i] == '0' && i + 1 < n) {
-            bool allOctal = true;
-            for (int k = i + 1; k < n; ++k)
-                if (s[k].unicode() < '0' || s[k].unicode() > '7') {
-                    allOctal = false;
-                    break;
-                }
-            radix = allOctal ? 8 : 10;
-        } else {
+    auto isHexPrefix = [&](int at) { return at + 1 < n && s[at] == '0' && (s[at + 1] == 'x' || s[at + 1] == 'X'); };
+    if (isHexPrefix(0)) {
+        // "0x" right at the start: dropped whatever the radix; spaces and a sign may follow.
+        i = 2;
+        if (radix == 0)
+            radix = 16;
+        while (i < n && isSpace(s[i]))
+            ++i;
+        if (i < n && (s[i] == '-' || s[i] == '+')) {
+            neg = s[i] == '-';
+            ++i;
+        }
+    } else {
+        while (i < n && isSpace(s[i]))
+            ++i;
+        const int signAt = i;
+        if (i < n && (s[i] == '-' || s[i] == '+')) {
+            neg = s[i] == '-';
+            ++i;
+        }
+        const bool hadSign = i > signAt;
+        if (isHexPrefix(i) && hadSign && signAt == 0) {
+            // The player's odd case: a signed "0x.." at the start is read unsigned, x as a digit.
+            if (radix == 0 || digitValue(s[i + 1]) >= radix)
+                return nan;
+            neg = false;
+        } else if (radix == 0) {
+            // A leading zero means octal when every following character is an octal digit
+            // (only without leading spaces).
             radix = 10;
+            if (signAt == 0 && i < n && s[i] == '0' && i + 1 < n) {
+                bool allOctal = true;
+                for (int k = i + 1; k < n; ++k)
+                    if (s[k].unicode() < '0' || s[k].unicode() > '7') {
+                        allOctal = false;
+                        break;
+                    }
+                if (allOctal)
+                    radix = 8;
+            }
         }
     }
     double v = 0;
-    int start = i;
+    const int start = i;
     while (i < n) {
         int d = digitValue(s[i]);
         if (d >= radix)
@@ -264,15 +281,63 @@ double parseIntString(const QString& s, const Value* radixArg, double radixNumbe
     return neg ? -v : v;
 }
 
+// The player's own reading: fraction digits are summed with a shrinking scale (so results can
+// differ from correctly rounded ones in the last bit), later points are skipped, and an exponent
+// is only read when a single point was seen.
 double parseFloatString(const QString& s)
 {
+    const int n = s.size();
     int i = 0;
-    while (i < s.size() && isSpace(s[i]))
+    while (i < n && isSpace(s[i]))
         ++i;
-    double d = 0;
-    if (scanDecimal(s, i, &d, false) == 0)
+    bool neg = false;
+    if (i < n && (s[i] == '-' || s[i] == '+')) {
+        neg = s[i] == '-';
+        ++i;
+    }
+    double intPart = 0, frac = 0, scale = 0.1;
+    int digits = 0, points = 0;
+    for (; i < n; ++i) {
+        ushort c = s[i].unicode();
+        if (c >= '0' && c <= '9') {
+            if (points == 0)
+                intPart = intPart * 10 + (c - '0');
+            else {
+                frac += (c - '0') * scale;
+                scale /= 10;
+            }
+            ++digits;
+        } else if (c == '.') {
+            ++points;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0)
         return std::numeric_limits<double>::quiet_NaN();
-    return d;
+    double v = intPart + frac;
+    if (points <= 1 && i < n && (s[i] == 'e' || s[i] == 'E')) {
+        int j = i + 1;
+        bool eneg = false;
+        if (j < n && (s[j] == '-' || s[j] == '+')) {
+            eneg = s[j] == '-';
+            ++j;
+        }
+        uint32_t e = 0;
+        bool any = false;
+        while (j < n && s[j].unicode() >= '0' && s[j].unicode() <= '9') {
+            e = e * 10 + (s[j].unicode() - '0');
+            any = true;
+            ++j;
+        }
+        if (any) {
+            int32_t ee = int32_t(e);
+            if (eneg)
+                ee = -ee;
+            v = v * std::pow(10.0, double(ee));
+        }
+    }
+    return neg ? -v : v;
 }
 
 double toIntegerNumber(double d)

@@ -1,13 +1,298 @@
-// LoadVars, SharedObject, System.capabilities, TextFormat and flash.geom.
+// LoadVars, SharedObject, System.capabilities, TextFormat and flash.geom.Point.
 
 #include "swf/avm1/internal.h"
 
+#include <QDir>
+#include <QFile>
+#include <QUrlQuery>
+
+#include <cmath>
+
 namespace swf::avm1 {
 
-void deliverLoad(Vm&, PendingLoad&) {}
+void deliverXmlLoad(Vm& vm, PendingLoad& load); // builtins_xml.cpp
 
-void installMiscBuiltins(Vm&, Object*) {}
-void installDateBuiltins(Vm&, Object*) {}
-void installXmlBuiltins(Vm&, Object*) {}
+namespace {
+
+// "a=1&b=two" into properties of `target` (url-decoded, '+' as space).
+void decodeVariables(Vm& vm, Object* target, const QString& text)
+{
+    for (const QString& pair : text.split('&', Qt::SkipEmptyParts)) {
+        int eq = pair.indexOf('=');
+        QString k = eq < 0 ? pair : pair.left(eq);
+        QString v = eq < 0 ? QString() : pair.mid(eq + 1);
+        auto dec = [](QString s) {
+            s.replace('+', ' ');
+            return QUrl::fromPercentEncoding(s.toUtf8());
+        };
+        vm.set(target, dec(k), Value(vm.str(dec(v))));
+    }
+}
+
+Value loadVarsCtor(Vm&, CallArgs& c) { return c.thisValue; }
+
+Value loadVarsLoad(Vm& vm, CallArgs& c)
+{
+    Object* o = c.thisValue.object();
+    if (!o || c.count() == 0)
+        return Value(false);
+    vm.set(o, QStringLiteral("loaded"), Value(false));
+    vm.internals().loads.push_back({o, PendingLoad::LoadVars, vm.host().loadLocalFile(vm.toString(c.arg(0)))});
+    return Value(true);
+}
+
+Value loadVarsDecode(Vm& vm, CallArgs& c)
+{
+    if (Object* o = c.thisValue.object())
+        decodeVariables(vm, o, vm.toString(c.arg(0)));
+    return Value();
+}
+
+Value loadVarsToString(Vm& vm, CallArgs& c)
+{
+    Object* o = c.thisValue.object();
+    if (!o)
+        return Value();
+    QStringList parts;
+    std::vector<QString> keys = vm.enumerate(o);
+    for (const QString& k : keys) {
+        Value v = vm.get(o, k);
+        if (v.isObject() && v.obj->isFunction())
+            continue;
+        parts << QString::fromLatin1(QUrl::toPercentEncoding(k)) + '=' +
+                     QString::fromLatin1(QUrl::toPercentEncoding(vm.toString(v)));
+    }
+    return Value(vm.str(parts.join('&')));
+}
+
+Value loadVarsOnData(Vm& vm, CallArgs& c)
+{
+    Object* o = c.thisValue.object();
+    if (!o)
+        return Value();
+    Value ok(false);
+    if (!c.arg(0).isUndefined()) {
+        decodeVariables(vm, o, vm.toString(c.arg(0)));
+        vm.set(o, QStringLiteral("loaded"), Value(true));
+        ok = Value(true);
+    }
+    vm.callMethod(o, QStringLiteral("onLoad"), std::span<const Value>(&ok, 1));
+    return Value();
+}
+
+Value loadVarsBytes(Vm& vm, CallArgs& c)
+{
+    Object* o = c.thisValue.object();
+    return o ? vm.get(o, QStringLiteral("_bytesLoaded")) : Value();
+}
+
+Value noop(Vm&, CallArgs&) { return Value(); }
+Value noopFalse(Vm&, CallArgs&) { return Value(false); }
+
+// SharedObject.getLocal(name): one object per name; data persists in the host's folder.
+QString sharedObjectPath(Vm& vm, const QString& name)
+{
+    QString dir = vm.host().sharedObjectFolder();
+    if (dir.isEmpty() || name.isEmpty())
+        return {};
+    // Names become file names: keep them inside the folder.
+    QString safe;
+    for (QChar ch : name)
+        safe += (ch.isLetterOrNumber() || ch == '_' || ch == '-') ? ch : QChar('_');
+    return QDir(dir).filePath(safe + QStringLiteral(".sol.txt"));
+}
+
+Value soGetLocal(Vm& vm, CallArgs& c)
+{
+    QString name = vm.toString(c.arg(0));
+    auto& table = vm.internals().sharedObjects;
+    if (Object* o = table.value(name))
+        return Value(o);
+    Object* so = vm.newObject();
+    Object* proto = vm.get(c.callee ? c.thisValue.object() : nullptr, QStringLiteral("prototype")).object();
+    if (proto)
+        so->setProto(proto);
+    Object* data = vm.newObject();
+    so->define(QStringLiteral("data"), Value(data), prop::DontDelete);
+    QString path = sharedObjectPath(vm, name);
+    if (!path.isEmpty()) {
+        QFile f(path);
+        if (f.size() < (1 << 20) && f.open(QIODevice::ReadOnly))
+            decodeVariables(vm, data, QString::fromUtf8(f.readAll()));
+    }
+    so->define(QStringLiteral("__name"), Value(vm.str(name)), prop::Hidden);
+    table.insert(name, so);
+    return Value(so);
+}
+
+Value soFlush(Vm& vm, CallArgs& c)
+{
+    Object* o = c.thisValue.object();
+    if (!o)
+        return Value(false);
+    QString path = sharedObjectPath(vm, vm.toString(vm.get(o, QStringLiteral("__name"))));
+    Object* data = vm.get(o, QStringLiteral("data")).object();
+    if (path.isEmpty() || !data)
+        return Value(false);
+    CallArgs s{Value(data), {}, nullptr, false};
+    QString text = vm.toString(loadVarsToString(vm, s));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return Value(false);
+    f.write(text.toUtf8());
+    return Value(true);
+}
+
+Value soClear(Vm& vm, CallArgs& c)
+{
+    if (Object* o = c.thisValue.object())
+        o->define(QStringLiteral("data"), Value(vm.newObject()), prop::DontDelete);
+    return Value();
+}
+
+Value soGetSize(Vm&, CallArgs&) { return Value(0.0); }
+
+// TextFormat(font, size, color, bold, italic, underline, url, target, align, leftMargin,
+// rightMargin, indent, leading): a plain object with those properties (null when not given).
+Value textFormatCtor(Vm& vm, CallArgs& c)
+{
+    Object* o = c.thisValue.object();
+    if (!o)
+        return Value();
+    static const char* const names[] = {"font", "size", "color", "bold", "italic", "underline", "url",
+                                        "target", "align", "leftMargin", "rightMargin", "indent", "leading"};
+    for (size_t i = 0; i < std::size(names); ++i)
+        vm.set(o, QLatin1String(names[i]), c.count() > i ? c.arg(i) : Value::null());
+    for (const char* extra : {"blockIndent", "tabStops", "bullet", "kerning", "letterSpacing", "display"})
+        vm.set(o, QLatin1String(extra), Value::null());
+    return Value();
+}
+
+// flash.geom.Point ----------------------------------------------------------------------------------
+Value pointCtor(Vm& vm, CallArgs& c)
+{
+    Object* o = c.thisValue.object();
+    if (!o)
+        return Value();
+    vm.set(o, QStringLiteral("x"), c.count() > 0 ? c.arg(0) : Value(0.0));
+    vm.set(o, QStringLiteral("y"), c.count() > 1 ? c.arg(1) : Value(0.0));
+    return Value();
+}
+
+Value pointToString(Vm& vm, CallArgs& c)
+{
+    Object* o = c.thisValue.object();
+    if (!o)
+        return Value();
+    return Value(vm.str(QStringLiteral("(x=") + vm.toString(vm.get(o, QStringLiteral("x"))) + QStringLiteral(", y=") +
+                        vm.toString(vm.get(o, QStringLiteral("y"))) + ')'));
+}
+
+Value pointLength(Vm& vm, CallArgs& c)
+{
+    Object* o = c.thisValue.object();
+    if (!o)
+        return Value();
+    double x = vm.toNumber(vm.get(o, QStringLiteral("x"))), y = vm.toNumber(vm.get(o, QStringLiteral("y")));
+    return Value(std::sqrt(x * x + y * y));
+}
+
+} // namespace
+
+void deliverLoad(Vm& vm, PendingLoad& load)
+{
+    if (load.kind == PendingLoad::Xml) {
+        deliverXmlLoad(vm, load);
+        return;
+    }
+    Value data = load.data ? Value(vm.str(QString::fromUtf8(*load.data))) : Value();
+    if (load.kind == PendingLoad::LoadVars) {
+        vm.callMethod(load.target, QStringLiteral("onData"), std::span<const Value>(&data, 1));
+    } else if (load.data) {
+        decodeVariables(vm, load.target, data.str->text);
+    }
+}
+
+void installMiscBuiltins(Vm& vm, Object* global)
+{
+    Object* lvProto = vm.newObject();
+    NativeFunction* lv = vm.newClass(loadVarsCtor, lvProto);
+    vm.method(lvProto, QStringLiteral("load"), loadVarsLoad);
+    vm.method(lvProto, QStringLiteral("decode"), loadVarsDecode);
+    vm.method(lvProto, QStringLiteral("toString"), loadVarsToString);
+    vm.method(lvProto, QStringLiteral("onData"), loadVarsOnData);
+    vm.method(lvProto, QStringLiteral("onLoad"), noop);
+    vm.method(lvProto, QStringLiteral("send"), noopFalse);
+    vm.method(lvProto, QStringLiteral("sendAndLoad"), noopFalse);
+    vm.method(lvProto, QStringLiteral("addRequestHeader"), noop);
+    vm.method(lvProto, QStringLiteral("getBytesLoaded"), loadVarsBytes);
+    vm.method(lvProto, QStringLiteral("getBytesTotal"), loadVarsBytes);
+    lvProto->define(QStringLiteral("contentType"), Value(vm.str(QStringLiteral("application/x-www-form-urlencoded"))), prop::DontEnum);
+    global->define(QStringLiteral("LoadVars"), Value(static_cast<Object*>(lv)), prop::DontEnum);
+
+    Object* soProto = vm.newObject();
+    NativeFunction* so = vm.newClass(noop, soProto);
+    vm.method(so, QStringLiteral("getLocal"), soGetLocal);
+    vm.method(soProto, QStringLiteral("flush"), soFlush);
+    vm.method(soProto, QStringLiteral("clear"), soClear);
+    vm.method(soProto, QStringLiteral("getSize"), soGetSize);
+    vm.method(soProto, QStringLiteral("close"), noop);
+    global->define(QStringLiteral("SharedObject"), Value(static_cast<Object*>(so)), prop::DontEnum);
+
+    // System.capabilities as a desktop player on Linux.
+    Object* system = vm.newObject();
+    Object* caps = vm.newObject();
+    auto cap = [&](const char* k, const Value& v) { caps->define(QLatin1String(k), v); };
+    auto s = [&](const char* t) { return Value(vm.str(QLatin1String(t))); };
+    cap("version", s("LNX 10,0,0,0"));
+    cap("os", s("Linux"));
+    cap("manufacturer", s("Lumenkite Linux"));
+    cap("playerType", s("StandAlone"));
+    cap("language", s("en"));
+    cap("screenResolutionX", Value(1920.0));
+    cap("screenResolutionY", Value(1080.0));
+    cap("screenDPI", Value(72.0));
+    cap("screenColor", s("color"));
+    cap("pixelAspectRatio", Value(1.0));
+    cap("hasAudio", Value(true));
+    cap("hasMP3", Value(true));
+    cap("hasVideoEncoder", Value(false));
+    cap("hasAudioEncoder", Value(false));
+    cap("hasPrinting", Value(false));
+    cap("hasAccessibility", Value(false));
+    cap("hasStreamingAudio", Value(true));
+    cap("hasStreamingVideo", Value(true));
+    cap("hasEmbeddedVideo", Value(true));
+    cap("isDebugger", Value(false));
+    cap("localFileReadDisable", Value(false));
+    cap("avHardwareDisable", Value(true));
+    cap("windowlessDisable", Value(false));
+    system->define(QStringLiteral("capabilities"), Value(caps));
+    system->define(QStringLiteral("useCodepage"), Value(false));
+    vm.method(system, QStringLiteral("setClipboard"), noop);
+    vm.method(system, QStringLiteral("showSettings"), noop);
+    Object* security = vm.newObject();
+    vm.method(security, QStringLiteral("allowDomain"), noop);
+    vm.method(security, QStringLiteral("allowInsecureDomain"), noop);
+    vm.method(security, QStringLiteral("loadPolicyFile"), noop);
+    security->define(QStringLiteral("sandboxType"), s("localTrusted"));
+    system->define(QStringLiteral("security"), Value(security));
+    global->define(QStringLiteral("System"), Value(system), prop::DontEnum);
+
+    Object* tfProto = vm.newObject();
+    NativeFunction* tf = vm.newClass(textFormatCtor, tfProto);
+    global->define(QStringLiteral("TextFormat"), Value(static_cast<Object*>(tf)), prop::DontEnum);
+
+    // flash.geom: Point here; the display side adds what needs display objects.
+    Object* flash = vm.newObject();
+    Object* geom = vm.newObject();
+    flash->define(QStringLiteral("geom"), Value(geom));
+    Object* ptProto = vm.newObject();
+    NativeFunction* pt = vm.newClass(pointCtor, ptProto);
+    vm.method(ptProto, QStringLiteral("toString"), pointToString);
+    ptProto->defineAccessor(QStringLiteral("length"), vm.newNative(pointLength), nullptr, prop::DontEnum);
+    geom->define(QStringLiteral("Point"), Value(static_cast<Object*>(pt)));
+    global->define(QStringLiteral("flash"), Value(flash), prop::DontEnum);
+}
 
 } // namespace swf::avm1

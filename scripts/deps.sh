@@ -8,6 +8,7 @@ packages=(
   libmpg123-dev libavcodec-dev libavutil-dev lame
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  desktop-file-utils libxml2-utils shared-mime-info
 )
 missing=()
 for p in "${packages[@]}"; do

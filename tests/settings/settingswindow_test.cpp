@@ -196,8 +196,9 @@ TEST_F(SettingsWindowTest, EveryControlReachesTheStoreAsTheStoreWritesIt)
         const QByteArray stored = Settings.ToStream();
         EXPECT_NE(stored, before) << c.control;
         EXPECT_TRUE(stored.contains(c.record)) << c.control << ": " << stored.toHex(' ').constData();
-        if (!c.call.isEmpty())
+        if (!c.call.isEmpty()) {
             EXPECT_TRUE(Host->Calls.contains(c.call)) << c.control << ": " << Host->Calls.join(", ").toStdString();
+        }
         // What was stored reads back into the same settings.
         TProgramSettings reread;
         ASSERT_TRUE(reread.FromStream(stored)) << c.control;

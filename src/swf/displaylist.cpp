@@ -44,6 +44,7 @@ const Timeline* Stage::timelineOf(const DisplayObject& obj) const
 void Stage::reset()
 {
     root_ = DisplayObject{};
+    root_.serial = 1;
     instances_ = 0;
     runFrameCommands(root_, movie_->root, 0, 0);
     root_.frame = 0;
@@ -66,8 +67,19 @@ DisplayObject* Stage::childAt(DisplayObject& container, uint16_t depth, size_t* 
     return &*it;
 }
 
+void Stage::reportRemoved(const DisplayObject& obj)
+{
+    if (!soundSink_)
+        return;
+    if (obj.serial)
+        soundSink_->instanceRemoved(obj.serial);
+    for (const DisplayObject& c : obj.children)
+        reportRemoved(c);
+}
+
 void Stage::removeAt(std::vector<DisplayObject>& list, size_t index)
 {
+    reportRemoved(list[index]);
     size_t n = subtreeSize(list[index]);
     instances_ = instances_ >= n ? instances_ - n : 0;
     list.erase(list.begin() + long(index));
@@ -77,11 +89,14 @@ void Stage::instantiate(DisplayObject& obj, int nesting)
 {
     obj.frame = 0;
     obj.children.clear();
+    obj.serial = nextSerial_++;
     if (nesting >= limits::kMaxNesting)
         return;
     const Dictionary& dict = movie_->dictionary;
     if (auto sprite = dict.get<SpriteDef>(obj.characterId)) {
         runFrameCommands(obj, sprite->timeline, 0, nesting + 1);
+        if (soundSink_)
+            soundSink_->spriteFrameShown(sprite->timeline, 0, obj.serial);
     } else if (auto button = dict.get<ButtonDef>(obj.characterId)) {
         for (const ButtonRecord& rec : button->records) {
             if (!rec.up || instances_ >= limits::kMaxInstances)
@@ -187,6 +202,7 @@ void Stage::jumpTo(DisplayObject& container, const Timeline& timeline, int frame
     }
     for (size_t i = 0; i < old.size(); ++i) {
         if (!kept[i]) {
+            reportRemoved(old[i]);
             size_t n = subtreeSize(old[i]);
             instances_ = instances_ >= n ? instances_ - n : 0;
         }
@@ -212,6 +228,8 @@ void Stage::advanceContainer(DisplayObject& obj, const Timeline* timeline, int n
         runFrameCommands(obj, *timeline, next, nesting);
         obj.frame = next;
     }
+    if (soundSink_ && &obj != &root_)
+        soundSink_->spriteFrameShown(*timeline, obj.frame, obj.serial);
 }
 
 } // namespace swf

@@ -25,7 +25,17 @@ struct DisplayObject {
 
     // Sprites: playhead (0-based). Sprites and buttons: children sorted by depth.
     int frame = 0;
+    uint64_t serial = 0; // tells instances apart for as long as they live (sound streams follow it)
     std::vector<DisplayObject> children;
+};
+
+// Told when a sprite shows a frame and when an instance leaves the stage, for the sound of
+// sprite timelines (the root timeline's is the player's own business).
+class StageSoundSink {
+public:
+    virtual ~StageSoundSink() = default;
+    virtual void spriteFrameShown(const Timeline& timeline, int frame, uint64_t serial) = 0;
+    virtual void instanceRemoved(uint64_t serial) = 0;
 };
 
 // Runs the display lists of one player. Counts live instances so that hostile nesting (a sprite
@@ -41,6 +51,8 @@ public:
 
     // Fresh state showing the root's first frame.
     void reset();
+    // Where sprite sounds are reported (null: nowhere). Copies of the stage report to it too.
+    void setSoundSink(StageSoundSink* sink) { soundSink_ = sink; }
     // One frame of the root timeline (looping at its end) and of every sprite on stage.
     void advance();
 
@@ -50,12 +62,15 @@ private:
     void runFrameCommands(DisplayObject& container, const Timeline& timeline, int frame, int nesting);
     void jumpTo(DisplayObject& container, const Timeline& timeline, int frame, int nesting);
     void removeAt(std::vector<DisplayObject>& list, size_t index);
+    void reportRemoved(const DisplayObject& obj);
     DisplayObject* childAt(DisplayObject& container, uint16_t depth, size_t* index);
     const Timeline* timelineOf(const DisplayObject& obj) const;
 
     const MovieData* movie_;
     DisplayObject root_;
     size_t instances_ = 0;
+    uint64_t nextSerial_ = 2; // 1 is the root's
+    StageSoundSink* soundSink_ = nullptr;
 };
 
 // Number of instances in a subtree, the object itself included.

@@ -13,10 +13,11 @@ namespace swf {
 // Playback state of one player. Seeking replays frames from the nearest saved state at or before
 // the target, so a seek shows exactly what playing from the start would show and costs at most
 // kCheckpointInterval frames once the states exist.
-class PlayerState {
+class PlayerState final : public StageSoundSink {
 public:
     explicit PlayerState(const MovieData& movie) : stage(movie), audio(movie.sounds, movie.info.frameRate)
     {
+        stage.setSoundSink(this);
         stage.reset();
         checkpoints.emplace(0, stage);
     }
@@ -26,6 +27,17 @@ public:
     {
         audio.runFrameSounds(stage.movie().root, stage.root().frame, kRootClipKey, stage.movie().info.version);
         soundsRan = true;
+    }
+
+    void spriteFrameShown(const Timeline& timeline, int frame, uint64_t serial) override
+    {
+        if (!replaying)
+            audio.runFrameSounds(timeline, frame, serial, stage.movie().info.version);
+    }
+    void instanceRemoved(uint64_t serial) override
+    {
+        if (!replaying)
+            audio.clipRemoved(serial);
     }
 
     void step()
@@ -56,8 +68,9 @@ public:
             stage = it->second;
             firstPass = true;
         }
-        // Frames passed over on the way make no sound.
+        // Frames passed over on the way make no sound; streams start again from the frames shown.
         replaying = true;
+        audio.stopStreams();
         while (stage.root().frame < target) {
             int before = stage.root().frame;
             step();

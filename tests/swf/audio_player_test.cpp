@@ -131,3 +131,34 @@ TEST(PlayerSound, TickPacesSoundByTheClockWhilePausedToo)
     rig.player.tick(250);
     EXPECT_EQ(rig.offline->frames(), size_t(kRate * 35 / 100));
 }
+
+TEST(PlayerSound, SpriteStreamsFollowTheSpriteAndStopWhenItLeaves)
+{
+    MovieBuilder b;
+    b.frameRate = kFps;
+    std::vector<QByteArray> spriteTags;
+    spriteTags.push_back(soundStreamHead(3, kRate, true, false, kPerFrame));
+    for (int k = 0; k < 8; ++k) {
+        spriteTags.push_back(soundStreamBlock(pcm16(std::vector<int16_t>(kPerFrame, int16_t(10 * (k + 1))))));
+        spriteTags.push_back(showFrame());
+    }
+    b.add(defineSprite(10, spriteTags));
+    b.add(placeObject2(Place::character(10, 1)));
+    b.add(showFrame());
+    b.add(showFrame());
+    b.add(showFrame());
+    b.add(removeObject2(1)); // the sprite leaves on root frame 3
+    b.add(showFrame());
+    b.add(showFrame());
+    QString error;
+    auto movie = swf::Movie::loadBytes(b.build(), &error);
+    ASSERT_TRUE(movie) << error.toStdString();
+    Rig rig(movie);
+    rig.player.play();
+    rig.playFrames(5);
+    EXPECT_EQ(rig.midOf(0), 10);
+    EXPECT_EQ(rig.midOf(1), 20);
+    EXPECT_EQ(rig.midOf(2), 30);
+    EXPECT_EQ(rig.midOf(3), 0) << "removed with its sprite";
+    EXPECT_EQ(rig.midOf(4), 0);
+}

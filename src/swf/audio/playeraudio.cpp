@@ -159,6 +159,14 @@ void PlayerAudio::buttonTransition(uint16_t buttonId, ButtonSoundsDef::Transitio
         startSound(*cmd, clipKey);
 }
 
+void PlayerAudio::stopStreams()
+{
+    for (auto& [key, s] : streams_)
+        if (s.channel)
+            mixer_->stop(s.channel);
+    streams_.clear();
+}
+
 void PlayerAudio::stopAllSounds()
 {
     mixer_->stopAll(true);

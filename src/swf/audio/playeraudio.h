@@ -49,6 +49,8 @@ public:
     // The clip left the stage: its stream stops.
     void clipRemoved(uint64_t clipKey);
     void buttonTransition(uint16_t buttonId, ButtonSoundsDef::Transition transition, uint64_t clipKey);
+    // Every stream stops (a seek: each timeline starts its stream again at the frame it shows).
+    void stopStreams();
     // stopAllSounds: every event sound and stream of the player.
     void stopAllSounds();
     // Starts a StartSound command (sync-stop, no-multiple, loops, envelope honoured).

@@ -1,8 +1,8 @@
 #include "swf/movie.h"
 
-#include "swf/container.h"
-#include "swf/limits.h"
-#include "swf/moviedata.h"
+#include "swf/format/container.h"
+#include "swf/format/limits.h"
+#include "swf/model/moviedata.h"
 
 #include <QFile>
 

@@ -4,7 +4,7 @@
 // A loaded `Movie` is immutable and may be shared between threads; each `Player` belongs to one
 // thread at a time. Nothing here depends on widgets: players paint into any QPainter.
 
-#include "swf/types.h"
+#include "swf/format/movieinfo.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -20,24 +20,7 @@ class AudioOutput;
 class PlayerAudio;
 } // namespace audio
 
-enum class Compression { None, Zlib, Lzma }; // "FWS", "CWS", "ZWS"
-enum class ScriptKind { None, As12, As3 };
 enum class ScaleMode { ShowAll, NoScale };    // fit with aspect kept; original size, centred
-
-struct MovieInfo {
-    int version = 0;
-    Compression compression = Compression::None;
-    uint32_t declaredLength = 0; // the header's uncompressed file length
-    TwipsRect stageRect;         // in twips
-    double frameRate = 0;        // frames per second as stored (8.8 fixed)
-    int frameCount = 0;          // the header's frame count
-    Rgba background{255, 255, 255, 255};
-    ScriptKind script = ScriptKind::None;
-    bool truncated = false;      // the file ended before its End tag or declared length
-
-    int stageWidth() const { return int((stageRect.xMax - stageRect.xMin) / kTwipsPerPixel); }
-    int stageHeight() const { return int((stageRect.yMax - stageRect.yMin) / kTwipsPerPixel); }
-};
 
 class MovieData; // the parsed dictionary and timelines, private to the engine
 

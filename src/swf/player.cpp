@@ -1,8 +1,8 @@
 #include "swf/audio/playeraudio.h"
-#include "swf/displaylist.h"
-#include "swf/limits.h"
+#include "swf/format/limits.h"
+#include "swf/runtime/displaylist.h"
 #include "swf/movie.h"
-#include "swf/renderer.h"
+#include "swf/runtime/stagerenderer.h"
 
 #include <algorithm>
 #include <cmath>

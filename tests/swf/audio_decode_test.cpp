@@ -6,7 +6,7 @@
 #include "swf/audio/decode.h"
 #include "swf/audio/soundcache.h"
 #include "swf/movie.h"
-#include "swf/moviedata.h"
+#include "swf/model/moviedata.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Bitmap tags: lossless formats, JPEG in every tag form, embedded PNG/GIF, alpha planes, limits.
 
-#include "swf/bitmap_decode.h"
+#include "swf/format/bitmap_decode.h"
 #include "swfbuilder.h"
 
 #include <QBuffer>

@@ -1,5 +1,5 @@
-#include "swf/bitreader.h"
-#include "swf/records.h"
+#include "swf/format/bitreader.h"
+#include "swf/format/records.h"
 
 #include "swfbuilder.h"
 

@@ -1,6 +1,6 @@
 #include "core_test_support.h"
 
-#include "swf/container.h"
+#include "swf/format/container.h"
 
 using namespace swftest;
 using coretest::load;

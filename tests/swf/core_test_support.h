@@ -3,9 +3,9 @@
 
 #include "swfbuilder.h"
 
-#include "swf/displaylist.h"
+#include "swf/runtime/displaylist.h"
 #include "swf/movie.h"
-#include "swf/moviedata.h"
+#include "swf/model/moviedata.h"
 
 #include <QImage>
 #include <QString>

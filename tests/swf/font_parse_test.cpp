@@ -1,6 +1,6 @@
 // Embedded fonts: glyph outlines, code tables, metrics, DefineFontInfo, damaged bodies.
 
-#include "swf/font.h"
+#include "swf/model/font.h"
 #include "font_test_fixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "core_test_support.h"
 
-#include "swf/limits.h"
-#include "swf/tagcodes.h"
+#include "swf/format/limits.h"
+#include "swf/format/tagcodes.h"
 
 #include <random>
 

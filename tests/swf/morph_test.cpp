@@ -1,7 +1,7 @@
 #include "core_test_support.h"
 
-#include "swf/morphshape.h"
-#include "swf/tagcodes.h"
+#include "swf/model/morphshape.h"
+#include "swf/format/tagcodes.h"
 
 using namespace swftest;
 using coretest::load;

@@ -1,6 +1,6 @@
 #include "core_test_support.h"
 
-#include "swf/paintstyles.h"
+#include "swf/render/paintstyles.h"
 
 using namespace swftest;
 using coretest::load;

@@ -1,7 +1,7 @@
 #include "core_test_support.h"
 
-#include "swf/shape.h"
-#include "swf/tagcodes.h"
+#include "swf/model/shape.h"
+#include "swf/format/tagcodes.h"
 
 using namespace swftest;
 using coretest::load;

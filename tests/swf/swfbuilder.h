@@ -5,7 +5,7 @@
 //
 // Coordinates are twips unless a name says otherwise. Nothing here validates against the engine.
 
-#include "swf/types.h"
+#include "swf/format/types.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
 // Text fields (DefineEditText): parsing, HTML reduction, line layout and painting.
 
-#include "swf/edittext.h"
-#include "swf/edittext_def.h"
-#include "swf/edittext_html.h"
-#include "swf/edittext_layout.h"
+#include "swf/model/edittext.h"
+#include "swf/model/edittext_def.h"
+#include "swf/model/edittext_html.h"
+#include "swf/render/edittext_layout.h"
 #include "font_test_fixtures.h"
 
 #include <QGuiApplication>

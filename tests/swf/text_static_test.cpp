@@ -1,7 +1,7 @@
 // Static text: DefineText records and glyph painting.
 
-#include "swf/text.h"
-#include "swf/text_def.h"
+#include "swf/model/text.h"
+#include "swf/model/text_def.h"
 #include "font_test_fixtures.h"
 
 #include <QPainter>

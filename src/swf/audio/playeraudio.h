@@ -12,7 +12,7 @@
 
 #include "swf/audio/output.h"
 #include "swf/audio/soundcache.h"
-#include "swf/timeline.h"
+#include "swf/model/timeline.h"
 
 #include <cmath>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "swf/audio/stream_decode.h"
 
-#include "swf/tagcodes.h"
+#include "swf/format/tagcodes.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // the runtime plays it from any frame's block, so seeking lands in the right place.
 
 #include "swf/audio/decode.h"
-#include "swf/timeline.h"
+#include "swf/model/timeline.h"
 
 #include <memory>
 #include <vector>

@@ -3,7 +3,7 @@
 // and button sounds, and a timeline's stream head. Nothing is decoded here: the audio layer decodes
 // sample data when a sound first plays.
 
-#include "swf/bitreader.h"
+#include "swf/format/bitreader.h"
 
 #include <QByteArray>
 #include <QString>

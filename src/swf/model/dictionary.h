@@ -1,0 +1,73 @@
+#pragma once
+// The character dictionary of one movie: every definition by its character id. Definitions are
+// immutable once loading has finished and are shared by all players of the movie.
+
+#include "swf/model/button.h"
+#include "swf/model/edittext.h"
+#include "swf/model/font.h"
+#include "swf/model/morphshape.h"
+#include "swf/model/shape.h"
+#include "swf/model/text.h"
+#include "swf/model/timeline.h"
+
+#include <QImage>
+
+#include <memory>
+#include <unordered_map>
+#include <variant>
+
+namespace swf {
+
+struct SpriteDef {
+    uint16_t id = 0;
+    int declaredFrames = 0;
+    Timeline timeline;
+};
+
+struct BitmapDef {
+    uint16_t id = 0;
+    QImage image; // ARGB32 premultiplied, decoded at load
+};
+
+using Character = std::variant<std::monostate, std::shared_ptr<const ShapeDef>, std::shared_ptr<const MorphShapeDef>,
+                               std::shared_ptr<const SpriteDef>, std::shared_ptr<const ButtonDef>,
+                               std::shared_ptr<const BitmapDef>, std::shared_ptr<const TextDef>,
+                               std::shared_ptr<const EditTextDef>>;
+
+class Dictionary {
+public:
+    const Character* find(uint16_t id) const
+    {
+        auto it = characters_.find(id);
+        return it == characters_.end() ? nullptr : &it->second;
+    }
+    template <class T> std::shared_ptr<const T> get(uint16_t id) const
+    {
+        const Character* c = find(id);
+        if (!c)
+            return nullptr;
+        auto* p = std::get_if<std::shared_ptr<const T>>(c);
+        return p ? *p : nullptr;
+    }
+    // The first definition of an id wins, as in the reference player.
+    void add(uint16_t id, Character c) { characters_.try_emplace(id, std::move(c)); }
+
+    const FontDef* font(uint16_t id) const
+    {
+        auto it = fonts_.find(id);
+        return it == fonts_.end() ? nullptr : it->second.get();
+    }
+    FontDef* mutableFont(uint16_t id)
+    {
+        auto it = fonts_.find(id);
+        return it == fonts_.end() ? nullptr : it->second.get();
+    }
+    void addFont(uint16_t id, std::shared_ptr<FontDef> f) { fonts_.try_emplace(id, std::move(f)); }
+    size_t size() const { return characters_.size(); }
+
+private:
+    std::unordered_map<uint16_t, Character> characters_;
+    std::unordered_map<uint16_t, std::shared_ptr<FontDef>> fonts_;
+};
+
+} // namespace swf

@@ -1,0 +1,35 @@
+#pragma once
+// The parsed form of a text field character (DefineEditText), for the painter and its tests.
+
+#include "swf/model/edittext.h"
+
+#include <QString>
+
+namespace swf {
+
+enum class TextAlign { Left = 0, Right = 1, Center = 2, Justify = 3 };
+
+struct EditTextDef {
+    uint16_t id = 0;
+    TwipsRect bounds;
+
+    bool hasText = false, wordWrap = false, multiline = false, password = false, readOnly = false;
+    bool autoSize = false, noSelect = false, border = false, wasStatic = false, html = false;
+    bool useOutlines = false;
+
+    bool hasFont = false;
+    uint16_t fontId = 0;
+    QString fontClass;
+    double fontHeight = 240; // twips (12 px) when the field names no font
+    Rgba textColor{0, 0, 0, 255};
+    int maxLength = 0; // 0: unlimited
+
+    bool hasLayout = false;
+    TextAlign align = TextAlign::Left;
+    double leftMargin = 0, rightMargin = 0, indent = 0, leading = 0; // twips
+
+    QString variableName;
+    QString initialText;
+};
+
+} // namespace swf

@@ -1,0 +1,95 @@
+#include "swf/model/edittext_html.h"
+
+#include <QHash>
+
+namespace swf {
+
+namespace {
+
+// `&name;` or `&#N;` / `&#xN;` at `pos` (just after '&'). Returns the character and advances
+// `pos` past the ';', or returns a null QString leaving `pos` alone.
+QString decodeEntity(const QString& s, qsizetype& pos)
+{
+    // Entity names are short; looking further would make text full of '&' slow to read.
+    qsizetype semi = QStringView(s).mid(pos, 12).indexOf(u';');
+    if (semi < 0)
+        return {};
+    semi += pos;
+    const QString name = s.mid(pos, semi - pos);
+    QString out;
+    if (name.startsWith(u'#')) {
+        bool ok = false;
+        const uint code = name.size() > 1 && (name[1] == u'x' || name[1] == u'X') ? name.mid(2).toUInt(&ok, 16)
+                                                                                   : name.mid(1).toUInt(&ok, 10);
+        if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return {};
+        const char32_t c = char32_t(code);
+        out = QString::fromUcs4(&c, 1);
+    } else {
+        static const QHash<QString, QChar> named = {
+            {QStringLiteral("lt"), u'<'},   {QStringLiteral("gt"), u'>'},     {QStringLiteral("amp"), u'&'},
+            {QStringLiteral("quot"), u'"'}, {QStringLiteral("apos"), u'\''}, {QStringLiteral("nbsp"), QChar(0xA0)},
+        };
+        const auto it = named.find(name.toLower());
+        if (it == named.end())
+            return {};
+        out = QString(it.value());
+    }
+    pos = semi + 1;
+    return out;
+}
+
+} // namespace
+
+QString htmlToPlainText(const QString& html)
+{
+    QString out;
+    out.reserve(html.size());
+    bool closedParagraph = false; // the last break came from a closing paragraph
+    qsizetype i = 0;
+    while (i < html.size()) {
+        const QChar c = html[i];
+        if (c == u'<') {
+            const qsizetype end = html.indexOf(u'>', i + 1);
+            if (end < 0)
+                break; // an unfinished tag ends the text
+            QString tag = html.mid(i + 1, end - i - 1).trimmed().toLower();
+            const bool closing = tag.startsWith(u'/');
+            if (closing)
+                tag = tag.mid(1).trimmed();
+            const QString name = tag.section(u' ', 0, 0).remove(u'/');
+            if (name == u"br" || name == u"sbr") {
+                out += u'\n';
+                closedParagraph = false;
+            } else if (name == u"p" || name == u"li") {
+                if (closing) {
+                    out += u'\n';
+                    closedParagraph = true;
+                } else if (!out.isEmpty() && !out.endsWith(u'\n')) {
+                    out += u'\n'; // an unclosed paragraph before this one
+                }
+            }
+            i = end + 1;
+            continue;
+        }
+        if (c == u'&') {
+            qsizetype pos = i + 1;
+            const QString decoded = decodeEntity(html, pos);
+            if (!decoded.isNull()) {
+                out += decoded;
+                closedParagraph = false;
+                i = pos;
+                continue;
+            }
+        }
+        out += c;
+        closedParagraph = false;
+        ++i;
+    }
+    // The last paragraph's end adds no empty line.
+    if (closedParagraph && out.endsWith(u'\n'))
+        out.chop(1);
+    return out;
+}
+
+} // namespace swf

@@ -1,0 +1,33 @@
+#pragma once
+// Everything a loaded movie holds: header facts, the dictionary and the root timeline.
+
+#include "swf/format/movieinfo.h"
+#include "swf/model/dictionary.h"
+#include "swf/model/sounddefs.h"
+#include "swf/model/timeline.h"
+
+#include <QStringList>
+
+namespace swf {
+
+class MovieData {
+public:
+    MovieInfo info;
+    Dictionary dictionary;
+    Timeline root;
+    QByteArray jpegTables;
+    SoundLibrary sounds;
+    QStringList warnings; // what was skipped or cut while loading
+    size_t tagCount = 0;
+
+    FontLookup fontLookup() const
+    {
+        return [this](uint16_t id) { return dictionary.font(id); };
+    }
+};
+
+// Parses the expanded body of a container into MovieData; null when the body does not even hold
+// the header fields (stage rectangle, frame rate, frame count).
+std::shared_ptr<MovieData> parseMovie(const QByteArray& body, int version);
+
+} // namespace swf

@@ -1,0 +1,214 @@
+#include "swf/render/edittext_layout.h"
+
+#include "swf/model/edittext_html.h"
+
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <functional>
+
+namespace swf {
+
+namespace {
+
+// Text beyond this many characters is not laid out; fields this long show only their start.
+constexpr qsizetype kMaxLaidOutChars = 100'000;
+constexpr size_t kMaxLines = 10'000;
+
+bool guiRunning() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+
+QString rightTrimmed(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s[n - 1].isSpace())
+        --n;
+    return s.left(n);
+}
+
+// Greedy word wrap of one paragraph, in one pass over its characters. Spaces after a word may
+// hang past the line's end; a word wider than a whole line breaks between characters.
+std::vector<QString> wrapParagraph(const QString& para, double firstWidth, double width,
+                                   const std::function<double(QChar)>& advance)
+{
+    std::vector<QString> lines;
+    QString line;
+    double lineWidth = 0; // including trailing spaces
+    auto limit = [&] { return lines.empty() ? firstWidth : width; };
+    auto endLine = [&] {
+        lines.push_back(line);
+        line.clear();
+        lineWidth = 0;
+    };
+    qsizetype i = 0;
+    while (i < para.size()) {
+        qsizetype wordEnd = i;
+        double wordWidth = 0;
+        while (wordEnd < para.size() && !para[wordEnd].isSpace())
+            wordWidth += advance(para[wordEnd++]);
+        qsizetype spaceEnd = wordEnd;
+        double spaceWidth = 0;
+        while (spaceEnd < para.size() && para[spaceEnd].isSpace())
+            spaceWidth += advance(para[spaceEnd++]);
+
+        if (!line.isEmpty() && lineWidth + wordWidth > limit())
+            endLine();
+        if (line.isEmpty() && wordWidth > limit()) {
+            for (qsizetype k = i; k < wordEnd; ++k) {
+                const double w = advance(para[k]);
+                if (!line.isEmpty() && lineWidth + w > limit())
+                    endLine();
+                line += para[k];
+                lineWidth += w;
+            }
+        } else {
+            line += QStringView(para).mid(i, wordEnd - i);
+            lineWidth += wordWidth;
+        }
+        line += QStringView(para).mid(wordEnd, spaceEnd - wordEnd);
+        lineWidth += spaceWidth;
+        i = spaceEnd;
+    }
+    if (!line.isEmpty() || lines.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
+double EditTextLayout::embeddedAdvance(QChar c) const
+{
+    if (!font)
+        return 0;
+    const auto it = glyphOfCode.find(c.unicode());
+    if (it == glyphOfCode.end())
+        return 0;
+    const size_t index = size_t(it.value());
+    if (font->hasLayout && index < font->advances.size())
+        return font->advances[index] * scale;
+    // Fonts without metrics: the glyph's own width.
+    if (index < font->glyphs.size())
+        return std::max(0.0, font->glyphs[index].boundingRect().right()) * scale;
+    return 0;
+}
+
+QString displayedText(const EditTextDef& field)
+{
+    if (!field.hasText)
+        return {};
+    // Markup takes room too, so the source is cut more generously than the shown text.
+    const QString source = field.initialText.left(kMaxLaidOutChars * 10);
+    QString text = field.html ? htmlToPlainText(source) : source;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    if (text.size() > kMaxLaidOutChars)
+        text.truncate(kMaxLaidOutChars);
+    if (field.password) {
+        for (QChar& c : text)
+            if (c != u'\n')
+                c = u'*';
+    }
+    return text;
+}
+
+EditTextLayout layoutEditText(const EditTextDef& field, const FontLookup& fonts)
+{
+    EditTextLayout layout;
+    const double height = field.fontHeight;
+    if (height <= 0)
+        return layout;
+
+    const FontDef* font = field.hasFont && fonts ? fonts(field.fontId) : nullptr;
+    std::function<double(const QString&)> measure;
+    std::function<double(QChar)> charAdvance;
+    if (field.useOutlines && font && !font->glyphs.empty() && font->emSquare > 0) {
+        layout.font = font;
+        layout.scale = height / font->emSquare;
+        const size_t n = std::min(font->codes.size(), font->glyphs.size());
+        for (size_t i = n; i-- > 0;)
+            layout.glyphOfCode.insert(font->codes[i], int(i)); // the first glyph for a code wins
+        if (font->hasLayout) {
+            layout.ascent = font->ascent * layout.scale;
+            layout.descent = font->descent * layout.scale;
+        } else {
+            layout.ascent = height * 0.8;
+            layout.descent = height * 0.2;
+        }
+        charAdvance = [&layout](QChar c) { return layout.embeddedAdvance(c); };
+        measure = [&layout](const QString& s) {
+            double w = 0;
+            for (const QChar c : s)
+                w += layout.embeddedAdvance(c);
+            return w;
+        };
+    } else {
+        layout.deviceFontUsable = guiRunning();
+        if (!layout.deviceFontUsable)
+            return layout;
+        QFont qf(QStringLiteral("sans-serif"));
+        qf.setStyleHint(QFont::SansSerif);
+        qf.setHintingPreference(QFont::PreferNoHinting);
+        // Pixel size in twips: the painter's transform scales it down to the device.
+        qf.setPixelSize(std::clamp(int(std::lround(height)), 1, 65535));
+        if (font) {
+            qf.setBold(font->bold);
+            qf.setItalic(font->italic);
+        }
+        layout.deviceFont = qf;
+        const QFontMetricsF metrics(qf);
+        layout.ascent = metrics.ascent();
+        layout.descent = metrics.descent();
+        measure = [metrics](const QString& s) { return metrics.horizontalAdvance(s); };
+        charAdvance = [metrics, cache = QHash<char16_t, double>()](QChar c) mutable {
+            auto it = cache.find(c.unicode());
+            if (it == cache.end())
+                it = cache.insert(c.unicode(), metrics.horizontalAdvance(c));
+            return it.value();
+        };
+    }
+
+    const TwipsRect& b = field.bounds;
+    const double left = b.xMin + kTextGutter + (field.hasLayout ? field.leftMargin : 0);
+    const double right = b.xMax - kTextGutter - (field.hasLayout ? field.rightMargin : 0);
+    const double indent = field.hasLayout ? field.indent : 0;
+    const double leading = field.hasLayout ? field.leading : 0;
+    const double lineStep = layout.ascent + layout.descent + leading;
+
+    double baseline = b.yMin + kTextGutter + layout.ascent;
+    const QStringList paragraphs = displayedText(field).split(u'\n');
+    for (const QString& para : paragraphs) {
+        std::vector<QString> lines;
+        if (field.wordWrap)
+            lines = wrapParagraph(para, right - left - indent, right - left, charAdvance);
+        else
+            lines.push_back(para);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            LaidOutLine line;
+            line.text = lines[i];
+            line.width = measure(rightTrimmed(line.text));
+            const double lineLeft = left + (i == 0 ? indent : 0);
+            switch (field.align) {
+            case TextAlign::Right:
+                line.x = right - line.width;
+                break;
+            case TextAlign::Center:
+                line.x = lineLeft + (right - lineLeft - line.width) / 2;
+                break;
+            case TextAlign::Left:
+            case TextAlign::Justify:
+                line.x = lineLeft;
+                break;
+            }
+            line.baseline = baseline;
+            layout.lines.push_back(std::move(line));
+            baseline += lineStep;
+            // Lines starting below the field cannot show.
+            if (baseline - layout.ascent > b.yMax || layout.lines.size() >= kMaxLines)
+                return layout;
+        }
+    }
+    return layout;
+}
+
+} // namespace swf

@@ -1,0 +1,44 @@
+#pragma once
+// Line layout of a text field's initial text: which font draws it, where each line goes.
+
+#include "swf/model/edittext_def.h"
+#include "swf/model/font.h"
+
+#include <QFont>
+#include <QHash>
+#include <QString>
+
+#include <vector>
+
+namespace swf {
+
+struct LaidOutLine {
+    QString text;
+    double x = 0;        // pen position of the first character (twips, field space)
+    double baseline = 0; // twips, field space
+    double width = 0;    // without trailing spaces
+};
+
+struct EditTextLayout {
+    // Embedded outlines draw the text when set; otherwise `deviceFont` does (pixel size in twips).
+    const FontDef* font = nullptr;
+    QHash<uint16_t, int> glyphOfCode; // for `font`
+    bool deviceFontUsable = false;    // fonts need a running GUI application
+    QFont deviceFont;
+    double scale = 0; // font units to twips for `font`
+    double ascent = 0, descent = 0;
+    std::vector<LaidOutLine> lines;
+
+    // Advance in twips of one character drawn with the embedded font (0 when it has no glyph).
+    double embeddedAdvance(QChar c) const;
+};
+
+// Space between the field's edge and its text.
+constexpr double kTextGutter = 40; // twips (2 px)
+
+// The text a field shows: HTML reduced to plain text, line breaks as '\n', password masking.
+QString displayedText(const EditTextDef& field);
+
+EditTextLayout layoutEditText(const EditTextDef& field, const FontLookup& fonts);
+
+} // namespace swf

@@ -1,5 +1,0 @@
-#include "swf/version.h"
-
-namespace swf {
-const char* engineName() { return "Lumenkite SWF engine"; }
-} // namespace swf

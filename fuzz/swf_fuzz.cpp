@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     // Device fonts for text fields need a GUI application; no display is wanted.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication app(*argc, *argv);
+    swf::setDeviceFontProvider(std::make_shared<swf::SystemDeviceFonts>());
     return 0;
 }
 

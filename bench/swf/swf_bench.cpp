@@ -69,6 +69,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    swf::setDeviceFontProvider(std::make_shared<swf::SystemDeviceFonts>());
     benchmark::Initialize(&argc, argv);
 
     QString corpus = QString::fromUtf8(LK_CORPUS_DIR) + QStringLiteral("/visual");

@@ -6,6 +6,7 @@
 #include "app/singleinstance.h"
 #include "dialogs/flashnotinstalled.h"
 #include "player/flashplayercontrol.h"
+#include "swf/movie.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,6 +50,8 @@ int RunLumenkite(int argc, char* argv[])
     try {
         TLumenkiteApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Lumenkite"));
+        // Text fields that use device fonts draw with the system's fonts.
+        swf::setDeviceFontProvider(std::make_shared<swf::SystemDeviceFonts>());
 
         TSingleInstance instance;
         if (!instance.TryBecomeFirst()) {

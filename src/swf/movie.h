@@ -2,9 +2,11 @@
 // Public face of the SWF engine: load a movie once, then play it in any number of players.
 //
 // A loaded `Movie` is immutable and may be shared between threads; each `Player` belongs to one
-// thread at a time. Nothing here depends on widgets: players paint into any QPainter.
+// thread at a time. Nothing here depends on widgets: players paint into any QPainter, or hand their
+// frames to any RenderBackend.
 
 #include "swf/format/movieinfo.h"
+#include "swf/render/devicefonts.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -21,6 +23,12 @@ class PlayerAudio;
 } // namespace audio
 
 enum class ScaleMode { ShowAll, NoScale };    // fit with aspect kept; original size, centred
+
+class RenderBackend; // what a frame is drawn with (swf/render/renderbackend.h)
+
+// Text fields that ask for device fonts get them from the provider the host installs with
+// setDeviceFontProvider() (swf/render/devicefonts.h): a host running a QGuiApplication installs
+// SystemDeviceFonts at start-up; without one such text is not drawn.
 
 class MovieData; // the parsed dictionary and timelines, private to the engine
 
@@ -69,6 +77,9 @@ public:
 
     // Paints the stage (background included) into `viewport` of `painter`.
     void render(QPainter& painter, const QRect& viewport, ScaleMode mode = ScaleMode::ShowAll) const;
+    // Hands the frame to any backend; `device` is the target's own transform on top of the viewport.
+    void render(RenderBackend& backend, const QRect& viewport, ScaleMode mode = ScaleMode::ShowAll,
+                const QTransform& device = QTransform()) const;
     // A new ARGB32 picture of the given size (stage size when empty) holding the current frame.
     QImage snapshot(QSize size = QSize(), ScaleMode mode = ScaleMode::ShowAll) const;
 

@@ -1,7 +1,9 @@
+#include "swf/movie.h"
+
 #include "swf/audio/playeraudio.h"
 #include "swf/format/limits.h"
+#include "swf/render/qpainterbackend.h"
 #include "swf/runtime/displaylist.h"
-#include "swf/movie.h"
 #include "swf/runtime/stagerenderer.h"
 
 #include <algorithm>
@@ -170,25 +172,14 @@ int Player::tick(double elapsedMs)
 
 void Player::render(QPainter& painter, const QRect& viewport, ScaleMode mode) const
 {
-    const MovieInfo& info = movie_->info();
-    painter.save();
-    painter.setClipRect(viewport, Qt::IntersectClip);
-    painter.fillRect(viewport, info.background.toQColor());
-    double sw = (double(info.stageRect.xMax) - info.stageRect.xMin) / kTwipsPerPixel;
-    double sh = (double(info.stageRect.yMax) - info.stageRect.yMin) / kTwipsPerPixel;
-    if (sw > 0 && sh > 0 && !viewport.isEmpty()) {
-        double s = mode == ScaleMode::NoScale ? 1.0 : std::min(viewport.width() / sw, viewport.height() / sh);
-        // Whole-pixel offsets keep the stage's pixels on device pixels.
-        double ox = viewport.x() + std::round((viewport.width() - sw * s) / 2);
-        double oy = viewport.y() + std::round((viewport.height() - sh * s) / 2);
-        double k = s / kTwipsPerPixel;
-        QTransform stageToViewport(k, 0, 0, k, ox - info.stageRect.xMin * k, oy - info.stageRect.yMin * k);
-        QTransform base = stageToViewport * painter.worldTransform();
-        double worldScale = std::sqrt(std::abs(painter.worldTransform().determinant()));
-        Renderer renderer(movie_->data());
-        renderer.draw(painter, state_->stage.root(), base, k * worldScale);
-    }
-    painter.restore();
+    QPainterBackend backend(painter);
+    render(backend, viewport, mode, painter.worldTransform());
+}
+
+void Player::render(RenderBackend& backend, const QRect& viewport, ScaleMode mode, const QTransform& device) const
+{
+    const MovieData& data = movie_->data();
+    renderFrame(data, state_->stage.root(), backend, frameSetup(data, viewport, mode != ScaleMode::NoScale, device));
 }
 
 QImage Player::snapshot(QSize size, ScaleMode mode) const

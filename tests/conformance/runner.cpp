@@ -359,6 +359,7 @@ int main(int argc, char** argv)
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
+        swf::setDeviceFontProvider(std::make_shared<swf::SystemDeviceFonts>());
         return runOneCase(opt.singleCase, opt.outDir);
     }
     QCoreApplication app(argc, argv);

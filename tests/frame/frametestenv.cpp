@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "app/settingsfolder.h"
+#include "swf/movie.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,6 +26,7 @@ public:
         static char name[] = "frame_tests";
         static char* argv[] = {name, nullptr};
         FApp = new QApplication(argc, argv);
+        swf::setDeviceFontProvider(std::make_shared<swf::SystemDeviceFonts>());
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         QFile location(SettingsFolder() + QStringLiteral("DBPath.db"));
         if (location.open(QIODevice::WriteOnly))

@@ -3,7 +3,9 @@
 #include "swf/model/edittext.h"
 #include "swf/model/edittext_def.h"
 #include "swf/model/edittext_html.h"
+#include "swf/render/devicefonts.h"
 #include "swf/render/edittext_layout.h"
+#include "swf/render/textpaint.h"
 #include "font_test_fixtures.h"
 
 #include <QGuiApplication>
@@ -94,8 +96,8 @@ std::vector<QString> lineTexts(const EditTextLayout& layout)
     return out;
 }
 
-// Device fonts need a GUI application. One is made on first use and removed when the test
-// program ends, unless the program brought its own.
+// Device fonts need a GUI application and a host that installs them. One is made on first use
+// and removed when the test program ends, unless the program brought its own.
 class GuiApplicationEnvironment : public ::testing::Environment {
 public:
     void TearDown() override
@@ -110,13 +112,48 @@ public:
 
 void ensureGuiApplication()
 {
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "swf_tests";
-    static char* argv[] = {name, nullptr};
-    GuiApplicationEnvironment::app = new QGuiApplication(argc, argv);
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "swf_tests";
+        static char* argv[] = {name, nullptr};
+        GuiApplicationEnvironment::app = new QGuiApplication(argc, argv);
+    }
+    if (!deviceFontProvider())
+        setDeviceFontProvider(std::make_shared<SystemDeviceFonts>());
 }
+
+// Installs a provider for one test and puts the previous one back.
+class ScopedFontProvider {
+public:
+    explicit ScopedFontProvider(std::shared_ptr<const DeviceFontProvider> provider) : previous_(deviceFontProvider())
+    {
+        setDeviceFontProvider(std::move(provider));
+    }
+    ~ScopedFontProvider() { setDeviceFontProvider(previous_); }
+
+private:
+    std::shared_ptr<const DeviceFontProvider> previous_;
+};
+
+// Hands out one fixed family and remembers what was asked.
+class RecordingFontProvider : public DeviceFontProvider {
+public:
+    explicit RecordingFontProvider(bool hasFonts) : hasFonts_(hasFonts) {}
+    std::optional<QFont> deviceFont(const DeviceFontRequest& request) const override
+    {
+        requests.push_back(request);
+        if (!hasFonts_)
+            return std::nullopt;
+        QFont font(QStringLiteral("monospace"));
+        font.setPixelSize(request.pixelSize);
+        font.setBold(request.bold);
+        return font;
+    }
+    mutable std::vector<DeviceFontRequest> requests;
+
+private:
+    bool hasFonts_;
+};
 
 } // namespace
 
@@ -341,4 +378,56 @@ TEST(TextField, DeviceFontWhenNoOutlines)
         }
     EXPECT_GT(redInside, 40);
     EXPECT_EQ(paintedOutside, 0); // clipped to the 100 x 30 px field
+}
+
+TEST(TextField, DeviceFontsComeOnlyFromTheHostsProvider)
+{
+    ensureGuiApplication(); // a GUI application alone no longer decides: the provider does
+    Field f;
+    f.bounds = {0, 2000, 0, 600};
+    f.flags1 = HasText | HasColor;
+    f.color = {255, 0, 0, 255};
+    f.text = "HHHH HHHH";
+    const auto field = parse(f);
+    ASSERT_TRUE(field);
+    auto paintedPixels = [&] {
+        QImage img(120, 40, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        {
+            QPainter p(&img);
+            p.scale(1 / 20.0, 1 / 20.0);
+            paintEditText(p, *field, {}, {});
+        }
+        int painted = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                painted += qAlpha(img.pixel(x, y)) != 0;
+        return painted;
+    };
+
+    {
+        ScopedFontProvider none(nullptr);
+        const EditTextLayout layout = layoutEditText(*field, {});
+        EXPECT_FALSE(layout.deviceFontUsable);
+        EXPECT_TRUE(layout.lines.empty());
+        EXPECT_EQ(paintedPixels(), 0);
+    }
+    {
+        auto provider = std::make_shared<RecordingFontProvider>(false); // the host has no font for it
+        ScopedFontProvider scoped(provider);
+        EXPECT_FALSE(layoutEditText(*field, {}).deviceFontUsable);
+        ASSERT_EQ(provider->requests.size(), 1u);
+        EXPECT_EQ(provider->requests[0].pixelSize, 240); // twips, scaled down by the painter
+        EXPECT_FALSE(provider->requests[0].bold);
+        EXPECT_EQ(paintedPixels(), 0);
+    }
+    {
+        auto provider = std::make_shared<RecordingFontProvider>(true);
+        ScopedFontProvider scoped(provider);
+        const EditTextLayout layout = layoutEditText(*field, {});
+        ASSERT_TRUE(layout.deviceFontUsable);
+        EXPECT_EQ(layout.deviceFont.family(), QStringLiteral("monospace"));
+        EXPECT_EQ(layout.lines.size(), 1u);
+        EXPECT_GT(paintedPixels(), 40);
+    }
 }

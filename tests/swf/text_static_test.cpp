@@ -2,6 +2,7 @@
 
 #include "swf/model/text.h"
 #include "swf/model/text_def.h"
+#include "swf/render/textpaint.h"
 #include "font_test_fixtures.h"
 
 #include <QPainter>

@@ -1,5 +1,7 @@
 // Painting text and widgets needs an application object; gtest_main owns main(), so the object
 // is made by a global test environment before the first test runs.
+#include "swf/movie.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,6 +18,7 @@ public:
             static char name[] = "thumbs_ui_tests";
             static char *argv[] = {name, nullptr};
             m_app = new QApplication(argc, argv);
+            swf::setDeviceFontProvider(std::make_shared<swf::SystemDeviceFonts>());
         }
     }
     void TearDown() override

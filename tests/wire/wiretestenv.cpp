@@ -1,5 +1,7 @@
 #include "wiretestenv.h"
 
+#include "swf/movie.h"
+
 #include <QApplication>
 #include <QDataStream>
 #include <QDir>
@@ -21,6 +23,7 @@ public:
         static char name[] = "wire_tests";
         static char* argv[] = {name, nullptr};
         FApp = new QApplication(argc, argv);
+        swf::setDeviceFontProvider(std::make_shared<swf::SystemDeviceFonts>());
     }
     void TearDown() override
     {

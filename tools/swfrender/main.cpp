@@ -103,6 +103,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    swf::setDeviceFontProvider(std::make_shared<swf::SystemDeviceFonts>());
     QStringList args = app.arguments().mid(1);
     bool info = false;
     QString file, out, audioOut, scale = QStringLiteral("showall");

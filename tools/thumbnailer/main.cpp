@@ -4,6 +4,8 @@
 
 #include "thumbnail.h"
 
+#include "swf/movie.h"
+
 #include <QGuiApplication>
 #include <QStringList>
 
@@ -25,6 +27,7 @@ int main(int argc, char** argv)
     // need fonts, which the offscreen platform provides.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    swf::setDeviceFontProvider(std::make_shared<swf::SystemDeviceFonts>());
 
     QStringList args = QCoreApplication::arguments().mid(1);
     int size = 0;

@@ -1,10 +1,8 @@
 #pragma once
-// Dynamic and input text fields (DefineEditText), drawn with their initial text.
+// Dynamic and input text fields (DefineEditText).
 
 #include "swf/model/font.h"
 #include "swf/format/types.h"
-
-#include <QPainter>
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +13,5 @@ namespace swf {
 struct EditTextDef; // bounds, flags, font id/height/colour, max length, layout (align, margins, indent, leading), variable name, initial text
 std::shared_ptr<EditTextDef> parseDefineEditText(const uint8_t* body, size_t len, int swfVersion); // tag 37, with id
 TwipsRect editTextBounds(const EditTextDef&);
-void paintEditText(QPainter& painter, const EditTextDef& text, const FontLookup& fonts, const ColorTransform& cx);
 
 } // namespace swf

@@ -73,31 +73,4 @@ std::shared_ptr<TextDef> parseDefineText(int tagCode, const uint8_t* body, size_
 
 TwipsRect textBounds(const TextDef& text) { return text.bounds; }
 
-void paintStaticText(QPainter& painter, const TextDef& text, const FontLookup& fonts, const ColorTransform& cx)
-{
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(Qt::NoPen);
-    const QTransform textToDevice = text.matrix.toQTransform() * painter.transform();
-    for (const GlyphRun& run : text.runs) {
-        const FontDef* font = fonts ? fonts(run.fontId) : nullptr;
-        if (!font || font->emSquare <= 0)
-            continue;
-        const Rgba colour = cx.apply(run.color);
-        if (colour.a == 0)
-            continue;
-        painter.setBrush(colour.toQColor());
-        const double scale = run.height / font->emSquare;
-        double x = run.x;
-        for (const GlyphEntry& g : run.glyphs) {
-            if (g.index < font->glyphs.size() && !font->glyphs[g.index].isEmpty()) {
-                painter.setTransform(QTransform(scale, 0, 0, scale, x, run.y) * textToDevice);
-                painter.drawPath(font->glyphs[g.index]);
-            }
-            x += g.advance;
-        }
-    }
-    painter.restore();
-}
-
 } // namespace swf

@@ -2,9 +2,9 @@
 
 #include "swf/model/edittext_html.h"
 
-#include <QCoreApplication>
+#include "swf/render/devicefonts.h"
+
 #include <QFontMetricsF>
-#include <QGuiApplication>
 
 #include <algorithm>
 #include <functional>
@@ -16,8 +16,6 @@ namespace {
 // Text beyond this many characters is not laid out; fields this long show only their start.
 constexpr qsizetype kMaxLaidOutChars = 100'000;
 constexpr size_t kMaxLines = 10'000;
-
-bool guiRunning() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
 
 QString rightTrimmed(const QString& s)
 {
@@ -143,19 +141,22 @@ EditTextLayout layoutEditText(const EditTextDef& field, const FontLookup& fonts)
             return w;
         };
     } else {
-        layout.deviceFontUsable = guiRunning();
-        if (!layout.deviceFontUsable)
+        const std::shared_ptr<const DeviceFontProvider> provider = deviceFontProvider();
+        if (!provider)
             return layout;
-        QFont qf(QStringLiteral("sans-serif"));
-        qf.setStyleHint(QFont::SansSerif);
-        qf.setHintingPreference(QFont::PreferNoHinting);
+        DeviceFontRequest request;
         // Pixel size in twips: the painter's transform scales it down to the device.
-        qf.setPixelSize(std::clamp(int(std::lround(height)), 1, 65535));
+        request.pixelSize = std::clamp(int(std::lround(height)), 1, 65535);
         if (font) {
-            qf.setBold(font->bold);
-            qf.setItalic(font->italic);
+            request.bold = font->bold;
+            request.italic = font->italic;
         }
-        layout.deviceFont = qf;
+        const std::optional<QFont> deviceFont = provider->deviceFont(request);
+        if (!deviceFont)
+            return layout;
+        layout.deviceFontUsable = true;
+        layout.deviceFont = *deviceFont;
+        const QFont& qf = layout.deviceFont;
         const QFontMetricsF metrics(qf);
         layout.ascent = metrics.ascent();
         layout.descent = metrics.descent();

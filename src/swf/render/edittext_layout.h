@@ -23,7 +23,7 @@ struct EditTextLayout {
     // Embedded outlines draw the text when set; otherwise `deviceFont` does (pixel size in twips).
     const FontDef* font = nullptr;
     QHash<uint16_t, int> glyphOfCode; // for `font`
-    bool deviceFontUsable = false;    // fonts need a running GUI application
+    bool deviceFontUsable = false;    // the host provides device fonts (see devicefonts.h)
     QFont deviceFont;
     double scale = 0; // font units to twips for `font`
     double ascent = 0, descent = 0;

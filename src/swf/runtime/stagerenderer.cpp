@@ -1,8 +1,8 @@
 #include "swf/runtime/stagerenderer.h"
 
 #include "swf/format/limits.h"
-#include "swf/render/paintstyles.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace swf {
@@ -13,30 +13,52 @@ constexpr ColorTransform kMaskColors{0, 0, 0, 0, 255, 255, 255, 255};
 
 bool invisibleAlpha(const ColorTransform& cx) { return cx.aMul <= 0 && cx.aAdd <= 0; }
 
-QRectF clippedBitmapRect(const FillStyle& fill, const Dictionary& dict)
-{
-    auto bitmap = dict.get<BitmapDef>(fill.bitmapId);
-    if (!bitmap)
-        return {};
-    return QRectF(0, 0, bitmap->image.width(), bitmap->image.height());
-}
+LayerParams layerOf(const DisplayObject& obj) { return LayerParams{obj.blendMode, obj.filters, obj.cacheAsBitmap}; }
 
 } // namespace
 
-void Renderer::draw(QPainter& painter, const DisplayObject& root, const QTransform& base, double stageScale)
+FrameSetup frameSetup(const MovieData& movie, const QRect& viewport, bool fit, const QTransform& deviceTransform)
 {
-    stageScale_ = stageScale;
+    const MovieInfo& info = movie.info;
+    FrameSetup setup;
+    setup.background = info.background;
+    setup.viewport = viewport;
+    setup.dictionary = &movie.dictionary;
+    setup.fonts = movie.fontLookup();
+    double sw = (double(info.stageRect.xMax) - info.stageRect.xMin) / kTwipsPerPixel;
+    double sh = (double(info.stageRect.yMax) - info.stageRect.yMin) / kTwipsPerPixel;
+    if (!(sw > 0 && sh > 0 && !viewport.isEmpty()))
+        return setup;
+    double s = fit ? std::min(viewport.width() / sw, viewport.height() / sh) : 1.0;
+    // Whole-pixel offsets keep the stage's pixels on device pixels.
+    double ox = viewport.x() + std::round((viewport.width() - sw * s) / 2);
+    double oy = viewport.y() + std::round((viewport.height() - sh * s) / 2);
+    double k = s / kTwipsPerPixel;
+    QTransform stageToViewport(k, 0, 0, k, ox - info.stageRect.xMin * k, oy - info.stageRect.yMin * k);
+    setup.stageToDevice = stageToViewport * deviceTransform;
+    setup.stageScale = k * std::sqrt(std::abs(deviceTransform.determinant()));
+    setup.stageVisible = true;
+    return setup;
+}
+
+void renderFrame(const MovieData& movie, const DisplayObject& root, RenderBackend& backend, const FrameSetup& setup)
+{
+    backend.beginFrame(setup);
+    if (setup.stageVisible)
+        StageRenderer(movie, backend).draw(root, setup.stageToDevice);
+    backend.endFrame();
+}
+
+void StageRenderer::draw(const DisplayObject& root, const QTransform& base)
+{
     budget_ = limits::kMaxDrawsPerFrame;
     maskPass_ = false;
     maskNesting_ = 0;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    drawRange(painter, root.children, 0, root.children.size(), base, ColorTransform{}, 0);
-    painter.restore();
+    drawRange(root.children, 0, root.children.size(), base, ColorTransform{}, 0);
 }
 
-void Renderer::drawRange(QPainter& p, const std::vector<DisplayObject>& list, size_t begin, size_t end,
-                         const QTransform& parent, const ColorTransform& parentCx, int nesting)
+void StageRenderer::drawRange(const std::vector<DisplayObject>& list, size_t begin, size_t end,
+                              const QTransform& parent, const ColorTransform& parentCx, int nesting)
 {
     size_t i = begin;
     while (i < end) {
@@ -46,60 +68,40 @@ void Renderer::drawRange(QPainter& p, const std::vector<DisplayObject>& list, si
             while (j < end && list[j].depth <= obj.clipDepth)
                 ++j;
             if (!maskPass_)
-                drawMasked(p, obj, list, i + 1, j, parent, parentCx, nesting);
+                drawMasked(obj, list, i + 1, j, parent, parentCx, nesting);
             else
-                drawRange(p, list, i + 1, j, parent, parentCx, nesting); // inside a mask, masks only add coverage
+                drawRange(list, i + 1, j, parent, parentCx, nesting); // inside a mask, masks only add coverage
             i = j;
             continue;
         }
-        drawObject(p, obj, parent, parentCx, nesting);
+        drawObject(obj, parent, parentCx, nesting);
         ++i;
     }
 }
 
-void Renderer::drawMasked(QPainter& p, const DisplayObject& mask, const std::vector<DisplayObject>& list, size_t begin,
-                          size_t end, const QTransform& parent, const ColorTransform& parentCx, int nesting)
+void StageRenderer::drawMasked(const DisplayObject& mask, const std::vector<DisplayObject>& list, size_t begin,
+                               size_t end, const QTransform& parent, const ColorTransform& parentCx, int nesting)
 {
     if (begin >= end || maskNesting_ >= limits::kMaxMaskNesting)
         return; // nothing under the mask, or masks nested past reason: draw nothing
-    QPaintDevice* device = p.device();
-    if (!device)
-        return;
-    QSize size(device->width(), device->height());
-    if (size.isEmpty())
-        return;
-    QImage layer(size, QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
+    backend_.beginMask();
     {
-        QPainter lp(&layer);
-        lp.setRenderHints(p.renderHints());
-        ++maskNesting_;
-        drawRange(lp, list, begin, end, parent, parentCx, nesting);
-        --maskNesting_;
-        QImage coverage(size, QImage::Format_ARGB32_Premultiplied);
-        coverage.fill(Qt::transparent);
-        {
-            QPainter mp(&coverage);
-            mp.setRenderHints(p.renderHints());
-            bool wasMask = maskPass_;
-            maskPass_ = true;
-            DisplayObject m = mask;
-            m.clipDepth = 0;
-            drawObject(mp, m, parent, kMaskColors, nesting);
-            maskPass_ = wasMask;
-        }
-        lp.resetTransform();
-        lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        lp.drawImage(0, 0, coverage);
+        bool wasMask = maskPass_;
+        maskPass_ = true;
+        DisplayObject m = mask;
+        m.clipDepth = 0;
+        drawObject(m, parent, kMaskColors, nesting);
+        maskPass_ = wasMask;
     }
-    p.save();
-    p.resetTransform();
-    p.drawImage(0, 0, layer);
-    p.restore();
+    backend_.beginMasked();
+    ++maskNesting_;
+    drawRange(list, begin, end, parent, parentCx, nesting);
+    --maskNesting_;
+    backend_.endMask();
 }
 
-void Renderer::drawObject(QPainter& p, const DisplayObject& obj, const QTransform& parent,
-                          const ColorTransform& parentCx, int nesting)
+void StageRenderer::drawObject(const DisplayObject& obj, const QTransform& parent, const ColorTransform& parentCx,
+                               int nesting)
 {
     if (!obj.visible || budget_ == 0 || nesting > limits::kMaxNesting)
         return;
@@ -108,79 +110,37 @@ void Renderer::drawObject(QPainter& p, const DisplayObject& obj, const QTransfor
     ColorTransform cx = parentCx * obj.colorTransform;
     if (invisibleAlpha(cx))
         return;
+    // A mask's coverage ignores how its parts would blend or be filtered.
+    const LayerParams layer = layerOf(obj);
+    const bool layered = !maskPass_ && layer.needsLayer();
+    if (layered)
+        backend_.pushLayer(layer);
+    drawContent(obj, t, cx, nesting);
+    if (layered)
+        backend_.popLayer();
+}
+
+void StageRenderer::drawContent(const DisplayObject& obj, const QTransform& t, const ColorTransform& cx, int nesting)
+{
     const Dictionary& dict = movie_.dictionary;
     const Character* c = dict.find(obj.characterId);
     if (!obj.children.empty() || (c && (std::holds_alternative<std::shared_ptr<const SpriteDef>>(*c) ||
                                         std::holds_alternative<std::shared_ptr<const ButtonDef>>(*c)))) {
-        drawRange(p, obj.children, 0, obj.children.size(), t, cx, nesting + 1);
+        drawRange(obj.children, 0, obj.children.size(), t, cx, nesting + 1);
         return;
     }
     if (!c)
         return;
-    if (auto* shape = std::get_if<std::shared_ptr<const ShapeDef>>(c)) {
-        drawGroups(p, (*shape)->groups, t, cx);
-    } else if (auto* morph = std::get_if<std::shared_ptr<const MorphShapeDef>>(c)) {
-        std::vector<StyleGroup> groups{morphAt(**morph, obj.ratio / 65535.0)};
-        drawGroups(p, groups, t, cx);
-    } else if (auto* text = std::get_if<std::shared_ptr<const TextDef>>(c)) {
-        p.save();
-        p.setWorldTransform(t);
-        paintStaticText(p, **text, movie_.fontLookup(), cx);
-        p.restore();
-    } else if (auto* edit = std::get_if<std::shared_ptr<const EditTextDef>>(c)) {
-        p.save();
-        p.setWorldTransform(t);
-        paintEditText(p, **edit, movie_.fontLookup(), cx);
-        p.restore();
-    } else if (auto* bitmap = std::get_if<std::shared_ptr<const BitmapDef>>(c)) {
-        p.save();
-        p.setWorldTransform(QTransform::fromScale(kTwipsPerPixel, kTwipsPerPixel) * t);
-        p.drawImage(0, 0, cx.isIdentity() ? (*bitmap)->image : transformImage((*bitmap)->image, cx));
-        p.restore();
-    }
-}
-
-void Renderer::drawGroups(QPainter& p, const std::vector<StyleGroup>& groups, const QTransform& t,
-                          const ColorTransform& cx)
-{
-    const Dictionary& dict = movie_.dictionary;
-    double deviceScale = std::sqrt(std::abs(t.determinant()));
-    if (!std::isfinite(deviceScale) || !t.isInvertible())
-        return; // a degenerate or broken matrix draws nothing
-    p.save();
-    p.setWorldTransform(t);
-    for (const StyleGroup& g : groups) {
-        for (size_t i = 0; i < g.fillPaths.size() && i < g.fills.size(); ++i) {
-            const QPainterPath& path = g.fillPaths[i];
-            if (path.isEmpty())
-                continue;
-            const FillStyle& fill = g.fills[i];
-            QBrush brush = fillBrush(fill, cx, dict);
-            if (brush.style() == Qt::NoBrush)
-                continue;
-            p.setRenderHint(QPainter::SmoothPixmapTransform, !fill.isBitmap() || fill.bitmapSmoothed());
-            if (fill.isBitmap() && fill.bitmapClipped()) {
-                QPainterPath area;
-                area.addPolygon(fill.matrix.toQTransform().map(QPolygonF(clippedBitmapRect(fill, dict))));
-                area.closeSubpath();
-                p.fillPath(path.intersected(area), brush);
-            } else {
-                p.fillPath(path, brush);
-            }
-            if (i < g.seamPaths.size() && !g.seamPaths[i].isEmpty()) {
-                QPen seamPen(brush, 1.0, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin);
-                seamPen.setCosmetic(true);
-                p.strokePath(g.seamPaths[i], seamPen);
-            }
-        }
-        for (size_t i = 0; i < g.linePaths.size() && i < g.lines.size(); ++i) {
-            const QPainterPath& path = g.linePaths[i];
-            if (path.isEmpty())
-                continue;
-            p.strokePath(path, linePen(g.lines[i], cx, dict, deviceScale, stageScale_));
-        }
-    }
-    p.restore();
+    if (auto* shape = std::get_if<std::shared_ptr<const ShapeDef>>(c))
+        backend_.drawShape(**shape, t, cx);
+    else if (auto* morph = std::get_if<std::shared_ptr<const MorphShapeDef>>(c))
+        backend_.drawMorph(**morph, obj.ratio / 65535.0, t, cx);
+    else if (auto* text = std::get_if<std::shared_ptr<const TextDef>>(c))
+        backend_.drawStaticText(**text, t, cx);
+    else if (auto* edit = std::get_if<std::shared_ptr<const EditTextDef>>(c))
+        backend_.drawEditText(**edit, t, cx);
+    else if (auto* bitmap = std::get_if<std::shared_ptr<const BitmapDef>>(c))
+        backend_.drawBitmap(**bitmap, t, cx);
 }
 
 } // namespace swf

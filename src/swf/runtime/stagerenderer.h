@@ -1,32 +1,38 @@
 #pragma once
-// Draws a display-list tree with QPainter: composed matrices and colour transforms, and
-// clip-depth masks (drawn through coverage layers so their edges stay anti-aliased).
+// The display-list walk of one frame: composes matrices and colour transforms down the tree,
+// pairs clip-depth masks with the objects they clip, and hands every visible item to a
+// RenderBackend already resolved.
 
+#include "swf/render/renderbackend.h"
 #include "swf/runtime/displaylist.h"
-
-#include <QPainter>
 
 namespace swf {
 
-class Renderer {
-public:
-    explicit Renderer(const MovieData& movie) : movie_(movie) {}
+// Where the stage goes in `viewport`: scaled to fit with its aspect kept (`fit`) or at its own
+// size, centred on whole pixels. `deviceTransform` is the target's own transform (the painter's).
+FrameSetup frameSetup(const MovieData& movie, const QRect& viewport, bool fit,
+                      const QTransform& deviceTransform = QTransform());
 
-    // Draws the children of `root` with `base` mapping stage twips to the painter's device.
-    // `stageScale` is the twips-to-device-pixel scale (for strokes that do not scale).
-    void draw(QPainter& painter, const DisplayObject& root, const QTransform& base, double stageScale);
+// Draws one frame: the background, then the children of `root` when the stage is visible.
+void renderFrame(const MovieData& movie, const DisplayObject& root, RenderBackend& backend, const FrameSetup& setup);
+
+class StageRenderer {
+public:
+    StageRenderer(const MovieData& movie, RenderBackend& backend) : movie_(movie), backend_(backend) {}
+
+    // Hands over the children of `root`; `base` maps stage twips to the device.
+    void draw(const DisplayObject& root, const QTransform& base);
 
 private:
-    void drawRange(QPainter& p, const std::vector<DisplayObject>& list, size_t begin, size_t end,
-                   const QTransform& parent, const ColorTransform& parentCx, int nesting);
-    void drawMasked(QPainter& p, const DisplayObject& mask, const std::vector<DisplayObject>& list, size_t begin,
-                    size_t end, const QTransform& parent, const ColorTransform& parentCx, int nesting);
-    void drawObject(QPainter& p, const DisplayObject& obj, const QTransform& parent, const ColorTransform& parentCx,
-                    int nesting);
-    void drawGroups(QPainter& p, const std::vector<StyleGroup>& groups, const QTransform& t, const ColorTransform& cx);
+    void drawRange(const std::vector<DisplayObject>& list, size_t begin, size_t end, const QTransform& parent,
+                   const ColorTransform& parentCx, int nesting);
+    void drawMasked(const DisplayObject& mask, const std::vector<DisplayObject>& list, size_t begin, size_t end,
+                    const QTransform& parent, const ColorTransform& parentCx, int nesting);
+    void drawObject(const DisplayObject& obj, const QTransform& parent, const ColorTransform& parentCx, int nesting);
+    void drawContent(const DisplayObject& obj, const QTransform& t, const ColorTransform& cx, int nesting);
 
     const MovieData& movie_;
-    double stageScale_ = 1;
+    RenderBackend& backend_;
     size_t budget_ = 0;
     bool maskPass_ = false;
     int maskNesting_ = 0;

@@ -1,0 +1,134 @@
+#include "swf/render/textpaint.h"
+
+#include "swf/model/edittext_def.h"
+#include "swf/model/text_def.h"
+#include "swf/render/edittext_layout.h"
+
+#include <cmath>
+
+namespace swf {
+
+void paintStaticText(QPainter& painter, const TextDef& text, const FontLookup& fonts, const ColorTransform& cx)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    const QTransform textToDevice = text.matrix.toQTransform() * painter.transform();
+    for (const GlyphRun& run : text.runs) {
+        const FontDef* font = fonts ? fonts(run.fontId) : nullptr;
+        if (!font || font->emSquare <= 0)
+            continue;
+        const Rgba colour = cx.apply(run.color);
+        if (colour.a == 0)
+            continue;
+        painter.setBrush(colour.toQColor());
+        const double scale = run.height / font->emSquare;
+        double x = run.x;
+        for (const GlyphEntry& g : run.glyphs) {
+            if (g.index < font->glyphs.size() && !font->glyphs[g.index].isEmpty()) {
+                painter.setTransform(QTransform(scale, 0, 0, scale, x, run.y) * textToDevice);
+                painter.drawPath(font->glyphs[g.index]);
+            }
+            x += g.advance;
+        }
+    }
+    painter.restore();
+}
+
+namespace {
+
+enum class FramePart { Background, Border };
+
+// The white box under the text, or the black one-pixel line drawn over it.
+void paintFrame(QPainter& painter, const EditTextDef& field, const ColorTransform& cx, FramePart part)
+{
+    const QColor colour = cx.apply(part == FramePart::Background ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255}).toQColor();
+    const QRectF box = field.bounds.toQRectF();
+    const QTransform t = painter.transform();
+    painter.save();
+    if (t.type() <= QTransform::TxScale) {
+        // Upright fields get a crisp frame on whole device pixels. The frame's right and bottom
+        // lines lie on the pixels that start at the box's right and bottom edges.
+        const QRectF d = t.mapRect(box);
+        const QRect pixels(QPoint(int(std::lround(d.left())), int(std::lround(d.top()))),
+                           QPoint(int(std::lround(d.right())), int(std::lround(d.bottom()))));
+        painter.resetTransform();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        if (pixels.width() > 0 && pixels.height() > 0) {
+            if (part == FramePart::Background) {
+                painter.fillRect(pixels, colour);
+            } else {
+                painter.setPen(QPen(colour, 1));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRect(pixels.adjusted(0, 0, -1, -1));
+            }
+        }
+    } else {
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        if (part == FramePart::Background) {
+            painter.fillRect(box, colour);
+        } else {
+            painter.setPen(QPen(colour, 0)); // cosmetic: one device pixel whatever the transform
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(box);
+        }
+    }
+    painter.restore();
+}
+
+void paintText(QPainter& painter, const EditTextDef& field, const FontLookup& fonts, const ColorTransform& cx)
+{
+    const EditTextLayout layout = layoutEditText(field, fonts);
+    if (layout.lines.empty())
+        return;
+    const Rgba colour = cx.apply(field.textColor);
+    if (colour.a == 0)
+        return;
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setClipRect(field.bounds.toQRectF(), Qt::IntersectClip); // text never leaves its box
+    if (layout.font) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour.toQColor());
+        const QTransform base = painter.transform();
+        for (const LaidOutLine& line : layout.lines) {
+            double x = line.x;
+            for (const QChar c : line.text) {
+                if (x > field.bounds.xMax)
+                    break; // the rest of the line lies outside the box
+                const auto it = layout.glyphOfCode.find(c.unicode());
+                if (it != layout.glyphOfCode.end()) {
+                    const QPainterPath& glyph = layout.font->glyphs[size_t(it.value())];
+                    if (!glyph.isEmpty()) {
+                        painter.setTransform(QTransform(layout.scale, 0, 0, layout.scale, x, line.baseline) * base);
+                        painter.drawPath(glyph);
+                    }
+                }
+                x += layout.embeddedAdvance(c);
+            }
+        }
+    } else if (layout.deviceFontUsable) {
+        painter.setFont(layout.deviceFont);
+        painter.setPen(colour.toQColor());
+        for (const LaidOutLine& line : layout.lines)
+            painter.drawText(QPointF(line.x, line.baseline), line.text);
+    }
+    painter.restore();
+}
+
+} // namespace
+
+void paintEditText(QPainter& painter, const EditTextDef& field, const FontLookup& fonts, const ColorTransform& cx)
+{
+    if (field.bounds.isEmpty())
+        return;
+    if (field.border)
+        paintFrame(painter, field, cx, FramePart::Background);
+    paintText(painter, field, fonts, cx);
+    if (field.border)
+        paintFrame(painter, field, cx, FramePart::Border);
+}
+
+} // namespace swf

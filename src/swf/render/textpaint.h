@@ -1,0 +1,18 @@
+#pragma once
+// Painting of static text and text fields with QPainter. The painter's transform maps the text
+// character's own space (twips) to the device; colours pass through `cx` (the composed colour
+// transform) before drawing.
+
+#include "swf/model/edittext.h"
+#include "swf/model/font.h"
+#include "swf/model/text.h"
+
+#include <QPainter>
+
+namespace swf {
+
+void paintStaticText(QPainter& painter, const TextDef& text, const FontLookup& fonts, const ColorTransform& cx);
+// A field with its initial text: the optional box and border, then the text clipped to the box.
+void paintEditText(QPainter& painter, const EditTextDef& text, const FontLookup& fonts, const ColorTransform& cx);
+
+} // namespace swf

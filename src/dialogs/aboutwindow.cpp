@@ -1,6 +1,6 @@
 #include "dialogs/aboutwindow.h"
 
-#include "swf/version.h"
+#include "swf/format/version.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -3,8 +3,8 @@
 // timers one frame interval per frame, and prints trace() output to standard output.
 
 #include "swf/avm1/vm.h"
-#include "swf/container.h"
-#include "swf/moviedata.h"
+#include "swf/format/container.h"
+#include "swf/model/moviedata.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace swf {
 namespace {
@@ -108,68 +109,101 @@ inline uint32_t scaled(uint32_t px, int f)
     return out;
 }
 
-// One box pass along rows (C interleaved channels). `lo` and `hi` are how far the box reaches
-// back and forward; the running sum makes the cost independent of the box width.
-template <int C>
-void boxPassRows(uint8_t* data, int w, int h, qsizetype stride, int box, bool flip, std::vector<uint8_t>& row)
+// The blur works on strips: `n` lines of up to kStripBytes bytes each, blurred along n. A running
+// sum per byte column, walked line by line, keeps the cost independent of the box width and lets
+// the loops over a line vectorise.
+constexpr int kStripBytes = 256;
+
+template <typename Sum>
+void blurStripAs(std::vector<uint8_t>& a, std::vector<uint8_t>& b, std::vector<Sum>& sums, int n, size_t sw, int box,
+                 int passes)
 {
-    const int lo = flip ? (box - 1) - box / 2 : box / 2;
-    const int hi = box - 1 - lo;
-    const uint64_t recip = ((uint64_t(1) << 24) + uint64_t(box) / 2) / uint64_t(box);
-    row.resize(size_t(w) * C);
-    for (int y = 0; y < h; ++y) {
-        uint8_t* line = data + y * stride;
-        std::memcpy(row.data(), line, size_t(w) * C);
-        uint32_t sum[C] = {};
-        for (int i = 0; i <= std::min(hi, w - 1); ++i)
-            for (int c = 0; c < C; ++c)
-                sum[c] += row[size_t(i) * C + c];
-        for (int x = 0; x < w; ++x) {
-            for (int c = 0; c < C; ++c)
-                line[size_t(x) * C + c] = uint8_t((sum[c] * recip + (1u << 23)) >> 24);
-            int add = x + hi + 1, sub = x - lo;
-            if (add < w)
-                for (int c = 0; c < C; ++c)
-                    sum[c] += row[size_t(add) * C + c];
-            if (sub >= 0)
-                for (int c = 0; c < C; ++c)
-                    sum[c] -= row[size_t(sub) * C + c];
+    // 16-bit sums (boxes up to 256 wide) scale by a 16-bit reciprocal, which the vectoriser
+    // turns into a multiply-high; wider boxes sum in floating point.
+    const uint32_t recip = (65536u + uint32_t(box) - 1) / uint32_t(box);
+    const Sum half = Sum(box / 2);
+    const float inv = 1.0f / float(box);
+    for (int pass = 0; pass < passes; ++pass) {
+        // even widths lean one way, then the other, so the blur stays centred
+        const int lo = pass % 2 ? (box - 1) - box / 2 : box / 2;
+        const int hi = box - 1 - lo;
+        std::fill(sums.begin(), sums.end(), Sum(0));
+        for (int i = 0; i <= std::min(hi, n - 1); ++i) {
+            const uint8_t* src = a.data() + size_t(i) * kStripBytes;
+            for (size_t k = 0; k < sw; ++k)
+                sums[k] += src[k];
         }
+        Sum* __restrict acc = sums.data();
+        for (int y = 0; y < n; ++y) {
+            uint8_t* __restrict out = b.data() + size_t(y) * kStripBytes;
+            if constexpr (std::is_integral_v<Sum>) {
+                for (size_t k = 0; k < sw; ++k)
+                    out[k] = uint8_t((uint32_t(Sum(acc[k] + half)) * recip) >> 16);
+            } else {
+                for (size_t k = 0; k < sw; ++k)
+                    out[k] = uint8_t(acc[k] * inv + 0.5f);
+            }
+            int add = y + hi + 1, sub = y - lo;
+            if (add < n) {
+                const uint8_t* __restrict src = a.data() + size_t(add) * kStripBytes;
+                for (size_t k = 0; k < sw; ++k)
+                    acc[k] += src[k];
+            }
+            if (sub >= 0) {
+                const uint8_t* __restrict src = a.data() + size_t(sub) * kStripBytes;
+                for (size_t k = 0; k < sw; ++k)
+                    acc[k] -= src[k];
+            }
+        }
+        std::swap(a, b);
     }
 }
 
-// One box pass along columns: a running sum per column, walked row by row so memory is read in
-// order.
-template <int C>
-void boxPassColumns(uint8_t* data, int w, int h, qsizetype stride, int box, bool flip, std::vector<uint8_t>& copy)
+void blurStrip(std::vector<uint8_t>& a, std::vector<uint8_t>& b, int n, size_t sw, int box, int passes)
 {
-    const int lo = flip ? (box - 1) - box / 2 : box / 2;
-    const int hi = box - 1 - lo;
-    const uint64_t recip = ((uint64_t(1) << 24) + uint64_t(box) / 2) / uint64_t(box);
-    const size_t rowBytes = size_t(w) * C;
-    copy.resize(rowBytes * size_t(h));
-    for (int y = 0; y < h; ++y)
-        std::memcpy(copy.data() + rowBytes * size_t(y), data + y * stride, rowBytes);
-    std::vector<uint32_t> sums(rowBytes, 0);
-    for (int i = 0; i <= std::min(hi, h - 1); ++i) {
-        const uint8_t* src = copy.data() + rowBytes * size_t(i);
-        for (size_t k = 0; k < rowBytes; ++k)
-            sums[k] += src[k];
+    if (box <= 256) {
+        static thread_local std::vector<uint16_t> sums(kStripBytes);
+        blurStripAs<uint16_t>(a, b, sums, n, sw, box, passes);
+    } else {
+        static thread_local std::vector<float> sums(kStripBytes);
+        blurStripAs<float>(a, b, sums, n, sw, box, passes);
     }
-    for (int y = 0; y < h; ++y) {
-        uint8_t* line = data + y * stride;
-        for (size_t k = 0; k < rowBytes; ++k)
-            line[k] = uint8_t((sums[k] * recip + (1u << 23)) >> 24);
-        int add = y + hi + 1, sub = y - lo;
-        if (add < h) {
-            const uint8_t* src = copy.data() + rowBytes * size_t(add);
-            for (size_t k = 0; k < rowBytes; ++k)
-                sums[k] += src[k];
+}
+
+// Along columns: a strip is a band of columns, copied as it lies.
+template <int C>
+void blurColumns(uint8_t* data, int w, int h, qsizetype stride, int box, int passes)
+{
+    const size_t rowBytes = size_t(w) * C;
+    std::vector<uint8_t> a(size_t(h) * kStripBytes), b(size_t(h) * kStripBytes);
+    for (size_t x0 = 0; x0 < rowBytes; x0 += kStripBytes) {
+        const size_t sw = std::min<size_t>(kStripBytes, rowBytes - x0);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(a.data() + size_t(y) * kStripBytes, data + y * stride + x0, sw);
+        blurStrip(a, b, h, sw, box, passes);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(data + y * stride + x0, a.data() + size_t(y) * kStripBytes, sw);
+    }
+}
+
+// Along rows: a strip is a band of rows, turned on its side so rows become lines of the strip.
+template <int C>
+void blurRows(uint8_t* data, int w, int h, qsizetype stride, int box, int passes)
+{
+    constexpr int kRows = kStripBytes / C;
+    std::vector<uint8_t> a(size_t(w) * kStripBytes), b(size_t(w) * kStripBytes);
+    for (int y0 = 0; y0 < h; y0 += kRows) {
+        const int rows = std::min(kRows, h - y0);
+        for (int r = 0; r < rows; ++r) {
+            const uint8_t* line = data + (y0 + r) * stride;
+            for (int x = 0; x < w; ++x)
+                std::memcpy(a.data() + size_t(x) * kStripBytes + size_t(r) * C, line + size_t(x) * C, C);
         }
-        if (sub >= 0) {
-            const uint8_t* src = copy.data() + rowBytes * size_t(sub);
-            for (size_t k = 0; k < rowBytes; ++k)
-                sums[k] -= src[k];
+        blurStrip(a, b, w, size_t(rows) * C, box, passes);
+        for (int r = 0; r < rows; ++r) {
+            uint8_t* line = data + (y0 + r) * stride;
+            for (int x = 0; x < w; ++x)
+                std::memcpy(line + size_t(x) * C, a.data() + size_t(x) * kStripBytes + size_t(r) * C, C);
         }
     }
 }
@@ -179,15 +213,12 @@ void blurBuffer(uint8_t* data, int w, int h, qsizetype stride, int boxX, int box
 {
     if (w <= 0 || h <= 0)
         return;
-    std::vector<uint8_t> scratch;
     passes = std::clamp(passes, 0, kMaxPasses);
-    for (int pass = 0; pass < passes; ++pass) {
-        bool flip = pass % 2 == 1; // even widths lean one way, then the other, so the blur stays centred
-        if (boxX > 1)
-            boxPassRows<C>(data, w, h, stride, boxX, flip, scratch);
-        if (boxY > 1)
-            boxPassColumns<C>(data, w, h, stride, boxY, flip, scratch);
-    }
+    // Box blurs along rows and along columns commute, so each direction's passes run together.
+    if (boxX > 1)
+        blurRows<C>(data, w, h, stride, boxX, passes);
+    if (boxY > 1)
+        blurColumns<C>(data, w, h, stride, boxY, passes);
 }
 
 // A single-channel plane with transparent (or, for inner effects, opaque) surroundings.

@@ -1,0 +1,73 @@
+#pragma once
+// Embedded video (DefineVideoStream / VideoFrame): Sorenson H.263, Screen Video 1 and 2, VP6 and
+// VP6 with alpha, decoded through libavcodec into premultiplied ARGB pictures.
+
+#include <QByteArray>
+#include <QImage>
+
+#include <functional>
+#include <memory>
+
+namespace swf {
+
+// Codec ids as stored in DefineVideoStream.
+enum class VideoCodec : uint8_t {
+    None = 0,
+    SorensonH263 = 2,
+    ScreenVideo = 3,
+    Vp6 = 4,
+    Vp6Alpha = 5,
+    ScreenVideo2 = 6,
+};
+
+// True when `data` (one VideoFrame's payload) can be decoded without any frame before it.
+bool isVideoKeyFrame(VideoCodec codec, const QByteArray& data);
+
+// One decoding session: frames must be fed in order from a key frame on.
+class VideoDecoder {
+public:
+    VideoDecoder(VideoCodec codec, int width, int height);
+    ~VideoDecoder();
+    VideoDecoder(const VideoDecoder&) = delete;
+    VideoDecoder& operator=(const VideoDecoder&) = delete;
+
+    bool isOpen() const;
+    // Decodes one frame; a null image when it is broken or the codec has no picture for it.
+    QImage decode(const QByteArray& data);
+    // Forgets the reference frames (before decoding from a key frame again).
+    void reset();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// What a placed video shows for a frame number: decodes forward from the last picture when it
+// can, else from the nearest key frame at or before the frame asked for. Holds one picture, so
+// memory stays at one decoder and one image whatever the stream's length.
+class VideoPlayback {
+public:
+    // `frameData(i)` gives the payload of frame i, or nullptr when the stream has no such frame.
+    using FrameSource = std::function<const QByteArray*(int)>;
+
+    VideoPlayback(VideoCodec codec, int width, int height, int frameCount, FrameSource frames);
+
+    // The picture for `frame` (0-based); the last good picture when that frame does not decode.
+    const QImage& frameAt(int frame);
+    int decodedFrame() const { return current_; }
+    // How many frames were decoded in all (tests check that seeking stays near the key frame).
+    int decodeCount() const { return decodes_; }
+
+private:
+    int keyFrameAtOrBefore(int frame) const;
+
+    VideoCodec codec_;
+    int width_, height_, frameCount_;
+    FrameSource frames_;
+    std::unique_ptr<VideoDecoder> decoder_;
+    QImage picture_;
+    int current_ = -1;
+    int decodes_ = 0;
+};
+
+} // namespace swf

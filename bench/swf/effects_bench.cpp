@@ -12,6 +12,8 @@
 
 #include <QPainter>
 
+#include <cstring>
+
 namespace {
 
 QImage contentLayer(int w, int h)
@@ -33,8 +35,9 @@ void blurLargeLayer(benchmark::State& state)
     blur.kind = swf::FilterKind::Blur;
     blur.blurX = blur.blurY = 32;
     blur.passes = 3;
+    QImage img = source.copy();
     for (auto _ : state) {
-        QImage img = source.copy();
+        std::memcpy(img.bits(), source.constBits(), size_t(source.sizeInBytes()));
         swf::applyFilter(img, blur, 1.0);
         benchmark::DoNotOptimize(img.constBits());
     }
@@ -54,9 +57,10 @@ void dropShadowOnClips(benchmark::State& state)
     const QImage clip = contentLayer(64 + m.left() + m.right(), 64 + m.top() + m.bottom());
     QImage stage(1280, 720, QImage::Format_ARGB32_Premultiplied);
     stage.fill(Qt::white);
+    QImage img = clip.copy();
     for (auto _ : state) {
         for (int i = 0; i < 100; ++i) {
-            QImage img = clip.copy();
+            std::memcpy(img.bits(), clip.constBits(), size_t(clip.sizeInBytes()));
             swf::applyFilter(img, shadow, 1.0);
             swf::blendImage(stage, img, QPoint((i * 97) % 1200, (i * 53) % 650), swf::BlendMode::Normal,
                             stage.rect());

@@ -170,12 +170,24 @@ void blurStrip(std::vector<uint8_t>& a, std::vector<uint8_t>& b, int n, size_t s
     }
 }
 
+// Two strip buffers kept per thread: fresh large allocations each frame would cost more in page
+// faults than the blur itself.
+std::pair<std::vector<uint8_t>, std::vector<uint8_t>>& stripBuffers(size_t bytes)
+{
+    static thread_local std::pair<std::vector<uint8_t>, std::vector<uint8_t>> buffers;
+    if (buffers.first.size() < bytes) {
+        buffers.first.resize(bytes);
+        buffers.second.resize(bytes);
+    }
+    return buffers;
+}
+
 // Along columns: a strip is a band of columns, copied as it lies.
 template <int C>
 void blurColumns(uint8_t* data, int w, int h, qsizetype stride, int box, int passes)
 {
     const size_t rowBytes = size_t(w) * C;
-    std::vector<uint8_t> a(size_t(h) * kStripBytes), b(size_t(h) * kStripBytes);
+    auto& [a, b] = stripBuffers(size_t(h) * kStripBytes);
     for (size_t x0 = 0; x0 < rowBytes; x0 += kStripBytes) {
         const size_t sw = std::min<size_t>(kStripBytes, rowBytes - x0);
         for (int y = 0; y < h; ++y)
@@ -191,7 +203,7 @@ template <int C>
 void blurRows(uint8_t* data, int w, int h, qsizetype stride, int box, int passes)
 {
     constexpr int kRows = kStripBytes / C;
-    std::vector<uint8_t> a(size_t(w) * kStripBytes), b(size_t(w) * kStripBytes);
+    auto& [a, b] = stripBuffers(size_t(w) * kStripBytes);
     for (int y0 = 0; y0 < h; y0 += kRows) {
         const int rows = std::min(kRows, h - y0);
         for (int r = 0; r < rows; ++r) {
@@ -300,16 +312,21 @@ void applyShadow(QImage& image, const Filter& f, double scale, bool gradient)
     blurPlane(m, f, scale);
     // Plain glows have no offset; gradient glows carry an angle and distance of their own.
     QPoint d = f.kind == FilterKind::Glow ? QPoint() : offsetOf(f, scale);
+    // The effect's colour for every blurred alpha value, strength included.
     std::array<uint32_t, 256> table{};
-    if (gradient)
-        table = gradientTable(f.gradient);
+    std::array<uint32_t, 256> ramp = gradient ? gradientTable(f.gradient) : std::array<uint32_t, 256>{};
+    for (int v = 0; v < 256; ++v) {
+        int s = strengthened(v, f.strength);
+        table[size_t(v)] = gradient ? ramp[size_t(s)] : premultiplied(f.color, s);
+    }
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<uint32_t*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
             uint32_t src = line[x];
             int a = int(src >> 24);
-            int s = strengthened(m.at(x - d.x(), y - d.y()), f.strength);
-            uint32_t effect = gradient ? table[size_t(s)] : premultiplied(f.color, s);
+            uint32_t effect = table[m.at(x - d.x(), y - d.y())];
+            if (effect == 0 && !f.inner && !f.knockout && f.compositeSource)
+                continue; // no effect here: the object stays as it is
             uint32_t out;
             if (f.inner) {
                 uint32_t masked = scaled(effect, a);

@@ -29,10 +29,22 @@ struct BitmapDef {
     QImage image; // ARGB32 premultiplied, decoded at load
 };
 
+// Embedded video: the stream's header and each VideoFrame's payload by frame number (empty where
+// the movie has none). Decoded on demand when shown.
+struct VideoStreamDef {
+    uint16_t id = 0;
+    int frameCount = 0;
+    int width = 0, height = 0;
+    uint8_t deblocking = 0; // 0: as the stream says, 1: off, 2 and up: stronger filtering
+    bool smoothing = false;
+    uint8_t codec = 0; // as stored: 2 H.263, 3 screen video, 4 VP6, 5 VP6 with alpha, 6 screen video 2
+    std::vector<QByteArray> frames;
+};
+
 using Character = std::variant<std::monostate, std::shared_ptr<const ShapeDef>, std::shared_ptr<const MorphShapeDef>,
                                std::shared_ptr<const SpriteDef>, std::shared_ptr<const ButtonDef>,
                                std::shared_ptr<const BitmapDef>, std::shared_ptr<const TextDef>,
-                               std::shared_ptr<const EditTextDef>>;
+                               std::shared_ptr<const EditTextDef>, std::shared_ptr<const VideoStreamDef>>;
 
 class Dictionary {
 public:

@@ -131,6 +131,30 @@ void handleDefinition(int code, BitReader& body, LoadContext& ctx, int nesting)
         if (auto t = parseDefineEditText(data, len, ctx.version))
             dict.add(id, std::shared_ptr<const EditTextDef>(std::move(t)));
         break;
+    case tag::DefineVideoStream:
+        if (len >= 10) {
+            auto v = std::make_shared<VideoStreamDef>();
+            v->id = body.u16();
+            v->frameCount = body.u16();
+            v->width = body.u16();
+            v->height = body.u16();
+            uint8_t flags = body.u8();
+            v->deblocking = (flags >> 1) & 0x07;
+            v->smoothing = flags & 0x01;
+            v->codec = body.u8();
+            v->frames.resize(size_t(v->frameCount));
+            dict.add(v->id, std::shared_ptr<const VideoStreamDef>(v));
+        }
+        break;
+    case tag::VideoFrame:
+        if (auto v = dict.get<VideoStreamDef>(id); v && len >= 4) {
+            size_t frame = size_t(data[2] | (data[3] << 8));
+            // Still loading: the definition is ours to complete. The first payload of a frame wins.
+            auto& frames = const_cast<VideoStreamDef&>(*v).frames;
+            if (frame < frames.size() && frames[frame].isEmpty())
+                frames[frame] = QByteArray(reinterpret_cast<const char*>(data + 4), qsizetype(len - 4));
+        }
+        break;
     case tag::SetBackgroundColor:
         if (nesting == 0)
             ctx.movie.info.background = readRgb(body);

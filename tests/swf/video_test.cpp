@@ -1,9 +1,9 @@
 // Embedded video: the stream definitions read from corpus movies, decoding through libavcodec,
 // key-frame seeking.
 
-#include "swf/dictionary.h"
+#include "swf/model/dictionary.h"
 #include "swf/movie.h"
-#include "swf/moviedata.h"
+#include "swf/model/moviedata.h"
 #include "swf/video/videodecoder.h"
 
 #include <gtest/gtest.h>

@@ -276,7 +276,7 @@ QPoint offsetOf(const Filter& f, double scale)
 int strengthened(int v, double strength) { return std::clamp(int(v * strength + 0.5), 0, 255); }
 
 // 256 premultiplied colours along a gradient's stops.
-std::array<uint32_t, 256> gradientTable(const std::vector<GradientStop>& stops)
+std::array<uint32_t, 256> gradientTable(const std::vector<FilterGradientStop>& stops)
 {
     std::array<uint32_t, 256> table{};
     if (stops.empty())
@@ -291,8 +291,8 @@ std::array<uint32_t, 256> gradientTable(const std::vector<GradientStop>& stops)
             size_t k = 1;
             while (k < stops.size() && stops[k].ratio < i)
                 ++k;
-            const GradientStop& a = stops[k - 1];
-            const GradientStop& b = stops[std::min(k, stops.size() - 1)];
+            const FilterGradientStop& a = stops[k - 1];
+            const FilterGradientStop& b = stops[std::min(k, stops.size() - 1)];
             double span = double(b.ratio) - a.ratio;
             double t = span > 0 ? (i - a.ratio) / span : 0;
             auto mix = [t](int x, int y) { return int(std::lround(x + (y - x) * t)); };

@@ -25,7 +25,7 @@ enum class FilterKind : uint8_t {
     GradientBevel = 7,
 };
 
-struct GradientStop {
+struct FilterGradientStop {
     QRgb color = 0; // not premultiplied
     uint8_t ratio = 0;
 };
@@ -45,7 +45,7 @@ struct Filter {
     bool onTop = false;          // bevels: drawn over the object rather than under it
     QRgb color = 0xff000000;     // shadow / glow colour; for bevels the shadow side
     QRgb highlight = 0xffffffff; // bevels: the lit side
-    std::vector<GradientStop> gradient;
+    std::vector<FilterGradientStop> gradient;
 
     // Convolution.
     int matrixX = 0, matrixY = 0;

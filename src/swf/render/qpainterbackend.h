@@ -1,7 +1,8 @@
 #pragma once
 // Paints with QPainter: shapes as filled and stroked paths, clip masks through device-sized
-// coverage layers so their edges stay anti-aliased. Layers (blend modes, filters, caching) are
-// drawn as plain content for now.
+// coverage layers so their edges stay anti-aliased. Objects with filters or a blend mode are drawn
+// into a layer of their own, filtered in device pixels over the area they touched, and composited
+// with the blend mode onto what lies below.
 
 #include "swf/render/renderbackend.h"
 
@@ -35,24 +36,40 @@ public:
     void pushLayer(const LayerParams& params) override;
     void popLayer() override;
 
+    // A decoded video picture, drawn like a bitmap.
+    void drawVideoFrame(const QImage& picture, const QTransform& transform, bool smoothing);
+
 private:
-    // One clip mask being drawn: its coverage first, then the content it clips. Both are
-    // device-sized; a level whose target has no usable device draws nothing.
-    struct MaskLevel {
-        QImage coverage;
-        QImage content;
+    // One level of offscreen drawing. A mask level draws its coverage first, then the content it
+    // clips; a layer level draws an object for filters and blending; a pass-through level (bitmap
+    // caching alone) draws straight into what is below. Images are device-sized; a level whose
+    // target has no usable device draws nothing.
+    struct Level {
+        enum class Kind { Mask, Layer, PassThrough } kind = Kind::Layer;
+        QImage coverage; // masks
+        QImage content;  // masks and layers
         std::unique_ptr<QPainter> coveragePainter;
         std::unique_ptr<QPainter> contentPainter;
-        QPainter::RenderHints hints; // those of the painter the masked content lands on
+        QPainter::RenderHints hints; // those of the painter the level lands on
+        LayerParams params;
+        QRect dirty; // device pixels drawn into `content`
         bool usable = false;
     };
 
     QPainter* target();
+    Level* drawingLevel(); // the level that receives drawing, past pass-through levels
+    QImage* imageBelow(size_t index, QRect* clip); // what level `index` composites onto
+    bool insideLayerGroup(size_t index) const;
+    void touched(const QRectF& deviceRect);
+    void touched(const TwipsRect& bounds, const QTransform& transform);
+    QImage takeImage(QSize size);
+    void giveBack(QImage image, const QRect& dirty);
     void drawGroups(QPainter& p, const std::vector<StyleGroup>& groups, const QTransform& t, const ColorTransform& cx);
 
     QPainter& painter_;
     FrameSetup setup_;
-    std::vector<std::unique_ptr<MaskLevel>> masks_; // held by pointer: painters point at the images
+    std::vector<std::unique_ptr<Level>> levels_; // held by pointer: painters point at their images
+    std::vector<QImage> spare_; // cleared device-sized images for the next level
 };
 
 } // namespace swf

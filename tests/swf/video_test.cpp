@@ -35,8 +35,12 @@ struct CodecCase {
     bool alpha;
 };
 
+bool haveDecoders() { return VideoDecoder(VideoCodec::Vp6, 16, 16).isOpen(); }
+
 TEST(Video, DecodesEachCodecOfTheCorpus)
 {
+    if (!haveDecoders())
+        GTEST_SKIP() << "built without libavcodec";
     const CodecCase cases[] = {
         {"video/colorconversion/h263/test.swf", VideoCodec::SorensonH263, false},
         {"video/colorconversion/vp6/test.swf", VideoCodec::Vp6, false},
@@ -73,6 +77,8 @@ TEST(Video, DecodesEachCodecOfTheCorpus)
 
 TEST(Video, SeekingDecodesFromThePreviousKeyFrameOnly)
 {
+    if (!haveDecoders())
+        GTEST_SKIP() << "built without libavcodec";
     // A synthetic VP6 stream's key flags: frame 0 and 5 are key frames. The payloads are not
     // real pictures, so only the decode count is checked.
     std::vector<QByteArray> frames(8);
@@ -95,6 +101,8 @@ TEST(Video, SeekingDecodesFromThePreviousKeyFrameOnly)
 
 TEST(Video, BrokenPayloadsGiveNoPicture)
 {
+    if (!haveDecoders())
+        GTEST_SKIP() << "built without libavcodec";
     VideoDecoder decoder(VideoCodec::SorensonH263, 32, 32);
     ASSERT_TRUE(decoder.isOpen());
     EXPECT_TRUE(decoder.decode(QByteArray("\x00\x00\x84garbage", 10)).isNull());

@@ -173,11 +173,11 @@ void QPainterBackend::drawVideoFrame(const QImage& picture, const QTransform& tr
     if (!p || picture.isNull())
         return;
     p->save();
-    p->setWorldTransform(QTransform::fromScale(kTwipsPerPixel, kTwipsPerPixel) * transform);
+    p->setWorldTransform(transform);
     p->setRenderHint(QPainter::SmoothPixmapTransform, smoothing);
     p->drawImage(0, 0, picture);
     p->restore();
-    touched((QTransform::fromScale(kTwipsPerPixel, kTwipsPerPixel) * transform).mapRect(QRectF(picture.rect())));
+    touched(transform.mapRect(QRectF(picture.rect())));
 }
 
 void QPainterBackend::drawStaticText(const TextDef& text, const QTransform& transform, const ColorTransform& cx)

@@ -36,8 +36,7 @@ public:
     void pushLayer(const LayerParams& params) override;
     void popLayer() override;
 
-    // A decoded video picture, drawn like a bitmap.
-    void drawVideoFrame(const QImage& picture, const QTransform& transform, bool smoothing);
+    void drawVideoFrame(const QImage& picture, const QTransform& transform, bool smoothing) override;
 
 private:
     // One level of offscreen drawing. A mask level draws its coverage first, then the content it

@@ -34,6 +34,11 @@ void RecordingBackend::drawBitmap(const BitmapDef& bitmap, const QTransform& tra
     draw(RenderCommand::Kind::Bitmap, bitmap.id, transform, cx);
 }
 
+void RecordingBackend::drawVideoFrame(const QImage&, const QTransform& transform, bool)
+{
+    draw(RenderCommand::Kind::Video, 0, transform, ColorTransform{});
+}
+
 void RecordingBackend::drawStaticText(const TextDef& text, const QTransform& transform, const ColorTransform& cx)
 {
     draw(RenderCommand::Kind::StaticText, text.id, transform, cx);
@@ -87,6 +92,7 @@ const char* renderCommandName(RenderCommand::Kind kind)
     case RenderCommand::Kind::Shape: return "shape";
     case RenderCommand::Kind::Morph: return "morph";
     case RenderCommand::Kind::Bitmap: return "bitmap";
+    case RenderCommand::Kind::Video: return "video";
     case RenderCommand::Kind::StaticText: return "staticText";
     case RenderCommand::Kind::EditText: return "editText";
     case RenderCommand::Kind::BeginMask: return "beginMask";

@@ -15,6 +15,7 @@ struct RenderCommand {
         Shape,
         Morph,
         Bitmap,
+        Video,
         StaticText,
         EditText,
         BeginMask,
@@ -45,6 +46,7 @@ public:
     void drawMorph(const MorphShapeDef& morph, double ratio, const QTransform& transform,
                    const ColorTransform& cx) override;
     void drawBitmap(const BitmapDef& bitmap, const QTransform& transform, const ColorTransform& cx) override;
+    void drawVideoFrame(const QImage& picture, const QTransform& transform, bool smoothing) override;
     void drawStaticText(const TextDef& text, const QTransform& transform, const ColorTransform& cx) override;
     void drawEditText(const EditTextDef& field, const QTransform& transform, const ColorTransform& cx) override;
 

@@ -7,6 +7,7 @@
 #include "swf/model/font.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QRect>
 #include <QTransform>
 
@@ -51,6 +52,8 @@ public:
     virtual void drawMorph(const MorphShapeDef& morph, double ratio, const QTransform& transform,
                            const ColorTransform& cx) = 0;
     virtual void drawBitmap(const BitmapDef& bitmap, const QTransform& transform, const ColorTransform& cx) = 0;
+    // A decoded video picture (premultiplied ARGB32); `transform` maps its pixels to the device.
+    virtual void drawVideoFrame(const QImage& picture, const QTransform& transform, bool smoothing) = 0;
     virtual void drawStaticText(const TextDef& text, const QTransform& transform, const ColorTransform& cx) = 0;
     virtual void drawEditText(const EditTextDef& field, const QTransform& transform, const ColorTransform& cx) = 0;
 

@@ -1,6 +1,7 @@
 #include "swf/runtime/stagerenderer.h"
 
 #include "swf/format/limits.h"
+#include "swf/runtime/videopictures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -141,6 +142,21 @@ void StageRenderer::drawContent(const DisplayObject& obj, const QTransform& t, c
         backend_.drawEditText(**edit, t, cx);
     else if (auto* bitmap = std::get_if<std::shared_ptr<const BitmapDef>>(c))
         backend_.drawBitmap(**bitmap, t, cx);
+    else if (auto* video = std::get_if<std::shared_ptr<const VideoStreamDef>>(c))
+        drawVideo(*video, obj.ratio, t);
+}
+
+void StageRenderer::drawVideo(const std::shared_ptr<const VideoStreamDef>& stream, int frame, const QTransform& t)
+{
+    if (stream->width <= 0 || stream->height <= 0)
+        return;
+    const QImage& picture = videoPicture(stream, frame);
+    if (picture.isNull())
+        return;
+    // The picture fills the stream's declared size, whatever size the codec decoded.
+    QTransform fit = QTransform::fromScale(kTwipsPerPixel * stream->width / picture.width(),
+                                           kTwipsPerPixel * stream->height / picture.height());
+    backend_.drawVideoFrame(picture, fit * t, stream->smoothing);
 }
 
 } // namespace swf

@@ -24,6 +24,7 @@ public:
     void draw(const DisplayObject& root, const QTransform& base);
 
 private:
+    void drawVideo(const std::shared_ptr<const VideoStreamDef>& stream, int frame, const QTransform& t);
     void drawRange(const std::vector<DisplayObject>& list, size_t begin, size_t end, const QTransform& parent,
                    const ColorTransform& parentCx, int nesting);
     void drawMasked(const DisplayObject& mask, const std::vector<DisplayObject>& list, size_t begin, size_t end,

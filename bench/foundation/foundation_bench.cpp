@@ -1,6 +1,6 @@
 // Run: <builddir>/bin/foundation_bench
 // Cost of ordering a large folder's names naturally, and of one settings stream round trip.
-#include "app/programsettings.h"
+#include "settings/programsettings.h"
 #include "browser/naturalcompare.h"
 
 #include <benchmark/benchmark.h>

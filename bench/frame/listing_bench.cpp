@@ -4,7 +4,7 @@
 #include "browser/sortorder.h"
 #include "frame/mainframe.h"
 #include "browser/filelistmodel.h"
-#include "app/programsettings.h"
+#include "settings/programsettings.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

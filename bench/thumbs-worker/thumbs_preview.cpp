@@ -44,7 +44,6 @@ public:
     void RepaintVisibleList() override { view->viewport()->update(); }
     void DrawProducedItem(int index) override { model->ItemChanged(index); }
     void SetThumbGauge(int, int) override {}
-    TSoundSwitch SoundSwitch() const override { return {}; }
 };
 
 std::vector<TMyMCThumbnailPtr> listFolder(const QString &folder)

@@ -81,7 +81,6 @@ public:
     void RepaintVisibleList() override {}
     void DrawProducedItem(int) override {}
     void SetThumbGauge(int, int) override {}
-    TSoundSwitch SoundSwitch() const override { return {}; }
 };
 
 // One listing of the corpus folder with the database on: every thumbnail is made and cached.

@@ -1,8 +1,10 @@
 // Revisiting a folder of 2,000 cached movies: from the navigation call until the thumbnail view
 // has painted its first screenful from the cache. The cache is filled once before timing, in a
 // private settings folder. Run: wire_bench (offscreen platform by default).
+#include "browser/filelistmodel.h"
 #include "frame/mainframe.h"
-#include "frame/mainframe_p.h"
+#include "settings/programsettings.h"
+#include "thumbs/thumbworker.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -16,11 +18,6 @@
 
 #include <cstdio>
 
-class TMainFrameTestAccess {
-public:
-    static TMainFrame::Impl& Of(TMainFrame& frame) { return *frame.d; }
-};
-
 namespace {
 
 const char* const kSmallMovies[] = {
@@ -31,8 +28,7 @@ constexpr int kMovieCount = 2000;
 
 void WaitForWorker(TMainFrame& frame)
 {
-    TMainFrame::Impl& d = TMainFrameTestAccess::Of(frame);
-    while (!d.workerFlags.WorkerIdle.load()) {
+    while (!frame.Worker().Idle()) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(1);
     }

@@ -3,10 +3,13 @@
 #include "app/mainmenus.h"
 #include "app/mainstatusbar.h"
 #include "app/placement.h"
-#include "app/programsettings.h"
-#include "app/settingsfolder.h"
 #include "app/skins.h"
+#include "settings/programsettings.h"
+#include "settings/settingsfolder.h"
 #include "dialogs/messagewithnomorebox.h"
+#include "fileops/guarded.h"
+#include "fileops/pathhelpers.h"
+#include "fileops/windowhelpers.h"
 #include "frame/mainframe.h"
 
 #include <QAbstractItemView>
@@ -19,7 +22,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QMetaMethod>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -32,33 +34,15 @@
 
 namespace {
 
-TMainWin* gMainWin = nullptr;
-
 const char kCaption[] = "Lumenkite Flash Player 2.2";
 const char kProductVersion[] = "2.2";
 const char kMakerAddress[] = "lumenkite.example";
 
-// Every handler guards itself: nothing may escape into the event loop.
-template <typename F>
-void guarded(F&& f)
-{
-    try {
-        f();
-    } catch (...) {
-    }
-}
 
 QRect desktopGeometry()
 {
     QScreen* primary = QGuiApplication::primaryScreen();
     return primary ? primary->virtualGeometry() : QRect(0, 0, 1024, 768);
-}
-
-QString withTrailingSlash(QString folder)
-{
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder;
 }
 
 // True while the file list or the folder tree edits an item's name: the editor is a child of a view.
@@ -80,16 +64,15 @@ bool isExistingFolder(const QString& path)
 
 TMainWin::TMainWin(const QStringList& arguments, QWidget* parent) : QMainWindow(parent), FArguments(arguments)
 {
-    gMainWin = this;
     setObjectName(QStringLiteral("LumenkiteFlashViewerMainForm"));
     qApp->installEventFilter(this);
 
     FSettings = new TProgramSettings;
     FLoadingTimer = new QTimer(this);
     FLoadingTimer->setSingleShot(true);
-    connect(FLoadingTimer, &QTimer::timeout, this, [this] { guarded([this] { RunStartupSequence(); }); });
+    connect(FLoadingTimer, &QTimer::timeout, this, [this] { Guarded([this] { RunStartupSequence(); }); });
 
-    guarded([&] {
+    Guarded([&] {
         FProgramFolder = ::ProgramFolder();
         FSettingsFolder = ::SettingsFolder();
         FSettings->LoadFrom(FSettingsFolder, FProgramFolder, FFavorites, FExPrograms);
@@ -144,11 +127,8 @@ TMainWin::~TMainWin()
     qApp->removeEventFilter(this);
     QApplication::restoreOverrideCursor();
     delete FSettings;
-    if (gMainWin == this)
-        gMainWin = nullptr;
 }
 
-TMainWin* TMainWin::Instance() { return gMainWin; }
 TProgramSettings& TMainWin::Settings() { return *FSettings; }
 TExProgramList& TMainWin::Favorites() { return FFavorites; }
 TExProgramList& TMainWin::ExPrograms() { return FExPrograms; }
@@ -218,10 +198,10 @@ void TMainWin::ShowNormalCursor()
 
 void TMainWin::ActivateMainWindow()
 {
-    guarded([this] {
+    Guarded([this] {
         if (isMinimized())
             setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-        const bool fullScreen = (FFrame && FFrame->IsFullScreen()) || (IsFullScreenQuery && IsFullScreenQuery());
+        const bool fullScreen = FFrame && FFrame->IsFullScreen();
         if (fullScreen)
             return;
         if (isHidden())
@@ -233,17 +213,7 @@ void TMainWin::ActivateMainWindow()
 
 void TMainWin::CenterOnMainMonitor(QWidget* form) const
 {
-    if (!form)
-        return;
-    QScreen* monitor = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (!monitor)
-        return;
-    const QRect area = monitor->geometry();
-    const QSize outer = form->frameGeometry().size();
-    // Half pixels round to even, as the platform's rounding does.
-    const int left = area.left() + int(std::nearbyint((area.width() - outer.width()) / 2.0));
-    const int top = area.top() + int(std::nearbyint((area.height() - outer.height()) / 2.0));
-    form->move(left, top);
+    CenterOnScreenOf(form, this);
 }
 
 void TMainWin::SetClientSize(QWidget* form, int width, int height)
@@ -286,7 +256,7 @@ void TMainWin::WireMenuActions()
     }
     connect(MenuAction(QStringLiteral("actExit")), &QAction::triggered, this, &QWidget::close);
     connect(FMenus, &TMainMenus::SkinChosen, this, [this](int number) {
-        guarded([&] { ApplySkin(QString::number(number)); });
+        Guarded([&] { ApplySkin(QString::number(number)); });
     });
 }
 
@@ -403,10 +373,15 @@ void TMainWin::RunStartupSequence()
     repaint();
 
     ShowGauge(40);
-    FFrame = new TMainFrame(this);
+    FFrame = new TMainFrame(FSettings);
     FFrame->hide();
+    connect(FFrame, &TMainFrame::NowPlayingTextChanged, this, &TMainWin::SetFilePanelText);
+    connect(FFrame, &TMainFrame::ViewToggled, this, [this](bool browserView) {
+        if (QAction* action = MenuAction(QStringLiteral("actWindowedView")))
+            action->setText(browserView ? QStringLiteral("Windowed View") : QStringLiteral("Browser View"));
+    });
     FDatabaseExisted = QFileInfo::exists(FSettingsFolder + QStringLiteral("VURovid.db"));
-    guarded([this] { FFrame->Initialise(); });
+    Guarded([this] { FFrame->Initialise(); });
 
     if (!FDatabaseExisted || FSettings->ProductVersion != QLatin1String(kProductVersion)) {
         FSettings->RunCounts = 0;
@@ -421,14 +396,12 @@ void TMainWin::RunStartupSequence()
     FMainPanel->layout()->addWidget(FFrame);
     FFrame->show();
     FMainPanel->setUpdatesEnabled(true);
-    guarded([this] { FFrame->RestorePanelSizes(); });
-    guarded([this] { FFrame->SetMainWindowReady(true); });
+    Guarded([this] { FFrame->RestorePanelSizes(); });
+    Guarded([this] { FFrame->SetMainWindowReady(true); });
 
-    guarded([this] { OpenStartFolderOrFile(); });
+    Guarded([this] { OpenStartFolderOrFile(); });
     FSettings->RunCounts += 1;
 
-    if (FFrame->DatabaseOn() && !FDatabaseExisted && QFileInfo::exists(FProgramFolder + QStringLiteral("Tips.db")))
-        emit TipsWindowRequested(true);
     if (!FFrame->IsFullScreen()) {
         if (QAbstractItemView* list = FFrame->ActiveListView())
             list->setFocus();
@@ -441,7 +414,7 @@ QString TMainWin::ChooseStartFolder() const
     if (isExistingFolder(argument))
         return QDir::cleanPath(QFileInfo(argument).absoluteFilePath());
     if (!argument.isEmpty()) {
-        const QString joined = withTrailingSlash(QDir::currentPath()) + argument;
+        const QString joined = WithTrailingSeparator(QDir::currentPath()) + argument;
         if (isExistingFolder(joined))
             return QDir::cleanPath(QFileInfo(joined).absoluteFilePath());
     }
@@ -466,10 +439,6 @@ QString TMainWin::ChooseStartFolder() const
 void TMainWin::OpenStartFolderOrFile()
 {
     if (FStartedWithFile) {
-        if (isSignalConnected(QMetaMethod::fromSignal(&TMainWin::OpenStartFile))) {
-            emit OpenStartFile(FFileArgument);
-            return;
-        }
         // Until the launch modes are wired, a start file opens in the browser view.
         FFrame->OpenStartFolder(QFileInfo(FFileArgument).absolutePath());
         FFrame->SelectAndPlayFile(FFileArgument, true);
@@ -479,10 +448,7 @@ void TMainWin::OpenStartFolderOrFile()
     if (!FSettings->LastFolderRoot.isEmpty() && !isExistingFolder(FSettings->LastFolderRoot))
         FSettings->LastFolderRoot.clear();
     const QString folder = ChooseStartFolder();
-    if (isSignalConnected(QMetaMethod::fromSignal(&TMainWin::OpenStartFolder)))
-        emit OpenStartFolder(folder);
-    else
-        FFrame->OpenStartFolder(folder);
+    FFrame->OpenStartFolder(folder);
 }
 
 // --- Messages from a second instance -----------------------------------------------------------
@@ -497,14 +463,10 @@ int TMainWin::HandlePathMessage(const QByteArray& bytes)
 {
     if (!FReady)
         return 1;
-    guarded([&] {
+    Guarded([&] {
         const qsizetype zero = bytes.indexOf('\0');
         const QString text = QString::fromUtf8(zero >= 0 ? bytes.left(zero) : bytes);
-        if (isSignalConnected(QMetaMethod::fromSignal(&TMainWin::OpenFromAnotherInstance))) {
-            emit OpenFromAnotherInstance(text);
-            return;
-        }
-        // Until opening from outside is wired: the path after the option marker, in the browser.
+        // The path after the option marker, in the browser.
         const qsizetype marker = text.indexOf(QLatin1String(kParamMarker));
         const QString path = marker >= 0 ? text.mid(marker + qsizetype(qstrlen(kParamMarker))) : text;
         if (!FFrame)
@@ -524,10 +486,8 @@ int TMainWin::HandlePathMessage(const QByteArray& bytes)
 
 void TMainWin::ExitOnEscape()
 {
-    guarded([this] {
+    Guarded([this] {
         if (!FSettings->EscToClose || !FFrame)
-            return;
-        if (IsEditingNameQuery && IsEditingNameQuery())
             return;
         if (isEditingItemName())
             return;
@@ -542,7 +502,7 @@ bool TMainWin::eventFilter(QObject* watched, QEvent* event)
     // Menu-bar refresh when the mouse enters it.
     if (event->type() == QEvent::Enter && FMenuPanel && watched->parent() == FMenuPanel) {
         if (FReady && FFrame) {
-            guarded([this] {
+            Guarded([this] {
                 if (QMenu* styles = BrowserStyleMenu()) {
                     styles->menuAction()->setEnabled(FFrame->IsBrowserView());
                     const char* names[] = {"actSmallIconView", "actReportView", "actThumbnailView"};
@@ -552,7 +512,6 @@ bool TMainWin::eventFilter(QObject* watched, QEvent* event)
                             action->setChecked(i == current);
                     }
                 }
-                emit MenuBarRefreshRequested();
             });
         }
         return false;
@@ -564,10 +523,6 @@ bool TMainWin::eventFilter(QObject* watched, QEvent* event)
         if (!FReady || !FFrame)
             return false;
         const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-        if (key->key() == Qt::Key_F1 && mods == Qt::NoModifier) {
-            emit TipsWindowRequested(true);
-            return true;
-        }
         if (key->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
             // Let an open editor take its own Esc.
             if (isEditingItemName())
@@ -577,10 +532,6 @@ bool TMainWin::eventFilter(QObject* watched, QEvent* event)
         }
         if (mods == Qt::AltModifier && key->key() == Qt::Key_X) {
             close();
-            return true;
-        }
-        if (mods == Qt::AltModifier && key->key() >= Qt::Key_1 && key->key() <= Qt::Key_9) {
-            emit ExternalProgramRequested(key->key() - Qt::Key_1);
             return true;
         }
     }
@@ -608,22 +559,20 @@ void TMainWin::closeEvent(QCloseEvent* event)
 {
     if (FReady) {
         FReady = false;
-        guarded([this] {
+        Guarded([this] {
             if (FFrame) {
                 FFrame->SetMainWindowReady(false);
                 FFrame->StopBackgroundWork();
-            } else if (StopBackgroundWorkHook) {
-                StopBackgroundWorkHook();
             }
         });
     }
     if (!FClosed) {
         FClosed = true;
         if (FFrame) {
-            guarded([this] { SavePlacement(); });
-            guarded([this] { FFrame->SaveFrameState(); });
+            Guarded([this] { SavePlacement(); });
+            Guarded([this] { FFrame->SaveFrameState(); });
         }
-        guarded([this] { FSettings->SaveTo(FSettingsFolder); });
+        Guarded([this] { FSettings->SaveTo(FSettingsFolder); });
     }
     event->accept();
 }

@@ -3,7 +3,7 @@
 // receives hand-overs from a second instance and, once first shown, creates the main frame.
 
 #include "app/commandline.h"
-#include "app/exprogram.h"
+#include "settings/exprogram.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -28,9 +28,6 @@ public:
     // `arguments` are the command-line arguments without the program name.
     explicit TMainWin(const QStringList& arguments, QWidget* parent = nullptr);
     ~TMainWin() override;
-
-    // The one main window of the process, or nullptr when none exists.
-    static TMainWin* Instance();
 
     // --- State the other parts read ---------------------------------------------------------
     TProgramSettings& Settings();
@@ -86,25 +83,6 @@ public:
 
     // Esc in the main window: closes, asking first when the settings say so.
     void ExitOnEscape();
-
-    // Hooks the frame (or others) may install; each is optional.
-    std::function<bool()> IsFullScreenQuery;     // true while full screen is active
-    std::function<bool()> IsEditingNameQuery;    // true while the list or tree edits a name
-    std::function<void()> StopBackgroundWorkHook; // stops the thumbnail worker (pumps events)
-
-signals:
-    // A second instance handed over a path (text exactly as sent; may carry "{%LKParamStr%}").
-    void OpenFromAnotherInstance(const QString& text);
-    // The command line named a file: open it by LaunchMode (emitted by the start-up sequence).
-    void OpenStartFile(const QString& path);
-    // No file on the command line: open this start folder (emitted by the start-up sequence).
-    void OpenStartFolder(const QString& folder);
-    // The mouse entered the menu bar while ready: refresh enabled and checked states.
-    void MenuBarRefreshRequested();
-    // Alt+1..Alt+9: run external program `index` (0..8).
-    void ExternalProgramRequested(int index);
-    // F1 / Help: show the tips window modally.
-    void TipsWindowRequested(bool modal);
 
 public slots:
     // Second-instance messages.

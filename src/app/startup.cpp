@@ -2,7 +2,7 @@
 
 #include "app/commandline.h"
 #include "app/mainwin.h"
-#include "app/programsettings.h"
+#include "settings/programsettings.h"
 #include "app/singleinstance.h"
 #include "dialogs/flashnotinstalled.h"
 #include "player/flashplayercontrol.h"

@@ -2,7 +2,7 @@
 // The file list's rows: one shared TMyMCThumbnail per row, shown as small icons, as a report with
 // the columns "Filename", "Type", "Frames", "Size", "Date", or as thumbnails.
 
-#include "browser/mcthumbnail.h"
+#include "thumbs/mcthumbnail.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
@@ -16,7 +16,7 @@ class TFileListModel : public QAbstractTableModel {
 public:
     enum Column { ColName = 0, ColType, ColFrames, ColSize, ColDate, ColumnCount };
     enum Caption { RealCaptions, BlankCaptions };
-    static constexpr int ItemRole = Qt::UserRole + 1; // the row's TMyMCThumbnail*, for views
+    static constexpr int ItemRole = kListItemRole; // the row's TMyMCThumbnail*, for views
 
     explicit TFileListModel(QObject* parent = nullptr);
 

@@ -102,13 +102,6 @@ double UnixTimeToDays(qint64 seconds, qint64 nanoseconds)
     return DateTimeToDays(QDateTime::fromMSecsSinceEpoch(seconds * 1000 + nanoseconds / 1000000));
 }
 
-QString FormatItemDate(double days)
-{
-    if (days <= 0)
-        return {};
-    return DaysToDateTime(days).toString(u"yyyy-MM-dd hh:mm:ss");
-}
-
 TFolderScanResult ScanFolder(const QString& folder, const TFolderScanOptions& options)
 {
     TFolderScanResult result;

@@ -1,7 +1,8 @@
 #pragma once
 // Reading one folder into list items: its sub-folders and its supported movie files.
 
-#include "browser/mcthumbnail.h"
+#include "fileops/datetimevalue.h"
+#include "thumbs/mcthumbnail.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -31,5 +32,3 @@ QString DisplayFileName(const QByteArray& bytes);
 
 // Seconds since the Unix epoch to local days since 1899-12-30, the unit item dates are kept in.
 double UnixTimeToDays(qint64 seconds, qint64 nanoseconds = 0);
-// "yyyy-mm-dd hh:nn:ss" of a day-based date; empty for 0 or less.
-QString FormatItemDate(double days);

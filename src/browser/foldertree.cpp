@@ -273,7 +273,7 @@ TFolderTree::TFolderTree(QWidget* parent) : QTreeView(parent), FModel(new TFolde
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     header()->setStretchLastSection(false);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
-        if (Tag == 1 || !current.isValid())
+        if (Silenced() || !current.isValid())
             return;
         expand(current); // expands the selected node
         emit FolderSelected(FModel->PathOf(current));

@@ -68,8 +68,18 @@ public:
     bool SelectedIsComputer() const;
     bool HasSelection() const;
 
-    // Set while the program moves the selection itself: the change signal is not sent.
-    int Tag = 0;
+    // While one lives, the program moves the selection itself: FolderSelected is not sent.
+    class TSilence {
+    public:
+        explicit TSilence(TFolderTree* tree) : FTree(tree) { ++FTree->FSilenced; }
+        ~TSilence() { --FTree->FSilenced; }
+        TSilence(const TSilence&) = delete;
+        TSilence& operator=(const TSilence&) = delete;
+
+    private:
+        TFolderTree* FTree;
+    };
+    bool Silenced() const { return FSilenced > 0; }
 
 signals:
     // The user moved the selection; `folder` is empty for Computer.
@@ -77,4 +87,5 @@ signals:
 
 private:
     TFolderTreeModel* FModel;
+    int FSilenced = 0;
 };

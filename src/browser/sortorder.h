@@ -2,7 +2,7 @@
 // The ten orders of the file list: by name, size, date, frame count or type, each ascending
 // (0..4) or descending (5..9). Names compare in natural order on upper-cased copies.
 
-#include "browser/mcthumbnail.h"
+#include "thumbs/mcthumbnail.h"
 
 #include <QString>
 

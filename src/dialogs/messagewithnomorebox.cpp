@@ -1,7 +1,7 @@
 #include "dialogs/messagewithnomorebox.h"
 
-#include "app/mainwin.h"
-#include "app/programsettings.h"
+#include "fileops/windowhelpers.h"
+#include "settings/programsettings.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -75,8 +75,8 @@ void TMessageWithNoMorebox::showEvent(QShowEvent* event)
 {
     FResult = false;
     LayOut();
-    if (TMainWin* main = TMainWin::Instance())
-        main->CenterOnMainMonitor(this);
+    // Over the window that asks: the monitor that shows it.
+    CenterOnScreenOf(this, parentWidget() ? parentWidget()->window() : nullptr);
     QDialog::showEvent(event);
 }
 

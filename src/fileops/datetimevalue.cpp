@@ -37,3 +37,10 @@ QDateTime DaysToDateTime(double days)
     }
     return QDateTime(epoch().addDays(dayCount), QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
+
+QString FormatItemDate(double days)
+{
+    if (days <= 0)
+        return {};
+    return DaysToDateTime(days).toString(u"yyyy-MM-dd hh:mm:ss");
+}

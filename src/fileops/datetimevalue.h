@@ -9,3 +9,7 @@
 
 double DateTimeToDays(const QDateTime &dateTime); // 0 for an invalid date-time
 QDateTime DaysToDateTime(double days);            // local time; invalid for values out of range
+
+// A list item's date as the report and the status line show it ("yyyy-MM-dd hh:mm:ss"); empty for
+// days <= 0.
+QString FormatItemDate(double days);

@@ -9,14 +9,14 @@ const QChar kSep = QLatin1Char('/');
 
 } // namespace
 
-QString WithTrailingBackslash(const QString &path)
+QString WithTrailingSeparator(const QString &path)
 {
     if (path.isEmpty() || path.endsWith(kSep))
         return path;
     return path + kSep;
 }
 
-QString WithoutTrailingBackslash(const QString &path)
+QString WithoutTrailingSeparator(const QString &path)
 {
     if (path.size() > 1 && path.endsWith(kSep))
         return path.chopped(1);
@@ -27,7 +27,7 @@ QString FolderDisplayName(const QString &folder)
 {
     if (folder == QStringLiteral("/"))
         return folder;
-    const QString trimmed = WithoutTrailingBackslash(folder);
+    const QString trimmed = WithoutTrailingSeparator(folder);
     return trimmed.mid(trimmed.lastIndexOf(kSep) + 1);
 }
 
@@ -49,15 +49,15 @@ QString ShellPathName(const QString &path)
 
 bool SameFolder(const QString &a, const QString &b)
 {
-    return WithTrailingBackslash(ShellPathName(a)) == WithTrailingBackslash(ShellPathName(b));
+    return WithTrailingSeparator(ShellPathName(a)) == WithTrailingSeparator(ShellPathName(b));
 }
 
 bool FolderWithin(const QString &path, const QString &root)
 {
-    const QString normalRoot = WithTrailingBackslash(ShellPathName(root));
+    const QString normalRoot = WithTrailingSeparator(ShellPathName(root));
     if (normalRoot.isEmpty())
         return false;
-    return WithTrailingBackslash(ShellPathName(path)).startsWith(normalRoot);
+    return WithTrailingSeparator(ShellPathName(path)).startsWith(normalRoot);
 }
 
 QString ExpandPathFrom(const QString &base, const QString &path)
@@ -71,7 +71,7 @@ QString ExpandPathFrom(const QString &base, const QString &path)
         expanded = expanded.mid(3).isEmpty() ? QStringLiteral("/") : expanded.mid(3);
     // Keep a trailing separator the caller gave: it marks a folder.
     if (path.endsWith(kSep))
-        expanded = WithTrailingBackslash(expanded);
+        expanded = WithTrailingSeparator(expanded);
     return expanded;
 }
 

@@ -8,9 +8,9 @@
 // file systems tell letter case apart.
 
 // Appends "/" unless the path is empty or already ends in one.
-QString WithTrailingBackslash(const QString &path);
+QString WithTrailingSeparator(const QString &path);
 // Removes one final "/" unless the path is the root "/" itself.
-QString WithoutTrailingBackslash(const QString &path);
+QString WithoutTrailingSeparator(const QString &path);
 
 // The last component of a folder path ("/home/me/clips/" gives "clips"); the root gives "/".
 QString FolderDisplayName(const QString &folder);

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -169,4 +170,19 @@ bool TaskbarRect(QRect &rect)
     else
         rect = QRect(avail.right() + 1, full.top(), full.right() - avail.right(), full.height());
     return true;
+}
+
+void CenterOnScreenOf(QWidget *form, const QWidget *owner)
+{
+    if (!form)
+        return;
+    QScreen *monitor = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!monitor)
+        return;
+    const QRect area = monitor->geometry();
+    const QSize outer = form->frameGeometry().size();
+    // Half pixels round to even, as the platform's rounding does.
+    const int left = area.left() + int(std::nearbyint((area.width() - outer.width()) / 2.0));
+    const int top = area.top() + int(std::nearbyint((area.height() - outer.height()) / 2.0));
+    form->move(left, top);
 }

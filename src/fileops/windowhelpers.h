@@ -9,6 +9,9 @@ class QWidget;
 
 // Keyboard, focus and window helpers. All accept a null widget and then do nothing.
 
+// Centres `form` on the monitor that shows `owner` (the primary monitor without an owner).
+void CenterOnScreenOf(QWidget *form, const QWidget *owner);
+
 // Brings the window to the front and activates it (restoring it when minimised). Returns whether
 // it is the active window afterwards; the window system may grant activation a little later.
 bool ForceForeground(QWidget *window);

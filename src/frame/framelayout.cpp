@@ -1,411 +1,270 @@
-// Building the frame's widgets and keeping them placed when sizes change.
-#include "frame/mainframe_p.h"
+// Placing the parts' widgets in the frame and keeping the panels sized.
+#include "frame/framelayout.h"
 
-#include <QCheckBox>
+#include "browser/foldertree.h"
+#include "fileops/toolwidgets.h"
+#include "fileops/windowhelpers.h"
+#include "player/playerpanel.h"
+#include "settings/programsettings.h"
+
 #include <QComboBox>
-#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
-#include <QListView>
 #include <QProgressBar>
-#include <QSlider>
 #include <QSplitter>
-#include <QStackedLayout>
-#include <QStackedWidget>
-#include <QStyle>
 #include <QToolButton>
-#include <QTreeView>
 #include <QVBoxLayout>
 
-#include <functional>
+#include <algorithm>
 
-namespace {
-
-// Runs a callback after its widget was resized.
-class TResizeWatcher : public QObject {
-public:
-    TResizeWatcher(QWidget* watched, std::function<void()> onResize)
-        : QObject(watched), FOnResize(std::move(onResize))
-    {
-        watched->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
-            FOnResize();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> FOnResize;
-};
-
-QToolButton* MakeButton(QWidget* parent, const QIcon& icon, const QString& hint, bool autoRaise = true)
+TFrameLayout::TFrameLayout(QWidget* frame, TPlayerPanel& player, TFileListing& listing)
+    : QObject(frame), FFrame(frame), FPlayer(player), FListing(listing)
 {
-    auto* button = new QToolButton(parent);
-    button->setIcon(icon);
-    button->setToolTip(hint);
-    button->setAutoRaise(autoRaise);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
-
-QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback, QWidget* w)
-{
-    return QIcon::fromTheme(QString::fromLatin1(name), w->style()->standardIcon(fallback));
-}
-
-QLabel* MakeNotice(QWidget* parent, const QString& text)
-{
-    auto* notice = new QLabel(text, parent);
-    notice->setAlignment(Qt::AlignCenter);
-    notice->setFrameShape(QFrame::Box);
-    notice->setAutoFillBackground(true);
-    notice->resize(300, 25);
-    notice->hide();
-    return notice;
-}
-
-} // namespace
-
-void TMainFrame::Impl::BuildTransportBar()
-{
-    controlPanel = new QFrame(q);
-    static_cast<QFrame*>(controlPanel)->setFrameShape(QFrame::StyledPanel);
-    controlPanel->setFixedHeight(28);
-    controlPanel->setObjectName(QStringLiteral("ImageControlPanel"));
-    QWidget* p = controlPanel;
-    bntPlay = MakeButton(p, ThemeIcon("media-playback-start", QStyle::SP_MediaPlay, p), QStringLiteral("Play"));
-    bntPause = MakeButton(p, ThemeIcon("media-playback-pause", QStyle::SP_MediaPause, p), QStringLiteral("Pause"));
-    bntStop = MakeButton(p, ThemeIcon("media-playback-stop", QStyle::SP_MediaStop, p), QStringLiteral("Stop"));
-    bntPrevious = MakeButton(p, ThemeIcon("media-skip-backward", QStyle::SP_MediaSkipBackward, p),
-                             QStringLiteral("Previous File"));
-    bntNext = MakeButton(p, ThemeIcon("media-skip-forward", QStyle::SP_MediaSkipForward, p),
-                         QStringLiteral("Next File"));
-    for (QToolButton* b : {bntPlay, bntPause, bntStop, bntPrevious, bntNext})
-        b->setFixedSize(22, 22);
-    bntPlay->setEnabled(false);
-    bntPause->setEnabled(false);
-    bntStop->setEnabled(false);
-
-    posSlider = new QSlider(Qt::Horizontal, p);
-    posSlider->setToolTip(QStringLiteral("Seek"));
-    posSlider->setEnabled(false);
-    posSlider->setFocusPolicy(Qt::NoFocus);
-    posLabel = new QLabel(QStringLiteral("0 / 0"), p);
-    posLabel->setAlignment(Qt::AlignCenter);
-    posLabel->setFixedWidth(90);
-
-    speakerOn = new QLabel(p);
-    speakerOn->setPixmap(ThemeIcon("audio-volume-high", QStyle::SP_MediaVolume, p).pixmap(16, 16));
-    speakerOff = new QLabel(p);
-    speakerOff->setPixmap(ThemeIcon("audio-volume-muted", QStyle::SP_MediaVolumeMuted, p).pixmap(16, 16));
-    speakerOff->hide();
-    chkAudio = new QCheckBox(p);
-    chkAudio->setToolTip(QStringLiteral("Audio On / Off"));
-    chkAudio->setChecked(true);
-    chkAudio->setFocusPolicy(Qt::NoFocus);
-    soundLevel = new QSlider(Qt::Horizontal, p);
-    soundLevel->setToolTip(QStringLiteral("Audio Volume"));
-    soundLevel->setRange(0, 100);
-    soundLevel->setValue(85);
-    soundLevel->setFixedWidth(85);
-    soundLevel->setFocusPolicy(Qt::NoFocus);
-    checkOriginalSize = new QCheckBox(QStringLiteral("1:1"), p);
-    checkOriginalSize->setToolTip(QStringLiteral("Original Size"));
-    checkOriginalSize->setFocusPolicy(Qt::NoFocus);
-    bntTree = MakeButton(p, ThemeIcon("view-split-left-right", QStyle::SP_FileDialogDetailedView, p),
-                         QStringLiteral("Switch to Windowed View"));
-    bntTree->setCheckable(true);
-    bntTree->setChecked(true);
-    bntTree->setFixedSize(22, 22);
-    bntFullScreen2 = MakeButton(p, ThemeIcon("view-fullscreen", QStyle::SP_TitleBarMaxButton, p),
-                                QStringLiteral("Full Screen"));
-    bntFullScreen2->setFixedSize(18, 22);
-    bntFullScreen2->setEnabled(false); // full screen comes with its own window
-
-    new TResizeWatcher(controlPanel, [this] { LayoutTransportBar(); });
-}
-
-// Lefts follow the bar's width; `a` makes room when the view toggle is hidden.
-void TMainFrame::Impl::LayoutTransportBar()
-{
-    const int w = controlPanel->width();
-    const int a = bntTree->isVisible() ? 15 : 65;
-    auto place = [](QWidget* widget, int left) {
-        widget->move(left, (28 - widget->height()) / 2);
-    };
-    place(bntPlay, 10);
-    place(bntPause, 34);
-    place(bntStop, 59);
-    place(bntPrevious, 84);
-    place(bntNext, 107);
-    place(bntTree, w - 44);
-    place(bntFullScreen2, w - 20);
-    checkOriginalSize->adjustSize();
-    place(checkOriginalSize, w + a - 110);
-    place(soundLevel, w + a - 202);
-    place(speakerOn, w + a - 213);
-    place(speakerOff, w + a - 213);
-    chkAudio->adjustSize();
-    place(chkAudio, w + a - 235);
-    place(posLabel, w + a - 330);
-    posSlider->resize(std::max(20, w + a - 131 - 320), 22);
-    place(posSlider, 131);
-    speakerOn->resize(16, 16);
-    speakerOff->resize(16, 16);
-}
-
-void TMainFrame::Impl::LayoutToolBar()
-{
-    const int limit = toolBar->width() - 30;
-    for (QToolButton* b : hidingToolButtons)
-        b->setVisible(b->x() <= limit);
-}
-
-void TMainFrame::Impl::CentreNotices()
-{
-    const int width = std::max(100, std::min(shellPanel->width() - 30, 300));
-    for (QLabel* notice : {retrievingNotice, emptyNotice}) {
-        notice->resize(width, 25);
-        notice->move((shellPanel->width() - width) / 2, (shellPanel->height() - 25) / 2);
-    }
-}
-
-void TMainFrame::Impl::BuildLayout()
-{
-    auto* outer = new QVBoxLayout(q);
+    auto* outer = new QVBoxLayout(frame);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    BuildTransportBar();
-    outer->addWidget(controlPanel);
+    outer->addWidget(player.TransportBar());
 
-    mainSplitter = new QSplitter(Qt::Horizontal, q);
-    mainSplitter->setHandleWidth(10);
-    mainSplitter->setChildrenCollapsible(false);
-    outer->addWidget(mainSplitter, 1);
+    FMainSplitter = new QSplitter(Qt::Horizontal, frame);
+    FMainSplitter->setObjectName(QStringLiteral("MainSplitter"));
+    FMainSplitter->setHandleWidth(10);
+    FMainSplitter->setChildrenCollapsible(false);
+    outer->addWidget(FMainSplitter, 1);
 
     // Left panel: the tree over the preview.
-    leftPanel = new QWidget(mainSplitter);
-    auto* leftLayout = new QVBoxLayout(leftPanel);
+    FLeftPanel = new QWidget(FMainSplitter);
+    FLeftPanel->setObjectName(QStringLiteral("LeftPanel"));
+    auto* leftLayout = new QVBoxLayout(FLeftPanel);
     leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftSplitter = new QSplitter(Qt::Vertical, leftPanel);
-    leftSplitter->setChildrenCollapsible(false);
-    leftLayout->addWidget(leftSplitter);
-    tree = new TFolderTree(leftSplitter);
-    tree->setObjectName(QStringLiteral("DirTree"));
-
-    imageMainPanel = new QWidget(leftSplitter);
-    imageMainPanel->setObjectName(QStringLiteral("ImageMainPanel"));
-    imageMainPanel->setMinimumHeight(5);
-    auto* previewLayout = new QVBoxLayout(imageMainPanel);
-    previewLayout->setContentsMargins(0, 0, 0, 0);
-    previewLayout->setSpacing(0);
-    imageMainPanel1 = new QWidget(imageMainPanel);
-    imageMainPanel1->setAutoFillBackground(true);
-    auto* panel1Layout = new QStackedLayout(imageMainPanel1);
-    panel1Layout->setStackingMode(QStackedLayout::StackAll);
-    imagePanel = new QWidget(imageMainPanel1);
-    imagePanel->setObjectName(QStringLiteral("ImagePanel"));
-    imagePanel->setAutoFillBackground(true);
-    QPalette grey = imagePanel->palette();
-    grey.setColor(QPalette::Window, QColor(200, 200, 200));
-    imagePanel->setPalette(grey);
-    auto* imageLayout = new QVBoxLayout(imagePanel);
-    imageLayout->setContentsMargins(0, 0, 0, 0);
-    secondMonitorCaption = new QLabel(QStringLiteral("Player on secondary monitor"), imageMainPanel1);
-    secondMonitorCaption->setAlignment(Qt::AlignCenter);
-    panel1Layout->addWidget(imagePanel);
-    panel1Layout->addWidget(secondMonitorCaption);
-    secondMonitorCaption->hide();
-    previewLayout->addWidget(imageMainPanel1, 1);
-
-    auto* imageStatusBar = new QFrame(imageMainPanel);
-    imageStatusBar->setFrameShape(QFrame::StyledPanel);
-    imageStatusBar->setFixedHeight(19);
-    auto* statusLayout = new QHBoxLayout(imageStatusBar);
-    statusLayout->setContentsMargins(4, 0, 0, 0);
-    statusLayout->setSpacing(2);
-    imageStatusText = new QLabel(imageStatusBar);
-    imageStatusText->setObjectName(QStringLiteral("ImageStatusText"));
-    statusLayout->addWidget(imageStatusText, 1);
-    bntFullScreen3 = MakeButton(imageStatusBar, ThemeIcon("view-fullscreen", QStyle::SP_TitleBarMaxButton, q),
-                                QStringLiteral("Full Screen"));
-    bntFullScreen3->setFixedSize(17, 17);
-    bntFullScreen3->setEnabled(false);
-    statusLayout->addWidget(bntFullScreen3);
-    previewLayout->addWidget(imageStatusBar);
+    FLeftSplitter = new QSplitter(Qt::Vertical, FLeftPanel);
+    FLeftSplitter->setChildrenCollapsible(false);
+    leftLayout->addWidget(FLeftSplitter);
+    FTree = new TFolderTree(FLeftSplitter);
+    FTree->setObjectName(QStringLiteral("DirTree"));
+    FLeftSplitter->addWidget(player.PreviewPanel());
 
     // Shell panel: tool bar, location bar, the list and its status bar.
-    shellPanel = new QWidget(mainSplitter);
-    shellPanel->setObjectName(QStringLiteral("ShellPanel"));
-    auto* shellLayout = new QVBoxLayout(shellPanel);
+    FShellPanel = new QWidget(FMainSplitter);
+    FShellPanel->setObjectName(QStringLiteral("ShellPanel"));
+    auto* shellLayout = new QVBoxLayout(FShellPanel);
     shellLayout->setContentsMargins(0, 0, 0, 0);
     shellLayout->setSpacing(1);
+    BuildToolBar(FShellPanel);
+    BuildLocationBar(FShellPanel);
+    listing.ListArea()->setParent(FShellPanel);
+    shellLayout->addWidget(listing.ListArea(), 1);
+    BuildStatusBar(FShellPanel);
 
-    toolBar = new QWidget(shellPanel);
-    toolBar->setFixedHeight(25);
+    FMainSplitter->addWidget(FLeftPanel);
+    FMainSplitter->addWidget(FShellPanel);
+    FMainSplitter->setStretchFactor(0, 0);
+    FMainSplitter->setStretchFactor(1, 1);
+    FLeftSplitter->setStretchFactor(0, 1);
+    FLeftSplitter->setStretchFactor(1, 0);
+    FMainSplitter->setSizes({401, 531});
+    FLeftSplitter->setSizes({244, 301});
+}
+
+void TFrameLayout::BuildToolBar(QWidget* shellPanel)
+{
+    FToolBar = new QWidget(shellPanel);
+    FToolBar->setObjectName(QStringLiteral("ToolBar"));
+    FToolBar->setFixedHeight(25);
     int x = 2;
-    auto addTool = [&](const QIcon& icon, const QString& hint, bool enabled) {
-        QToolButton* b = MakeButton(toolBar, icon, hint);
+    auto addTool = [&](const char* name, const QIcon& icon, const QString& hint, bool enabled) {
+        QToolButton* b = MakeToolButton(FToolBar, icon, hint);
+        b->setObjectName(QLatin1String(name));
         b->setFixedSize(23, 23);
         b->move(x, 1);
         b->setEnabled(enabled);
         x += 24;
         return b;
     };
+    QWidget* f = FFrame;
     // Favorites and the file operations are wired by their owners; until then they stay disabled.
-    addTool(ThemeIcon("bookmarks", QStyle::SP_DirLinkIcon, q), QStringLiteral("Favorites"), false);
-    addTool(ThemeIcon("folder-new", QStyle::SP_FileDialogNewFolder, q), QStringLiteral("New Folder"), false);
-    addTool(ThemeIcon("edit-copy", QStyle::SP_DialogSaveButton, q), QStringLiteral("Copy to Folder..."), false);
-    addTool(ThemeIcon("edit-cut", QStyle::SP_ArrowForward, q), QStringLiteral("Move to Folder..."), false);
-    addTool(ThemeIcon("edit-delete", QStyle::SP_TrashIcon, q), QStringLiteral("Delete"), false);
+    addTool("FavoritesButton", ThemeIcon("bookmarks", QStyle::SP_DirLinkIcon, f), QStringLiteral("Favorites"), false);
+    addTool("NewFolderButton", ThemeIcon("folder-new", QStyle::SP_FileDialogNewFolder, f),
+            QStringLiteral("New Folder"), false);
+    addTool("CopyButton", ThemeIcon("edit-copy", QStyle::SP_DialogSaveButton, f), QStringLiteral("Copy to Folder..."),
+            false);
+    addTool("MoveButton", ThemeIcon("edit-cut", QStyle::SP_ArrowForward, f), QStringLiteral("Move to Folder..."),
+            false);
+    addTool("DeleteButton", ThemeIcon("edit-delete", QStyle::SP_TrashIcon, f), QStringLiteral("Delete"), false);
     x += 6;
-    auto* sortLabel = new QLabel(QStringLiteral("Order:"), toolBar);
+    auto* sortLabel = new QLabel(QStringLiteral("Order:"), FToolBar);
     sortLabel->adjustSize();
     sortLabel->move(x, (25 - sortLabel->height()) / 2);
     x += sortLabel->width() + 4;
-    sortCombo = new QComboBox(toolBar);
-    sortCombo->setObjectName(QStringLiteral("SortCombo"));
-    sortCombo->setToolTip(QStringLiteral("Thumbnail Order"));
-    sortCombo->addItems({QStringLiteral("Filename"), QStringLiteral("Size"), QStringLiteral("Date"),
-                         QStringLiteral("Frames"), QStringLiteral("Type"), QStringLiteral("(Filename)"),
-                         QStringLiteral("(Size)"), QStringLiteral("(Date)"), QStringLiteral("(Frames)"),
-                         QStringLiteral("(Type)")});
-    sortCombo->setFocusPolicy(Qt::NoFocus);
-    sortCombo->setFixedSize(100, 23);
+    QComboBox* sortCombo = FListing.SortCombo();
+    sortCombo->setParent(FToolBar);
     sortCombo->move(x, 1);
     x += 106;
-    sizeCombo = new QComboBox(toolBar);
-    sizeCombo->setToolTip(QStringLiteral("Thumbnail Size"));
-    sizeCombo->addItems({QStringLiteral("60 x 45"), QStringLiteral("80 x 60"), QStringLiteral("120 x 90"),
-                         QStringLiteral("160 x 120"), QStringLiteral("200 x 150")});
-    sizeCombo->hide();
-    bntSmallIcons = addTool(ThemeIcon("view-list-details", QStyle::SP_FileDialogListView, q),
-                            QStringLiteral("Small Icon View"), true);
-    bntReport = addTool(ThemeIcon("view-list-text", QStyle::SP_FileDialogDetailedView, q),
-                        QStringLiteral("Report View"), true);
-    bntThumbnails = addTool(ThemeIcon("view-list-icons", QStyle::SP_FileDialogContentsView, q),
-                            QStringLiteral("Thumbnail View"), true);
-    bntRefresh = addTool(ThemeIcon("view-refresh", QStyle::SP_BrowserReload, q), QStringLiteral("Refresh"), true);
-    for (QToolButton* b : {bntSmallIcons, bntReport, bntThumbnails})
+    FSizeCombo = new QComboBox(FToolBar);
+    FSizeCombo->setObjectName(QStringLiteral("SizeCombo"));
+    FSizeCombo->setToolTip(QStringLiteral("Thumbnail Size"));
+    FSizeCombo->addItems({QStringLiteral("60 x 45"), QStringLiteral("80 x 60"), QStringLiteral("120 x 90"),
+                          QStringLiteral("160 x 120"), QStringLiteral("200 x 150")});
+    FSizeCombo->hide();
+    FBntSmallIcons = addTool("SmallIconsButton", ThemeIcon("view-list-details", QStyle::SP_FileDialogListView, f),
+                             QStringLiteral("Small Icon View"), true);
+    FBntReport = addTool("ReportButton", ThemeIcon("view-list-text", QStyle::SP_FileDialogDetailedView, f),
+                         QStringLiteral("Report View"), true);
+    FBntThumbnails = addTool("ThumbnailsButton", ThemeIcon("view-list-icons", QStyle::SP_FileDialogContentsView, f),
+                             QStringLiteral("Thumbnail View"), true);
+    FBntRefresh = addTool("RefreshButton", ThemeIcon("view-refresh", QStyle::SP_BrowserReload, f),
+                          QStringLiteral("Refresh"), true);
+    for (QToolButton* b : {FBntSmallIcons, FBntReport, FBntThumbnails})
         b->setCheckable(true);
-    hidingToolButtons = {bntSmallIcons, bntReport, bntThumbnails, bntRefresh};
-    toolBar->setMinimumWidth(0);
-    new TResizeWatcher(toolBar, [this] { LayoutToolBar(); });
-    shellLayout->addWidget(toolBar);
+    FHidingToolButtons = {FBntSmallIcons, FBntReport, FBntThumbnails, FBntRefresh};
+    FToolBar->setMinimumWidth(0);
+    new TResizeWatcher(FToolBar, [this] { LayoutToolBar(); });
+    shellPanel->layout()->addWidget(FToolBar);
+}
 
+void TFrameLayout::BuildLocationBar(QWidget* shellPanel)
+{
+    QWidget* f = FFrame;
     auto* locationBar = new QWidget(shellPanel);
     locationBar->setFixedHeight(27);
     auto* locationLayout = new QHBoxLayout(locationBar);
     locationLayout->setContentsMargins(2, 1, 2, 1);
     locationLayout->setSpacing(2);
-    locationBox = new QComboBox(locationBar);
-    locationBox->setObjectName(QStringLiteral("LocationBox"));
-    locationBox->setEditable(true);
-    locationBox->setInsertPolicy(QComboBox::NoInsert);
-    locationBox->setMaxVisibleItems(30);
-    locationBox->setMinimumWidth(40);
-    locationBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    locationLayout->addWidget(locationBox, 1);
-    auto* bntBack = MakeButton(locationBar, ThemeIcon("go-previous", QStyle::SP_ArrowBack, q), QStringLiteral("Back"));
-    auto* bntForward = MakeButton(locationBar, ThemeIcon("go-next", QStyle::SP_ArrowForward, q), QStringLiteral("Forward"));
-    bntUp = MakeButton(locationBar, ThemeIcon("go-up", QStyle::SP_FileDialogToParent, q), QStringLiteral("Up"));
-    auto* bntClear = MakeButton(locationBar, ThemeIcon("edit-clear-history", QStyle::SP_DialogResetButton, q),
-                                QStringLiteral("Clear History List"));
+    FLocationBox = new QComboBox(locationBar);
+    FLocationBox->setObjectName(QStringLiteral("LocationBox"));
+    FLocationBox->setEditable(true);
+    FLocationBox->setInsertPolicy(QComboBox::NoInsert);
+    FLocationBox->setMaxVisibleItems(30);
+    FLocationBox->setMinimumWidth(40);
+    FLocationBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    locationLayout->addWidget(FLocationBox, 1);
+    auto* bntBack = MakeToolButton(locationBar, ThemeIcon("go-previous", QStyle::SP_ArrowBack, f), QStringLiteral("Back"));
+    bntBack->setObjectName(QStringLiteral("BackButton"));
+    auto* bntForward =
+        MakeToolButton(locationBar, ThemeIcon("go-next", QStyle::SP_ArrowForward, f), QStringLiteral("Forward"));
+    bntForward->setObjectName(QStringLiteral("ForwardButton"));
+    FBntUp = MakeToolButton(locationBar, ThemeIcon("go-up", QStyle::SP_FileDialogToParent, f), QStringLiteral("Up"));
+    FBntUp->setObjectName(QStringLiteral("UpButton"));
+    auto* bntClear = MakeToolButton(locationBar, ThemeIcon("edit-clear-history", QStyle::SP_DialogResetButton, f),
+                                    QStringLiteral("Clear History List"));
+    bntClear->setObjectName(QStringLiteral("ClearHistoryButton"));
     // The history buttons belong to the navigation history, which wires them.
     bntBack->setEnabled(false);
     bntForward->setEnabled(false);
     bntClear->setEnabled(false);
-    for (QToolButton* b : {bntBack, bntForward, bntUp, bntClear})
+    for (QToolButton* b : {bntBack, bntForward, FBntUp, bntClear})
         locationLayout->addWidget(b);
-    shellLayout->addWidget(locationBar);
+    shellPanel->layout()->addWidget(locationBar);
+}
 
-    model = new TFileListModel(q);
-    listStack = new QStackedWidget(shellPanel);
-    listView = new QListView(listStack);
-    listView->setObjectName(QStringLiteral("ListView"));
-    listView->setModel(model);
-    listView->setUniformItemSizes(true);
-    listView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    listView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    listView->setMovement(QListView::Static);
-    listView->setResizeMode(QListView::Adjust);
-    listView->setLayoutMode(QListView::SinglePass);
-    listView->setTextElideMode(Qt::ElideMiddle);
-    selection = listView->selectionModel();
-    reportView = new QTreeView(listStack);
-    reportView->setObjectName(QStringLiteral("ReportView"));
-    reportView->setModel(model);
-    reportView->setSelectionModel(selection); // one selection for every style
-    reportView->setRootIsDecorated(false);
-    reportView->setItemsExpandable(false);
-    reportView->setUniformRowHeights(true);
-    reportView->setAllColumnsShowFocus(true);
-    reportView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    reportView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    reportView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    reportView->setTextElideMode(Qt::ElideMiddle);
-    QHeaderView* header = reportView->header();
-    header->setSectionsClickable(true);
-    header->setStretchLastSection(false);
-    header->setMinimumSectionSize(40);
-    header->setSectionResizeMode(TFileListModel::ColName, QHeaderView::Stretch);
-    header->resizeSection(TFileListModel::ColType, 60);
-    header->resizeSection(TFileListModel::ColFrames, 85);
-    header->resizeSection(TFileListModel::ColSize, 60);
-    header->resizeSection(TFileListModel::ColDate, 135);
-    listStack->addWidget(listView);
-    listStack->addWidget(reportView);
-    shellLayout->addWidget(listStack, 1);
-
+void TFrameLayout::BuildStatusBar(QWidget* shellPanel)
+{
     auto* statusBar = new QWidget(shellPanel);
     statusBar->setFixedHeight(19);
     auto* statusBarLayout = new QHBoxLayout(statusBar);
     statusBarLayout->setContentsMargins(2, 0, 2, 0);
     statusBarLayout->setSpacing(4);
-    auto makePanel = [&](int width) {
+    auto makePanel = [&](const char* name, int width) {
         auto* label = new QLabel(statusBar);
+        label->setObjectName(QLatin1String(name));
         label->setFrameShape(QFrame::StyledPanel);
         label->setFrameShadow(QFrame::Sunken);
-        if (width > 0) {
-            // The panels give way when the shell panel gets narrow.
-            label->setMaximumWidth(width);
-            label->setMinimumWidth(1);
-            label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-            label->resize(width, 17);
-        }
+        // The panels give way when the shell panel gets narrow.
+        label->setMaximumWidth(width);
+        label->setMinimumWidth(1);
+        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        label->resize(width, 17);
         statusBarLayout->addWidget(label);
         return label;
     };
-    countsPanel = makePanel(190);
-    countsPanel->setObjectName(QStringLiteral("CountsPanel"));
-    selectionPanel = makePanel(90);
-    taggedPanel = makePanel(90);
-    taggedPanel->hide();
-    thumbGauge = new QProgressBar(statusBar);
-    thumbGauge->setTextVisible(false);
-    thumbGauge->setMaximumHeight(14);
-    thumbGauge->setMinimumWidth(1);
-    thumbGauge->setValue(0);
-    statusBarLayout->addWidget(thumbGauge, 1);
-    shellLayout->addWidget(statusBar);
+    FCountsPanel = makePanel("CountsPanel", 190);
+    FSelectionPanel = makePanel("SelectionPanel", 90);
+    FTaggedPanel = makePanel("TaggedPanel", 90);
+    FTaggedPanel->hide();
+    FThumbGauge = new QProgressBar(statusBar);
+    FThumbGauge->setObjectName(QStringLiteral("ThumbGauge"));
+    FThumbGauge->setTextVisible(false);
+    FThumbGauge->setMaximumHeight(14);
+    FThumbGauge->setMinimumWidth(1);
+    FThumbGauge->setValue(0);
+    statusBarLayout->addWidget(FThumbGauge, 1);
+    shellPanel->layout()->addWidget(statusBar);
+}
 
-    retrievingNotice = MakeNotice(shellPanel, QStringLiteral("Retrieving information..."));
-    emptyNotice = MakeNotice(shellPanel, QStringLiteral("No supported files in the selected folder"));
-    new TResizeWatcher(shellPanel, [this] { CentreNotices(); });
+void TFrameLayout::LayoutToolBar()
+{
+    const int limit = FToolBar->width() - 30;
+    for (QToolButton* b : FHidingToolButtons)
+        b->setVisible(b->x() <= limit);
+}
 
-    mainSplitter->addWidget(leftPanel);
-    mainSplitter->addWidget(shellPanel);
-    mainSplitter->setStretchFactor(0, 0);
-    mainSplitter->setStretchFactor(1, 1);
-    leftSplitter->setStretchFactor(0, 1);
-    leftSplitter->setStretchFactor(1, 0);
-    mainSplitter->setSizes({401, 531});
-    leftSplitter->setSizes({244, 301});
+QToolButton* TFrameLayout::ViewStyleButton(TFileListing::ViewStyle style) const
+{
+    switch (style) {
+    case TFileListing::SmallIcons:
+        return FBntSmallIcons;
+    case TFileListing::Report:
+        return FBntReport;
+    case TFileListing::Thumbnails:
+        return FBntThumbnails;
+    }
+    return nullptr;
+}
+
+void TFrameLayout::ShowViewStyle(TFileListing::ViewStyle style)
+{
+    FBntSmallIcons->setChecked(style == TFileListing::SmallIcons);
+    FBntReport->setChecked(style == TFileListing::Report);
+    FBntThumbnails->setChecked(style == TFileListing::Thumbnails);
+}
+
+void TFrameLayout::RestorePanelSizes(const TProgramSettings& s, int thumbWidth)
+{
+    QWidget* win = FFrame->window();
+    const int left = std::min(win->width() - thumbWidth - 50, std::max(s.LeftPanelW, 1));
+    const int preview = std::min(win->height() - 150, std::max(s.ImageMainPanelH, 5));
+    const int total = std::max(FMainSplitter->width(), win->width());
+    FMainSplitter->setSizes({std::max(left, 1), std::max(total - left, 1)});
+    const int leftHeight = std::max(FLeftSplitter->height(), win->height() - 28);
+    FLeftSplitter->setSizes({std::max(leftHeight - preview, 1), std::max(preview, 5)});
+}
+
+void TFrameLayout::SavePanelSizes(TProgramSettings& s, int frameWidth) const
+{
+    if (BrowserShown()) {
+        s.LeftPanelW = FLeftPanel->width();
+        s.ImageMainPanelH = FPlayer.PreviewPanel()->height();
+    } else if (FRememberedLeftWidth > 0 && FRememberedLeftWidth < frameWidth) {
+        s.LeftPanelW = FRememberedLeftWidth;
+    }
+}
+
+bool TFrameLayout::BrowserShown() const { return FPlayer.ViewToggleButton()->isChecked(); }
+
+bool TFrameLayout::ToggleView()
+{
+    QToolButton* toggle = FPlayer.ViewToggleButton();
+    const bool toWindowed = FShellPanel->isVisible();
+    SetRedraw(FFrame, true);
+    if (toWindowed) {
+        FRememberedLeftWidth = FLeftPanel->width();
+        FRememberedPreviewHeight = FPlayer.PreviewPanel()->height();
+        FShellPanel->hide();
+        FTree->hide();
+        toggle->setChecked(false);
+        toggle->setToolTip(QStringLiteral("Switch to Browser View"));
+    } else {
+        FShellPanel->show();
+        FTree->show();
+        const int total = FMainSplitter->width();
+        const int left = FRememberedLeftWidth > 0 ? FRememberedLeftWidth : 401;
+        FMainSplitter->setSizes({left, std::max(1, total - left)});
+        const int height = FLeftSplitter->height();
+        const int preview = FRememberedPreviewHeight > 0 ? FRememberedPreviewHeight : 301;
+        FLeftSplitter->setSizes({std::max(1, height - preview), preview});
+        toggle->setChecked(true);
+        toggle->setToolTip(QStringLiteral("Switch to Windowed View"));
+    }
+    SetRedraw(FFrame, false);
+    return !toWindowed;
 }

@@ -1,354 +1,365 @@
-// The frame's creation, initialisation, saving and timers, and the state other parts read.
-#include "frame/mainframe_p.h"
+// The frame: creating and wiring its parts, start-up and closing, and the operations that span
+// several parts.
+#include "frame/mainframe.h"
 
-#include "app/mainwin.h"
-#include "app/settingsfolder.h"
+#include "browser/filelistmodel.h"
+#include "browser/foldertree.h"
 #include "fileops/filetests.h"
+#include "fileops/guarded.h"
 #include "fileops/pathhelpers.h"
+#include "fileops/shellservices.h"
+#include "fileops/windowhelpers.h"
+#include "frame/framelayout.h"
 #include "frame/thumbshost.h"
-#include "player/flashplayercontrol.h"
-#include "player/systemvolume.h"
+#include "player/playerpanel.h"
+#include "settings/programsettings.h"
+#include "settings/settingsfolder.h"
+#include "thumbs/thumbnaildatabase.h"
+#include "thumbs/thumbworker.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QLabel>
-#include <QListView>
-#include <QSaveFile>
+#include <QLineEdit>
 #include <QSignalBlocker>
-#include <QSlider>
-#include <QSplitter>
-#include <QStackedWidget>
-#include <QTextStream>
-#include <QThread>
 #include <QToolButton>
-#include <QTreeView>
 
-#include <exception>
-
-namespace {
-const QString kHistoryFileName = QStringLiteral("HisFolderList.db");
-
-template <typename F>
-void Guarded(F&& f)
-{
-    try {
-        f();
-    } catch (...) {
-        // Handlers leave the state as far as they got; nothing reaches the event loop.
-    }
-}
-} // namespace
-
-TBusyCursor::TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-TBusyCursor::~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-
-TMainFrame::Impl::Impl(TMainFrame* frame, TMainWin* owner) : q(frame), mainWin(owner)
-{
-    if (mainWin)
-        settings = &mainWin->Settings();
-}
-
-bool TMainFrame::Impl::Ready() const
-{
-    return initialised && (mainWindowReady || (mainWin && mainWin->Ready()));
-}
-
-QString TMainFrame::Impl::FolderWithSlash(const QString& path) const
-{
-    return WithTrailingBackslash(path);
-}
-
-// Where a path that does not exist leads instead.
-QString TMainFrame::Impl::FallbackFolder() const
-{
-    return WithTrailingBackslash(QDir::homePath());
-}
-
-void TMainFrame::Impl::ApplyThumbSize(int index)
-{
-    static const int sizes[5][2] = {{60, 45}, {80, 60}, {120, 90}, {160, 120}, {200, 150}};
-    if (index < 0 || index > 4)
-        index = 2;
-    thumbSizeIndex = index;
-    thumbWidth = sizes[index][0];
-    thumbHeight = sizes[index][1];
-    sizeComboTag = 1;
-    sizeCombo->setCurrentIndex(index);
-    sizeComboTag = 0;
-    ApplyThumbDrawing();
-    if (style == Thumbnails)
-        model->SetThumbnailMode(true, thumbWidth, thumbHeight);
-}
-
-void TMainFrame::Impl::ConnectTimers()
-{
-    for (QTimer* t : {&goFullScreenTimer, &folderChangedTimer, &treeSyncTimer, &thumbSizeTimer, &listFocusTimer,
-                      &listEditTimer, &drawTimer})
-        t->setSingleShot(true);
-    smartRefreshTimer.setInterval(1000);
-    regularCheckTimer.setInterval(3000);
-    positionTimer.setInterval(500);
-    QObject::connect(&folderChangedTimer, &QTimer::timeout, q, [this] { FolderChangedTimerTimer(); });
-    QObject::connect(&treeSyncTimer, &QTimer::timeout, q, [this] { TreeSynchronizeTimerTimer(); });
-    QObject::connect(&regularCheckTimer, &QTimer::timeout, q, [this] { RegularCheckTimerTimer(); });
-    QObject::connect(&positionTimer, &QTimer::timeout, q, [this] { UpdatePosition(); });
-}
-
-// A pending folder from the tree (or a deferred navigation) is listed here, so that a quick run of
-// selection changes ends before the listing starts.
-void TMainFrame::Impl::FolderChangedTimerTimer()
-{
-    folderChangedTimer.stop();
-    if (folderChangedTag == 1)
-        return;
-    folderChangedTag = 1;
-    Guarded([&] { q->ListFolder(pendingFolder); });
-    folderChangedTag = 0;
-}
-
-void TMainFrame::Impl::TreeSynchronizeTimerTimer()
-{
-    treeSyncTimer.stop();
-    if (!Ready() || treeSyncTag == 1)
-        return;
-    treeSyncTag = 1;
-    Guarded([&] {
-        if (tree->SelectedFolder() != currentFolder && QFileInfo(currentFolder).isDir()) {
-            tree->Tag = 1;
-            tree->SelectFolder(currentFolder);
-            tree->Tag = 0;
-        }
-    });
-    treeSyncTag = 0;
-}
-
-void TMainFrame::Impl::RegularCheckTimerTimer()
-{
-    if (!Ready())
-        return;
-    Guarded([&] {
-        q->ReloadIfChanged();
-        q->SyncCurrentIndex();
-    });
-}
-
-// ---------------------------------------------------------------------------------------------
-
-TMainFrame::TMainFrame(TMainWin* mainWin) : QWidget(nullptr), d(std::make_unique<Impl>(this, mainWin))
+TMainFrame::TMainFrame(TProgramSettings* settings, QWidget* parent)
+    : QWidget(parent), FSettings(settings), FDatabase(std::make_unique<TThumbnailDatabase>()),
+      FWorker(std::make_unique<TThumbWorker>())
 {
     setObjectName(QStringLiteral("FrImageViewer"));
-    if (!d->settings) {
-        d->ownSettings = std::make_unique<TProgramSettings>();
-        d->settings = d->ownSettings.get();
+    if (!FSettings) {
+        FOwnSettings = std::make_unique<TProgramSettings>();
+        FSettings = FOwnSettings.get();
     }
+    FPlayer = new TPlayerPanel(*FSettings, this);
+    FListing = new TFileListing(*FSettings, *FWorker, this);
+    FLayout = new TFrameLayout(this, *FPlayer, *FListing);
+    FThumbsHost = std::make_unique<TFrameThumbsHost>(
+        *FWorker, *FListing, *FSettings, *FLayout->ThumbGauge(), [this] { return DatabaseInUse(); },
+        [this] { return MainWindowReady(); });
+    FWorker->SetHost(FThumbsHost.get());
+    for (QTimer* t : {&FFolderChangedTimer, &FTreeSyncTimer})
+        t->setSingleShot(true);
+    FRegularCheckTimer.setInterval(3000);
     Guarded([&] {
-        d->BuildLayout();
-        d->BuildFilePopupMenu();
-        d->ConnectTimers();
-        d->thumbsHost = std::make_unique<TFrameThumbsHost>(*d);
-        d->ApplyThumbDrawing();
-        d->ConnectTransport();
-        d->tree->Model()->SetShowHidden(d->settings->ShowHiddenFiles);
-        d->db.LoadLocation(SettingsFolder());
-        d->databaseOn = d->db.DatabaseOn();
-        d->locationBox->clearEditText();
+        FLayout->Tree()->Model()->SetShowHidden(FSettings->ShowHiddenFiles);
+        FDatabase->LoadLocation(SettingsFolder());
+        FDatabaseOn = FDatabase->DatabaseOn();
+        FLayout->LocationBox()->clearEditText();
         resize(932, 545);
     });
-    ConnectSignals();
+    ConnectParts();
 }
 
 TMainFrame::~TMainFrame()
 {
     // The worker reaches the list and the database through the frame: it ends first.
     StopBackgroundWork();
+    for (QTimer* t : {&FFolderChangedTimer, &FTreeSyncTimer, &FRegularCheckTimer})
+        t->stop();
+    FPlayer->StopTimers();
     // Children go first, while the state their handlers reach is still alive.
     const QObjectList kids = children();
     for (QObject* child : kids)
         delete child;
-    for (QTimer* t : {&d->goFullScreenTimer, &d->smartRefreshTimer, &d->folderChangedTimer, &d->treeSyncTimer,
-                      &d->thumbSizeTimer, &d->listFocusTimer, &d->regularCheckTimer, &d->listEditTimer,
-                      &d->positionTimer, &d->drawTimer})
-        t->stop();
 }
 
-TProgramSettings& TMainFrame::Settings() { return *d->settings; }
-
-void TMainFrame::SetSettings(TProgramSettings* settings)
+void TMainFrame::ConnectParts()
 {
-    if (settings)
-        d->settings = settings;
+    TFolderTree* tree = FLayout->Tree();
+    connect(tree, &TFolderTree::FolderSelected, this, [this](const QString& folder) { DirTreeChange(folder); });
+    connect(&FFolderChangedTimer, &QTimer::timeout, this, [this] { FolderChangedTimerTimer(); });
+    connect(&FTreeSyncTimer, &QTimer::timeout, this, [this] { TreeSynchronizeTimerTimer(); });
+    connect(&FRegularCheckTimer, &QTimer::timeout, this, [this] { RegularCheckTimerTimer(); });
+
+    // The listing tells; the player and the status bar follow.
+    connect(FListing, &TFileListing::MovieFocused, this, [this](int row) { Guarded([&] { MovieFocused(row); }); });
+    connect(FListing, &TFileListing::PlayingIndexChanged, this, [this](int row) {
+        FPlayer->SetListPosition(row, FListing->FolderCount(), FListing->FileCount());
+    });
+    connect(FListing, &TFileListing::NoMovieToPlay, this, [this] { ClearCurrentMovie(); });
+    connect(FListing, &TFileListing::FolderActivated, this, [this](const QString& path) { OpenFolderViaTree(path); });
+    connect(FListing, &TFileListing::CountsTextChanged, FLayout->CountsPanel(), &QLabel::setText);
+
+    // The player tells; the list and the window follow.
+    connect(FPlayer, &TPlayerPanel::PreviousFileRequested, this, [this] { PreviousFile(FSettings->RepeatMode); });
+    connect(FPlayer, &TPlayerPanel::NextFileRequested, this, [this] { NextFile(FSettings->RepeatMode); });
+    connect(FPlayer, &TPlayerPanel::OpenFolderInFileManagerRequested, this, [this] { OpenFolderInFileManager(); });
+    connect(FPlayer, &TPlayerPanel::FocusBackToList, this, [this] { FocusIfActive(ActiveListView()); });
+    connect(FPlayer, &TPlayerPanel::NowPlayingTextChanged, this, &TMainFrame::NowPlayingTextChanged);
+    connect(FPlayer, &TPlayerPanel::WindowCaptionChanged, this, [this](const QString& caption) {
+        if (window() != this)
+            window()->setWindowTitle(caption);
+        emit WindowCaptionChanged(caption);
+    });
+    connect(FPlayer->ViewToggleButton(), &QToolButton::clicked, this, [this] { ToggleView(); });
+
+    // The frame's own bars.
+    for (ViewStyle style : {SmallIcons, Report, Thumbnails})
+        connect(FLayout->ViewStyleButton(style), &QToolButton::clicked, this, [this, style] { SetViewStyle(style); });
+    connect(FLayout->RefreshButton(), &QToolButton::clicked, this, [this] {
+        const QString current = CurrentFolder();
+        if (current == QStringLiteral("*"))
+            ListFolder(QString());
+        else if (!current.isEmpty())
+            OpenFolderNow(current);
+    });
+    connect(FLayout->UpButton(), &QToolButton::clicked, this, [this] {
+        const QString current = CurrentFolder();
+        if (current.isEmpty() || current == QStringLiteral("*") || current == u"/")
+            return;
+        const QString folder = WithoutTrailingSeparator(current);
+        FListing->SetItemToFocus(folder, true);
+        OpenFolderViaTree(QFileInfo(folder).path());
+    });
+    QComboBox* location = FLayout->LocationBox();
+    connect(location->lineEdit(), &QLineEdit::returnPressed, this, [this, location] {
+        const QString text = location->currentText().trimmed();
+        if (!text.isEmpty() && QFileInfo(text).isDir())
+            OpenFolderViaTree(text);
+    });
+    connect(location, &QComboBox::activated, this, [this, location](int index) {
+        const QString text = location->itemText(index);
+        if (QFileInfo(text).isDir() && WithTrailingSeparator(text) != CurrentFolder())
+            OpenFolderViaTree(text);
+    });
 }
+
+TProgramSettings& TMainFrame::Settings() { return *FSettings; }
+TFileListing& TMainFrame::Listing() { return *FListing; }
+TPlayerPanel& TMainFrame::Player() { return *FPlayer; }
+TFrameLayout& TMainFrame::Layout() { return *FLayout; }
+TThumbWorker& TMainFrame::Worker() { return *FWorker; }
+
+TThumbnailDatabase* TMainFrame::DatabaseInUse() { return FDatabaseOn ? FDatabase.get() : nullptr; }
+
+void TMainFrame::UpdateReady()
+{
+    const bool ready = MainWindowReady();
+    FListing->SetReady(ready);
+    FPlayer->SetReady(ready);
+    FPlayer->SetInitialised(FInitialised);
+}
+
+void TMainFrame::ApplyThumbSize(int index)
+{
+    FListing->SetThumbSizeIndex(index);
+    const QSignalBlocker quiet(FLayout->SizeCombo());
+    FLayout->SizeCombo()->setCurrentIndex(FListing->ThumbSizeIndex());
+}
+
+// ---- Start-up and closing ----
 
 void TMainFrame::Initialise()
 {
     Guarded([&] {
-        TProgramSettings& s = *d->settings;
+        TProgramSettings& s = *FSettings;
         const int style = s.BrowserType;
-        d->fileNamesHidden = !s.ShowFileName;
-        d->typeNames = {QStringLiteral("N/A"), QStringLiteral("SWF")};
-        d->model->SetTypeNames(d->typeNames);
-        d->supportedExtensions.clear();
-        if (s.BrowserContent != 1)
-            d->supportedExtensions.insert(QStringLiteral(".SWF"));
+        FListing->ReadSettings();
 
         // The thumbnail size kept with the cached pictures wins over the setting.
         int sizeIndex = s.ThumbnailSize;
-        if (d->databaseOn) {
-            const int stored = OpenThumbnailDatabase();
+        if (FDatabaseOn) {
+            int stored = -1;
+            Guarded([&] { stored = FDatabase->OpenAtStartup(s.ThumbnailSize); });
             if (stored >= 0)
                 sizeIndex = stored;
         }
-        d->ApplyThumbSize(sizeIndex);
+        ApplyThumbSize(sizeIndex);
         if (!s.LastFolderRoot.isEmpty()) {
             if (QFileInfo(s.LastFolderRoot).isDir())
-                d->tree->Model()->SetRoot(s.LastFolderRoot);
+                FLayout->Tree()->Model()->SetRoot(s.LastFolderRoot);
             else
                 s.LastFolderRoot.clear();
         }
 
-        d->currentFolder.clear();
-        d->currentFile.clear();
+        FListing->SetCurrentFolder(QString());
         LoadFolderHistory();
-        d->ApplyListHints();
-        SetSortComboSilently(s.LastSortOrder);
+        FListing->SetSortOrderFromSettings();
+        FPlayer->ReadSettings();
 
-        {
-            // The desktop's volume is shown, not set back.
-            const QSignalBlocker muted(d->soundLevel);
-            d->soundLevel->setValue(GetSystemVolume());
-        }
-        d->chkAudio->setChecked(s.SpeakerEnabled);
-        TFlashPlayerControl::SetSoundEnabled(s.SpeakerEnabled);
-        d->speakerOn->setVisible(s.SpeakerEnabled);
-        d->speakerOff->setVisible(!s.SpeakerEnabled);
-        d->checkOriginalSize->setChecked(s.OriginalSize);
-
-        d->style = style == 0 ? SmallIcons : Thumbnails; // anything but a known style: thumbnails
+        // Anything but a known style: thumbnails.
         const ViewStyle wanted = style == 0 ? SmallIcons : style == 1 ? Report : Thumbnails;
-        d->style = ViewStyle(-1);
+        FListing->ForgetViewStyle();
         SetViewStyle(wanted);
-        d->positionTimer.start();
-        d->regularCheckTimer.start();
-        d->initialised = true;
+        FPlayer->StartTimers();
+        FRegularCheckTimer.start();
+        FInitialised = true;
+        UpdateReady();
     });
 }
 
 void TMainFrame::RestorePanelSizes()
 {
-    Guarded([&] {
-        const TProgramSettings& s = *d->settings;
-        QWidget* win = window() != this ? window() : this;
-        const int left = std::min(win->width() - d->thumbWidth - 50, std::max(s.LeftPanelW, 1));
-        const int preview = std::min(win->height() - 150, std::max(s.ImageMainPanelH, 5));
-        const int total = std::max(d->mainSplitter->width(), win->width());
-        d->mainSplitter->setSizes({std::max(left, 1), std::max(total - left, 1)});
-        const int leftHeight = std::max(d->leftSplitter->height(), win->height() - 28);
-        d->leftSplitter->setSizes({std::max(leftHeight - preview, 1), std::max(preview, 5)});
-    });
+    Guarded([&] { FLayout->RestorePanelSizes(*FSettings, FListing->ThumbWidth()); });
 }
 
 void TMainFrame::SaveFrameState()
 {
     Guarded([&] {
-        TProgramSettings& s = *d->settings;
+        TProgramSettings& s = *FSettings;
         StopBackgroundWork();
-        CloseThumbnailDatabase();
-        d->positionTimer.stop();
-        d->regularCheckTimer.stop();
-        const int sizeIndex = d->sizeCombo->currentIndex();
-        if (sizeIndex >= 0 && sizeIndex <= 4)
-            s.ThumbnailSize = sizeIndex;
-        const QString treeFolder = d->tree->SelectedFolder();
+        Guarded([&] { FDatabase->Close(); });
+        FPlayer->StopTimers();
+        FRegularCheckTimer.stop();
+        s.ThumbnailSize = FListing->ThumbSizeIndex();
+        const QString treeFolder = FLayout->Tree()->SelectedFolder();
         if (!treeFolder.isEmpty())
             s.ImageViewerPath = treeFolder;
-        s.SpeakerEnabled = d->chkAudio->isChecked();
-        s.OriginalSize = d->checkOriginalSize->isChecked();
-        if (IsBrowserView()) {
-            s.LeftPanelW = d->leftPanel->width();
-            s.ImageMainPanelH = d->imageMainPanel->height();
-        } else if (d->rememberedLeftWidth > 0 && d->rememberedLeftWidth < width()) {
-            s.LeftPanelW = d->rememberedLeftWidth;
-        }
+        FPlayer->SaveSettings();
+        FLayout->SavePanelSizes(s, width());
         SaveFolderHistory();
         ClearCurrentMovie();
-        if (d->fpc) {
-            delete d->fpc;
-            d->fpc = nullptr;
-        }
-        d->listTag = 1;
-        d->model->Clear();
-        d->nameMap.clear();
-        d->listTag = 0;
+        FPlayer->DestroyControl();
+        FListing->Close();
     });
 }
 
-void TMainFrame::SetMainWindowReady(bool ready) { d->mainWindowReady = ready; }
-bool TMainFrame::MainWindowReady() const { return d->Ready(); }
-bool TMainFrame::Initialised() const { return d->initialised; }
-
-void TMainFrame::StopBackgroundWork()
+void TMainFrame::SetMainWindowReady(bool ready)
 {
-    // Pumps events while the worker ends: it hands its results to this thread through blocking
-    // calls.
-    TUpdateThumbsThread::StopBackgroundWork(d->workerFlags);
+    FMainWindowReady = ready;
+    UpdateReady();
 }
 
-// ---- Folder history of the location box ----
+bool TMainFrame::MainWindowReady() const { return FInitialised && FMainWindowReady; }
+bool TMainFrame::Initialised() const { return FInitialised; }
 
-void TMainFrame::LoadFolderHistory()
+void TMainFrame::StopBackgroundWork() { FWorker->Stop(); }
+
+void TMainFrame::RegularCheckTimerTimer()
 {
-    QFile file(SettingsFolder() + kHistoryFileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!MainWindowReady())
         return;
-    QStringList folders;
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (!line.isEmpty() && !folders.contains(line))
-            folders.append(line);
-    }
-    d->locationBox->clear();
-    d->locationBox->addItems(folders);
-    d->locationBox->setCurrentIndex(-1);
-    d->locationBox->clearEditText();
+    Guarded([&] {
+        ReloadIfChanged();
+        SyncCurrentIndex();
+    });
 }
 
-void TMainFrame::SaveFolderHistory()
+// ---- View ----
+
+TMainFrame::ViewStyle TMainFrame::CurrentViewStyle() const { return FListing->CurrentViewStyle(); }
+
+void TMainFrame::SetViewStyle(ViewStyle style)
 {
-    QStringList folders;
-    for (int i = 0; i < d->locationBox->count() && folders.size() < 50; ++i)
-        folders.append(d->locationBox->itemText(i));
-    QSaveFile file(SettingsFolder() + kHistoryFileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    FListing->SetViewStyle(style);
+    FLayout->ShowViewStyle(FListing->CurrentViewStyle());
+}
+
+bool TMainFrame::IsFullScreen() const { return false; }
+bool TMainFrame::IsWindowedView() const { return !IsFullScreen() && !FLayout->BrowserShown(); }
+bool TMainFrame::IsBrowserView() const { return !IsFullScreen() && FLayout->BrowserShown(); }
+QAbstractItemView* TMainFrame::ActiveListView() const { return FListing->ActiveView(); }
+QWidget* TMainFrame::DialogOwnerHandle() const { return window(); }
+
+void TMainFrame::ToggleView()
+{
+    Guarded([&] {
+        const bool browser = FLayout->ToggleView();
+        emit ViewToggled(browser);
+        if (browser) {
+            ScrollSelectionIntoView();
+            const QString current = CurrentFolder();
+            if (FLayout->Tree()->SelectedFolder() != current && QFileInfo(current).isDir())
+                FTreeSyncTimer.start(100);
+            FocusIfActive(ActiveListView());
+        }
+    });
+}
+
+// ---- Operations spanning the parts ----
+
+void TMainFrame::SelectIndexAfterRemoval(int index) { FListing->SelectIndexAfterRemoval(index); }
+void TMainFrame::EnsureFocusedSelected() { FListing->EnsureFocusedSelected(); }
+void TMainFrame::ScrollSelectionIntoView() { FListing->ScrollSelectionIntoView(); }
+void TMainFrame::ShowEmptyNotice(bool on) { FListing->ShowEmptyNotice(on); }
+void TMainFrame::ShowRetrievingNotice(bool on) { FListing->ShowRetrievingNotice(on); }
+void TMainFrame::RevealList() { FListing->RevealList(); }
+QString TMainFrame::FocusedItemPath() const { return FListing->FocusedItemPath(); }
+bool TMainFrame::FocusedIsFolder() const { return FListing->FocusedIsFolder(); }
+int TMainFrame::FirstFocusedOrSelectedIndex() const { return FListing->FirstFocusedOrSelectedIndex(); }
+int TMainFrame::FirstVisibleIndex() const { return FListing->FirstVisibleIndex(); }
+void TMainFrame::SetSortComboSilently(int order) { FListing->SetSortComboSilently(order); }
+void TMainFrame::SortList(int order) { FListing->SortList(order, FPlayer->CurrentFile()); }
+
+void TMainFrame::OpenFolderInFileManager()
+{
+    const QString current = CurrentFolder();
+    if (!current.isEmpty() && QFileInfo(current).isDir())
+        OpenWithShell(current);
+}
+
+// ---- Player ----
+
+// The user focused a movie in the list: play it unless it is the one playing.
+void TMainFrame::MovieFocused(int row)
+{
+    const TMyMCThumbnailPtr item = FListing->Model()->Item(row);
+    if (!item || item->FullPath() == FPlayer->CurrentFile())
         return;
-    file.write(folders.join(u'\n').toUtf8());
-    if (!folders.isEmpty())
-        file.write("\n");
-    file.commit();
+    FListing->SetPlayingIndex(row);
+    FPlayer->OpenMovie(item->FullPath(), item->FileSize, item->FileDate, false);
+}
+
+void TMainFrame::OpenMovie(const QString& path, qint64 size, double date, bool force)
+{
+    FPlayer->OpenMovie(path, size, date, force);
+}
+
+void TMainFrame::ClearCurrentMovie() { FPlayer->ClearCurrentMovie(); }
+void TMainFrame::Play() { FPlayer->Play(); }
+void TMainFrame::Pause() { FPlayer->Pause(); }
+void TMainFrame::StopMovie() { FPlayer->StopMovie(); }
+void TMainFrame::NextFile(bool wrap) { Guarded([&] { FListing->NextFile(wrap, IsBrowserView()); }); }
+void TMainFrame::PreviousFile(bool wrap) { Guarded([&] { FListing->PreviousFile(wrap, IsBrowserView()); }); }
+void TMainFrame::SelectFirstFile() { FListing->SelectFirstFile(IsBrowserView()); }
+void TMainFrame::SelectLastFile() { FListing->SelectLastFile(IsBrowserView()); }
+
+void TMainFrame::SelectFileItem(int index, bool select, bool makeVisible)
+{
+    FListing->SelectFileItem(index, select, makeVisible);
+}
+
+void TMainFrame::SyncCurrentIndex() { FListing->SyncPlayingIndex(FPlayer->CurrentFile()); }
+bool TMainFrame::ReloadIfChanged() { return FPlayer->ReloadIfChanged(); }
+void TMainFrame::UpdateCaptions() { FPlayer->UpdateCaptions(); }
+void TMainFrame::UpdatePlayerStatus() { FPlayer->UpdatePlayerStatus(); }
+TFlashPlayerControl* TMainFrame::PlayerControl() const { return FPlayer->PlayerControl(); }
+
+bool TMainFrame::SelectAndPlayFile(const QString& path, bool scroll)
+{
+    bool played = false;
+    Guarded([&] {
+        const int row = FListing->IndexOfMovie(path);
+        if (row < 0 || !IsExistingFile(path))
+            return;
+        const TMyMCThumbnailPtr item = FListing->Model()->Item(row);
+        SelectFileItem(row, true, scroll);
+        OpenMovie(path, item->FileSize, item->FileDate, false);
+        played = true;
+    });
+    return played;
 }
 
 // ---- State ----
 
-QString TMainFrame::CurrentFolder() const { return d->currentFolder; }
-QString TMainFrame::RequestedFolder() const { return d->requestedFolder; }
-QString TMainFrame::CurrentFile() const { return d->currentFile; }
-QString TMainFrame::ShownFile() const { return d->shownFile; }
-int TMainFrame::CurrentIndex() const { return d->currentIndex; }
-QString TMainFrame::CountsText() const { return d->countsText; }
-QString TMainFrame::PlayerStatusText() const { return d->playerStatus; }
-QString TMainFrame::NowPlayingText() const { return d->nowPlaying; }
-QString TMainFrame::WindowCaption() const { return d->caption; }
-int TMainFrame::ThumbWidth() const { return d->thumbWidth; }
-int TMainFrame::ThumbHeight() const { return d->thumbHeight; }
-bool TMainFrame::DatabaseOn() const { return d->databaseOn; }
-bool TMainFrame::StopRequested() const { return d->workerFlags.StopRequested; }
-QString TMainFrame::ItemToFocus() const { return d->itemToFocus; }
-void TMainFrame::SetItemToFocus(const QString& path) { d->itemToFocus = path; }
-TFileListModel* TMainFrame::ListModel() const { return d->model; }
-TFlashPlayerControl* TMainFrame::PlayerControl() const { return d->fpc; }
+QString TMainFrame::CurrentFolder() const { return FListing->CurrentFolder(); }
+QString TMainFrame::RequestedFolder() const { return FRequestedFolder; }
+QString TMainFrame::CurrentFile() const { return FPlayer->CurrentFile(); }
+QString TMainFrame::ShownFile() const { return FPlayer->ShownFile(); }
+int TMainFrame::CurrentIndex() const { return FListing->PlayingIndex(); }
+QString TMainFrame::CountsText() const { return FListing->CountsText(); }
+QString TMainFrame::PlayerStatusText() const { return FPlayer->PlayerStatusText(); }
+QString TMainFrame::NowPlayingText() const { return FPlayer->NowPlayingText(); }
+QString TMainFrame::WindowCaption() const { return FPlayer->WindowCaption(); }
+int TMainFrame::ThumbWidth() const { return FListing->ThumbWidth(); }
+int TMainFrame::ThumbHeight() const { return FListing->ThumbHeight(); }
+bool TMainFrame::DatabaseOn() const { return FDatabaseOn; }
+bool TMainFrame::StopRequested() const { return FWorker->StopRequested(); }
+QString TMainFrame::ItemToFocus() const { return FListing->ItemToFocus(); }
+void TMainFrame::SetItemToFocus(const QString& path) { FListing->SetItemToFocus(path); }
+TFileListModel* TMainFrame::ListModel() const { return FListing->Model(); }

@@ -1,49 +1,65 @@
 #pragma once
-// The main frame: the whole working surface of the main window (folder tree, file list with its
-// tool bars, player panel, transport bar) and the timers and shared state behind it.
+// The main frame: the whole working surface of the main window. A thin owner that creates the
+// parts, places them (TFrameLayout), wires them to each other and keeps the program's operation
+// names in one place:
+//     TFileListing   (browser/)  the file list: items, views, selection, sorting, cached pictures
+//     TPlayerPanel   (player/)   the player, the transport bar, captions and status line
+//     TThumbWorker   (thumbs/)   the thumbnail worker's run state; TFrameThumbsHost is its host
+//     TThumbnailDatabase (thumbs/) the thumbnail cache
+//     TFrameLayout   (frame/)    panels, tree, tool bar, location bar, status bar, view toggle
+// The frame itself keeps the navigation state (requested folder, the tree's timers, the location
+// history) until the navigation part takes it over.
 //
 // The main window creates exactly one frame in its start-up sequence:
-//     frame = new TMainFrame(this);          // then put it into the central panel
+//     frame = new TMainFrame(&settings);     // then put it into the central panel
 //     frame->Initialise();                   // database, size, sort order, volume, view
 //     frame->RestorePanelSizes();            // after it is placed
 //     frame->SetMainWindowReady(true);
 //     frame->OpenStartFolder(path);          // or OpenFolderWithoutTree + SelectAndPlayFile
-// and on closing calls frame->SaveFrameState() before writing the settings.
-//
-// Every public entry guards itself: nothing throws out of it.
+// and on closing calls SetMainWindowReady(false), then SaveFrameState() before writing the
+// settings. Every public entry guards itself: nothing throws out of it.
+// Thread: UI thread only.
+
+#include "browser/filelisting.h"
 
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
 
 class QAbstractItemView;
-class TMainWin;
-class TProgramSettings;
-class TFlashPlayerControl;
 class TFileListModel;
-class TFrameUi;
-class TFolderTree;
-class QTimer;
+class TFlashPlayerControl;
+class TFrameLayout;
+class TFrameThumbsHost;
+class TPlayerPanel;
+class TProgramSettings;
+class TThumbnailDatabase;
+class TThumbWorker;
 
 class TMainFrame : public QWidget {
     Q_OBJECT
 public:
-    struct Impl; // defined in frame/mainframe_p.h, for the frame's own files
-
-    explicit TMainFrame(TMainWin* mainWin);
+    // `settings` is the program's settings object, read and written by every part; without one
+    // (tools, tests) the frame keeps its own.
+    explicit TMainFrame(TProgramSettings* settings, QWidget* parent = nullptr);
     ~TMainFrame() override;
 
-    // The settings object the frame reads and writes. The main window's own is used when the
-    // frame was created with one; a frame without a main window (tools, tests) uses this one.
     TProgramSettings& Settings();
-    void SetSettings(TProgramSettings* settings);
+
+    // ---- The parts ----
+    TFileListing& Listing();
+    TPlayerPanel& Player();
+    TFrameLayout& Layout();
+    TThumbWorker& Worker();
 
     // ---- Start-up and closing ----
     void Initialise();
     void RestorePanelSizes();
     void SaveFrameState();
-    // The main window has finished its start-up: user events act from now on.
+    // The main window has finished its start-up (true) or begun closing (false): user events and
+    // the worker's calls act only in between.
     void SetMainWindowReady(bool ready);
     bool MainWindowReady() const;
     bool Initialised() const;
@@ -61,13 +77,18 @@ public:
     bool FocusedIsFolder() const;
     int FirstFocusedOrSelectedIndex() const;
     int FirstVisibleIndex() const;
+    // A folder change is waiting for the folder-changed timer (the tree moved, a navigation ran).
+    bool FolderChangePending() const;
 
     // ---- Sorting ----
     void SortList(int order);
     void SetSortComboSilently(int order);
 
     // ---- View styles and layout ----
-    enum ViewStyle { SmallIcons = 0, Report = 1, Thumbnails = 2 };
+    using ViewStyle = TFileListing::ViewStyle;
+    static constexpr ViewStyle SmallIcons = TFileListing::SmallIcons;
+    static constexpr ViewStyle Report = TFileListing::Report;
+    static constexpr ViewStyle Thumbnails = TFileListing::Thumbnails;
     void SetViewStyle(ViewStyle style);
     ViewStyle CurrentViewStyle() const;
     void ToggleView(); // browser <-> windowed
@@ -105,12 +126,12 @@ public:
     TFlashPlayerControl* PlayerControl() const;
 
     // ---- State other parts read ----
-    QString CurrentFolder() const;   // trailing '/', "*" for the drives, empty before the first listing
+    QString CurrentFolder() const; // trailing '/', "*" for the drives, empty before the first listing
     QString RequestedFolder() const;
     QString CurrentFile() const;
     QString ShownFile() const;
     int CurrentIndex() const;
-    QString CountsText() const;      // the status line's counts
+    QString CountsText() const; // the status line's counts
     QString PlayerStatusText() const;
     QString NowPlayingText() const;
     QString WindowCaption() const;
@@ -126,16 +147,42 @@ signals:
     // The main window shows these in its status bar and title.
     void NowPlayingTextChanged(const QString& text);
     void WindowCaptionChanged(const QString& caption);
+    // The browser view (true) or the windowed view (false) is shown now.
+    void ViewToggled(bool browserView);
 
 private:
-    void ConnectSignals();
+    void ConnectParts();
+    void UpdateReady();
+    void MovieFocused(int row);
     void DirTreeChange(const QString& folder);
-    int OpenThumbnailDatabase(); // the stored size index, -1 when none
-    void CloseThumbnailDatabase();
-    void LoadCachedThumbnails();
+    void FolderChangedTimerTimer();
+    void TreeSynchronizeTimerTimer();
+    void RegularCheckTimerTimer();
+    void RecordFolderInLocationBox(const QString& folder);
     void LoadFolderHistory();
     void SaveFolderHistory();
+    void ApplyThumbSize(int index);
+    QString FallbackFolder() const;
+    TThumbnailDatabase* DatabaseInUse();
 
-    friend class TMainFrameTestAccess;
-    std::unique_ptr<Impl> d;
+    TProgramSettings* FSettings = nullptr;
+    std::unique_ptr<TProgramSettings> FOwnSettings;
+    std::unique_ptr<TThumbnailDatabase> FDatabase;
+    std::unique_ptr<TThumbWorker> FWorker;
+    TFileListing* FListing = nullptr;
+    TPlayerPanel* FPlayer = nullptr;
+    TFrameLayout* FLayout = nullptr;
+    std::unique_ptr<TFrameThumbsHost> FThumbsHost;
+
+    // ---- Navigation state ----
+    QString FRequestedFolder;
+    QString FPendingFolder;
+    bool FTreeEventsEnabled = false;
+    bool FInFolderChange = false; // the folder-changed timer's handler runs
+    bool FInTreeSync = false;     // the tree-sync timer's handler runs
+    QTimer FFolderChangedTimer, FTreeSyncTimer, FRegularCheckTimer;
+
+    bool FDatabaseOn = true;
+    bool FInitialised = false;
+    bool FMainWindowReady = false;
 };

@@ -1,15 +1,25 @@
 #pragma once
-// The frame's side of the thumbnail worker: what the worker reads and calls, and the keys and
-// slider handling of the lists and the transport bar that the frame installs on its widgets.
+// The frame's side of the thumbnail worker: what the worker reads (the listing's items and facts,
+// the database) and what it calls (repaint, draw an item, the status bar's gauge).
+// Owns nothing; the frame owns the parts it reaches.
+// Thread: every function is called on the UI thread (the worker calls through blocking hand-overs).
 
-#include "frame/mainframe.h"
 #include "thumbs/updatethumbsthread.h"
 
-#include <QObject>
+#include <functional>
+
+class QProgressBar;
+class TFileListing;
+class TProgramSettings;
+class TThumbnailDatabase;
+class TThumbWorker;
 
 class TFrameThumbsHost final : public TThumbsHost {
 public:
-    explicit TFrameThumbsHost(TMainFrame::Impl& frame) : p(frame) {}
+    // `database` answers the database in use, or null while the cache is off; `ready` whether the
+    // window is ready for the worker's calls.
+    TFrameThumbsHost(TThumbWorker& worker, TFileListing& listing, const TProgramSettings& settings,
+                     QProgressBar& gauge, std::function<TThumbnailDatabase*()> database, std::function<bool()> ready);
 
     TThumbWorkerFlags& WorkerFlags() override;
     bool MainWindowReady() const override;
@@ -25,21 +35,10 @@ public:
     void SetThumbGauge(int maximum, int value) override;
 
 private:
-    TMainFrame::Impl& p;
-};
-
-// Left/Right wrapping in the thumbnail view, and the transport bar's mouse and wheel handling.
-class TFrameInputFilter final : public QObject {
-public:
-    TFrameInputFilter(TMainFrame::Impl& frame, QObject* parent) : QObject(parent), p(frame) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    bool ListKey(QEvent* event);
-    bool SeekSliderEvent(QEvent* event);
-    bool VolumeSliderEvent(QEvent* event);
-
-    TMainFrame::Impl& p;
+    TThumbWorker& FWorker;
+    TFileListing& FListing;
+    const TProgramSettings& FSettings;
+    QProgressBar& FGauge;
+    std::function<TThumbnailDatabase*()> FDatabase;
+    std::function<bool()> FReady;
 };

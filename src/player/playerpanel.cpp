@@ -1,402 +1,318 @@
-// The player panel: opening the focused movie, the transport buttons, captions and status line.
-#include "frame/mainframe_p.h"
+// The player panel: opening a movie, the transport, the captions and the status line.
+#include "player/playerpanel.h"
 
-#include "app/mainwin.h"
-#include "browser/folderscan.h"
+#include "fileops/busycursor.h"
+#include "fileops/datetimevalue.h"
 #include "fileops/filetests.h"
+#include "fileops/guarded.h"
 #include "fileops/texthelpers.h"
 #include "player/flashplayercontrol.h"
 #include "player/position.h"
+#include "player/systemvolume.h"
+#include "settings/programsettings.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QCursor>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QLocale>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace {
 const QString kProductCaption = QStringLiteral("Lumenkite Flash Player");
 const QString kProductVersion = QStringLiteral("2.2");
-
-template <typename F>
-void Guarded(F&& f)
-{
-    try {
-        f();
-    } catch (...) {
-    }
-}
+const QStringList kTypeNames{QStringLiteral("N/A"), QStringLiteral("SWF")};
 } // namespace
 
-// The list's focused item changed: play it when it is a movie other than the one playing.
-void TMainFrame::Impl::ListViewChange(int row)
+TPlayerPanel::TPlayerPanel(TProgramSettings& settings, QWidget* parent) : QObject(parent), FSettings(settings)
 {
-    if (!Ready() || listTag == 1 || q->IsFullScreen())
-        return;
-    const TMyMCThumbnailPtr item = model->Item(row);
-    if (!item || item->IsFolder || item->Deleted)
-        return;
-    const QString path = item->FullPath();
-    if (path == currentFile)
-        return;
-    currentIndex = row;
-    TBusyCursor busy;
-    q->OpenMovie(path, item->FileSize, item->FileDate, false);
+    BuildTransportBar(parent);
+    BuildPreview(parent);
+    BuildPopupMenu(parent);
+    ConnectWidgets();
+    FPositionTimer.setInterval(500);
+    connect(&FPositionTimer, &QTimer::timeout, this, [this] { Guarded([&] { UpdatePosition(); }); });
 }
 
-void TMainFrame::OpenMovie(const QString& path, qint64 size, double date, bool force)
+TPlayerPanel::~TPlayerPanel()
 {
-    try {
+    FPositionTimer.stop();
+}
+
+QWidget* TPlayerPanel::TransportBar() const { return FControlPanel; }
+QWidget* TPlayerPanel::PreviewPanel() const { return FImageMainPanel; }
+QToolButton* TPlayerPanel::ViewToggleButton() const { return FBntTree; }
+QMenu* TPlayerPanel::PopupMenu() const { return FPopupMenu; }
+void TPlayerPanel::SetReady(bool ready) { FReady = ready; }
+void TPlayerPanel::SetInitialised(bool initialised) { FInitialised = initialised; }
+void TPlayerPanel::StartTimers() { FPositionTimer.start(); }
+void TPlayerPanel::StopTimers() { FPositionTimer.stop(); }
+
+void TPlayerPanel::ReadSettings()
+{
+    {
+        // The desktop's volume is shown, not set back.
+        const QSignalBlocker muted(FSoundLevel);
+        FSoundLevel->setValue(GetSystemVolume());
+    }
+    FChkAudio->setChecked(FSettings.SpeakerEnabled);
+    TFlashPlayerControl::SetSoundEnabled(FSettings.SpeakerEnabled);
+    FSpeakerOn->setVisible(FSettings.SpeakerEnabled);
+    FSpeakerOff->setVisible(!FSettings.SpeakerEnabled);
+    FCheckOriginalSize->setChecked(FSettings.OriginalSize);
+}
+
+void TPlayerPanel::SaveSettings()
+{
+    FSettings.SpeakerEnabled = FChkAudio->isChecked();
+    FSettings.OriginalSize = FCheckOriginalSize->isChecked();
+}
+
+void TPlayerPanel::SetListPosition(int index, int folderCount, int fileCount)
+{
+    FListIndex = index;
+    FFolderCount = folderCount;
+    FFileCount = fileCount;
+    UpdateCaptions();
+}
+
+// ---- The movie ----
+
+void TPlayerPanel::ResetFacts()
+{
+    FCurrentFile.clear();
+    FShownFile.clear();
+    FCurrentFileSize = 0;
+    FCurrentFileDate = 0;
+    FCurrentDateText.clear();
+    FPictureWidth = FPictureHeight = FTypeIndex = 0;
+}
+
+void TPlayerPanel::OpenMovie(const QString& path, qint64 size, double date, bool force)
+{
+    const bool done = Guarded([&] {
         // Exact: two files whose names differ only in case are two movies here.
-        if (!force && path.trimmed() == d->currentFile.trimmed())
+        if (!force && path.trimmed() == FCurrentFile.trimmed())
             return;
         if (!IsExistingFile(path)) {
-            d->currentFile.clear();
-            d->shownFile.clear();
-            d->currentFileSize = 0;
-            d->currentFileDate = 0;
-            d->currentDateText.clear();
-            d->pictureWidth = d->pictureHeight = d->typeIndex = 0;
+            ResetFacts();
             UpdatePlayerStatus();
             return;
         }
-        d->loading = true;
+        TBusyCursor busy;
+        FLoading = true;
         WaitWhileLocked(path);
-        d->currentFile = path;
-        d->CreatePlayerControl();
+        FCurrentFile = path;
+        CreatePlayerControl();
         Guarded([&] {
-            d->fpc->SetMovie(path);
-            if (d->fpc->FrameNum() >= 0) {
-                d->fpc->SetScaleMode(d->checkOriginalSize->isChecked() ? TFlashPlayerControl::ScaleNoScale
+            FControl->SetMovie(path);
+            if (FControl->FrameNum() >= 0) {
+                FControl->SetScaleMode(FCheckOriginalSize->isChecked() ? TFlashPlayerControl::ScaleNoScale
                                                                        : TFlashPlayerControl::ScaleShowAll);
-                d->fpc->Play();
+                FControl->Play();
             }
         });
-        d->shownFile = path;
-        d->currentFileSize = size > 0 ? size : FileSizeOf(path);
-        d->currentFileDate = date > 0 ? date : FileDateTime(path);
-        d->currentDateText = FormatItemDate(d->currentFileDate);
-        d->pictureWidth = d->pictureHeight = 0;
+        FShownFile = path;
+        FCurrentFileSize = size > 0 ? size : FileSizeOf(path);
+        FCurrentFileDate = date > 0 ? date : FileDateTime(path);
+        FCurrentDateText = FormatItemDate(FCurrentFileDate);
+        FPictureWidth = FPictureHeight = 0;
         UpdateCaptions();
-        d->loading = false;
+        FLoading = false;
         UpdatePlayerStatus();
-        d->UpdatePosition();
-    } catch (...) {
-        d->loading = false;
-    }
+        UpdatePosition();
+    });
+    if (!done)
+        FLoading = false;
 }
 
 // A fresh control per movie: nothing of the previous movie survives.
-void TMainFrame::Impl::CreatePlayerControl()
+void TPlayerPanel::CreatePlayerControl()
 {
-    if (fpc) {
-        Guarded([&] {
-            if (fpc->IsPlaying())
-                fpc->StopPlay();
-        });
-        // Later, not now: this may run inside one of the old control's own handlers (its menu).
-        fpc->hide();
-        fpc->setParent(nullptr);
-        fpc->deleteLater();
-        fpc = nullptr;
-    }
-    fpc = new TFlashPlayerControl(imagePanel);
-    fpc->setObjectName(QStringLiteral("FPC"));
-    fpc->SetQuality(1);
-    fpc->SetMenu(false);
-    imagePanel->layout()->addWidget(fpc);
-    fpc->show();
-    QObject::connect(fpc, &TFlashPlayerControl::OnMouseDown, q,
-                     [this](Qt::MouseButton button, Qt::KeyboardModifiers, int, int) {
-                         if (button == Qt::RightButton && !secondMonitorCaption->isVisible())
-                             ShowFilePopupMenu(QCursor::pos());
-                     });
+    DestroyControl();
+    FControl = new TFlashPlayerControl(FImagePanel);
+    FControl->setObjectName(QStringLiteral("FPC"));
+    FControl->SetQuality(1);
+    FControl->SetMenu(false);
+    FImagePanel->layout()->addWidget(FControl);
+    FControl->show();
+    connect(FControl, &TFlashPlayerControl::OnMouseDown, this,
+            [this](Qt::MouseButton button, Qt::KeyboardModifiers, int, int) {
+                if (button == Qt::RightButton && !FSecondMonitorCaption->isVisible())
+                    FPopupMenu->popup(QCursor::pos());
+            });
 }
 
-void TMainFrame::ClearCurrentMovie()
+void TPlayerPanel::DestroyControl()
 {
-    d->currentFile.clear();
-    d->shownFile.clear();
-    d->currentFileSize = 0;
-    d->currentFileDate = 0;
-    d->currentDateText.clear();
-    d->pictureWidth = d->pictureHeight = d->typeIndex = 0;
-    d->loading = false;
+    if (!FControl)
+        return;
+    Guarded([&] {
+        if (FControl->IsPlaying())
+            FControl->StopPlay();
+    });
+    // Later, not now: this may run inside one of the old control's own handlers (its menu).
+    FControl->hide();
+    FControl->setParent(nullptr);
+    FControl->deleteLater();
+    FControl = nullptr;
+}
+
+void TPlayerPanel::ClearCurrentMovie()
+{
+    ResetFacts();
+    FLoading = false;
     UpdatePlayerStatus();
 }
 
-void TMainFrame::UpdateCaptions()
+bool TPlayerPanel::ReloadIfChanged()
+{
+    bool reloaded = false;
+    Guarded([&] {
+        if (FCurrentFileDate != 0 && !FCurrentFile.isEmpty() && IsExistingFile(FCurrentFile)
+            && FileDateTime(FCurrentFile) != FCurrentFileDate) {
+            OpenMovie(FCurrentFile, 0, 0, true);
+            reloaded = true;
+        }
+    });
+    return reloaded;
+}
+
+// ---- Captions and status ----
+
+void TPlayerPanel::UpdateCaptions()
 {
     QString nowPlaying;
     QString caption;
-    if (!d->shownFile.isEmpty()) {
-        const QString name = QFileInfo(d->currentFile).fileName();
-        const int position = d->currentIndex + 1 - d->folderCount;
+    if (!FShownFile.isEmpty()) {
+        const QString name = QFileInfo(FCurrentFile).fileName();
+        const int position = FListIndex + 1 - FFolderCount;
         QString counter;
-        if (d->currentIndex >= 0 && position <= d->fileCount && d->fileCount > 0)
-            counter = QStringLiteral("[ %1 / %2 ]").arg(position).arg(d->fileCount);
+        if (FListIndex >= 0 && position <= FFileCount && FFileCount > 0)
+            counter = QStringLiteral("[ %1 / %2 ]").arg(position).arg(FFileCount);
         nowPlaying = name + u' ' + counter;
         caption = name + QStringLiteral("  -  ") + kProductCaption + u' ' + kProductVersion;
     } else {
         caption = kProductCaption + u' ' + kProductVersion;
     }
-    if (nowPlaying != d->nowPlaying) {
-        d->nowPlaying = nowPlaying;
-        if (d->mainWin)
-            d->mainWin->SetFilePanelText(nowPlaying);
+    if (nowPlaying != FNowPlaying) {
+        FNowPlaying = nowPlaying;
         emit NowPlayingTextChanged(nowPlaying);
     }
-    if (caption != d->caption) {
-        d->caption = caption;
-        if (d->mainWin)
-            d->mainWin->setWindowTitle(caption);
-        else if (window() != this)
-            window()->setWindowTitle(caption);
+    if (caption != FCaption) {
+        FCaption = caption;
         emit WindowCaptionChanged(caption);
     }
 }
 
-void TMainFrame::UpdatePlayerStatus()
+void TPlayerPanel::UpdatePlayerStatus()
 {
-    if (d->loading || !d->initialised)
+    if (FLoading || !FInitialised)
         return;
-    if (d->shownFile.isEmpty())
+    if (FShownFile.isEmpty())
         UpdateCaptions();
     const QLocale locale;
-    const double megapixels = double(d->pictureWidth) * double(d->pictureHeight) / 1000000.0;
+    const double megapixels = double(FPictureWidth) * double(FPictureHeight) / 1000000.0;
     QString line = QStringLiteral("%1 x %2 (%3MP)")
-                       .arg(d->pictureWidth)
-                       .arg(d->pictureHeight)
+                       .arg(FPictureWidth)
+                       .arg(FPictureHeight)
                        .arg(locale.toString(megapixels, 'f', 2));
-    if (d->typeIndex >= 0 && d->typeIndex < d->typeNames.size())
-        line += u' ' + d->typeNames[d->typeIndex];
-    else if (d->typeIndex >= 50)
+    if (FTypeIndex >= 0 && FTypeIndex < kTypeNames.size())
+        line += u' ' + kTypeNames[FTypeIndex];
+    else if (FTypeIndex >= 50)
         line += QStringLiteral(" VIDEO");
-    if (d->currentFileSize > 0)
-        line += QStringLiteral("   ") + FormatFileSize(QStringLiteral(" "), d->currentFileSize) + QStringLiteral("   ")
-                + d->currentDateText;
+    if (FCurrentFileSize > 0)
+        line += QStringLiteral("   ") + FormatFileSize(QStringLiteral(" "), FCurrentFileSize) + QStringLiteral("   ")
+                + FCurrentDateText;
     else
         line += QStringLiteral("   ");
-    d->playerStatus = line;
-    d->imageStatusText->setText(line);
+    FPlayerStatus = line;
+    FImageStatusText->setText(line);
 }
 
 // ---- Transport ----
 
-void TMainFrame::Play()
+void TPlayerPanel::Play()
 {
     Guarded([&] {
-        if (d->fpc && IsExistingFile(d->fpc->Movie()))
-            d->fpc->Play();
-        d->UpdatePosition();
+        if (FControl && IsExistingFile(FControl->Movie()))
+            FControl->Play();
+        UpdatePosition();
     });
 }
 
-void TMainFrame::Pause()
+void TPlayerPanel::Pause()
 {
     Guarded([&] {
-        if (d->fpc)
-            d->fpc->Stop();
-        d->UpdatePosition();
+        if (FControl)
+            FControl->Stop();
+        UpdatePosition();
     });
 }
 
-void TMainFrame::StopMovie()
+void TPlayerPanel::StopMovie()
 {
     Guarded([&] {
-        if (d->fpc && IsExistingFile(d->fpc->Movie()) && d->fpc->FrameNum() > 0) {
-            d->fpc->Rewind();
-            d->fpc->StopPlay();
-            d->UpdatePosition();
+        if (FControl && IsExistingFile(FControl->Movie()) && FControl->FrameNum() > 0) {
+            FControl->Rewind();
+            FControl->StopPlay();
+            UpdatePosition();
         }
     });
 }
 
-void TMainFrame::Impl::UpdatePosition()
+void TPlayerPanel::UpdatePosition()
 {
     // While the user holds the seek slider, the slider and label follow the mouse, not the movie.
-    if (!Ready() || seeking)
+    if (!Ready() || FSeeking)
         return;
-    const bool exists = fpc && IsExistingFile(fpc->Movie());
-    const transport::TPositionView view = transport::positionView(
-        exists, fpc ? fpc->FrameNum() : -1, fpc ? fpc->TotalFrames() : 0, fpc && fpc->IsPlaying());
-    bntPlay->setEnabled(view.playEnabled);
-    bntPause->setEnabled(view.pauseEnabled);
-    bntStop->setEnabled(view.stopEnabled);
-    posSlider->setEnabled(view.sliderEnabled);
-    posSlider->setMaximum(view.sliderMaximum);
-    posSlider->setValue(view.sliderValue);
-    posLabel->setText(view.label);
+    const bool exists = FControl && IsExistingFile(FControl->Movie());
+    const transport::TPositionView view =
+        transport::positionView(exists, FControl ? FControl->FrameNum() : -1, FControl ? FControl->TotalFrames() : 0,
+                                FControl && FControl->IsPlaying());
+    FBntPlay->setEnabled(view.playEnabled);
+    FBntPause->setEnabled(view.pauseEnabled);
+    FBntStop->setEnabled(view.stopEnabled);
+    FPosSlider->setEnabled(view.sliderEnabled);
+    FPosSlider->setMaximum(view.sliderMaximum);
+    FPosSlider->setValue(view.sliderValue);
+    FPosLabel->setText(view.label);
 }
 
-void TMainFrame::NextFile(bool wrap)
+// A change of the seek slider seeks only while the user holds it; the timer's own updates pass.
+void TPlayerPanel::SeekSliderChange(int value)
 {
-    TBusyCursor busy;
+    if (!FSeeking || !FControl)
+        return;
     Guarded([&] {
-        const int count = d->model->Count();
-        const int index = d->currentIndex;
-        if (index < 0 || index >= count) {
-            SelectFirstFile();
-            return;
+        if (transport::isSeekableFrame(value, FControl->TotalFrames())) {
+            FPosLabel->setText(transport::frameCounterText(value, FPosSlider->maximum()));
+            FControl->SetFrameNum(value);
         }
-        const TMyMCThumbnailPtr next = d->model->Item(index + 1);
-        if (next && !next->IsFolder)
-            SelectFileItem(index + 1, true, IsBrowserView());
-        else if (wrap)
-            SelectFirstFile();
     });
 }
 
-void TMainFrame::PreviousFile(bool wrap)
+void TPlayerPanel::SeekToFrame(int value, bool play)
 {
-    TBusyCursor busy;
-    Guarded([&] {
-        const int count = d->model->Count();
-        const int index = d->currentIndex;
-        if (index < 0 || index > count) {
-            SelectFirstFile();
-            return;
-        }
-        const TMyMCThumbnailPtr previous = d->model->Item(index - 1);
-        if (index > 0 && previous && !previous->IsFolder)
-            SelectFileItem(index - 1, true, IsBrowserView());
-        else if (wrap)
-            SelectLastFile();
-    });
-}
-
-void TMainFrame::SelectFirstFile()
-{
-    const auto& items = d->model->Items();
-    for (size_t i = 0; i < items.size(); ++i)
-        if (!items[i]->IsFolder && IsExistingFile(items[i]->FullPath())) {
-            SelectFileItem(int(i), true, IsBrowserView());
-            return;
-        }
-    ClearCurrentMovie();
-}
-
-void TMainFrame::SelectLastFile()
-{
-    const auto& items = d->model->Items();
-    for (size_t i = items.size(); i-- > 0;)
-        if (!items[i]->IsFolder && IsExistingFile(items[i]->FullPath())) {
-            SelectFileItem(int(i), true, IsBrowserView());
-            return;
-        }
-    ClearCurrentMovie();
-}
-
-void TMainFrame::SelectFileItem(int index, bool select, bool makeVisible)
-{
-    if (index < 0 || index >= d->model->Count())
+    if (!FControl || !transport::isSeekableFrame(value, FControl->TotalFrames()))
         return;
-    const int oldTag = d->listTag;
-    d->listTag = 1;
-    d->selection->clearSelection();
-    d->listTag = oldTag == 1 ? 0 : oldTag;
-    d->SetCurrentRow(index, false); // the change handler opens the movie
-    if (select) {
-        d->SelectRowsOnly(index);
-        d->currentIndex = index;
-        UpdateCaptions();
-    }
-    if (makeVisible)
-        d->ScrollRowIntoView(index, false);
-    d->listTag = oldTag;
+    FPosLabel->setText(transport::frameCounterText(value, FPosSlider->maximum()));
+    FControl->SetFrameNum(value);
+    if (play)
+        FControl->Play();
 }
 
-void TMainFrame::SyncCurrentIndex()
+void TPlayerPanel::UpdatePopupMenu()
 {
-    const int row = d->FocusedRow();
-    const TMyMCThumbnailPtr item = d->model->Item(row);
-    if (item && !item->IsFolder && !item->Deleted && item->FullPath() == d->currentFile && row != d->currentIndex) {
-        d->currentIndex = row;
-        UpdateCaptions();
-    }
-}
-
-bool TMainFrame::ReloadIfChanged()
-{
-    try {
-        if (d->currentFileDate != 0 && !d->currentFile.isEmpty() && IsExistingFile(d->currentFile)
-            && FileDateTime(d->currentFile) != d->currentFileDate) {
-            OpenMovie(d->currentFile, 0, 0, true);
-            return true;
-        }
-    } catch (...) {
-    }
-    return false;
-}
-
-// ---- The player's popup menu ----
-
-void TMainFrame::Impl::BuildFilePopupMenu()
-{
-    filePopupMenu = new QMenu(q);
-    filePopupMenu->setObjectName(QStringLiteral("FilePopupMenu"));
-    // Full screen comes with its own window; its entries stay disabled until then.
-    menuFullScreenFirst = filePopupMenu->addAction(QStringLiteral("Full Screen"));
-    menuFullScreenFirst->setShortcut(QKeySequence(Qt::Key_Return));
-    filePopupMenu->addSeparator();
-    menuPlay = filePopupMenu->addAction(QStringLiteral("Play"), q, &TMainFrame::Play);
-    menuPause = filePopupMenu->addAction(QStringLiteral("Pause"), q, &TMainFrame::Pause);
-    menuStop = filePopupMenu->addAction(QStringLiteral("Stop"), q, &TMainFrame::StopMovie);
-    filePopupMenu->addSeparator();
-    menuPrevious = filePopupMenu->addAction(QStringLiteral("Previous File"), q,
-                                            [this] { q->PreviousFile(settings->RepeatMode); });
-    menuPrevious->setShortcut(QKeySequence(Qt::Key_PageUp));
-    menuNext = filePopupMenu->addAction(QStringLiteral("Next File"), q, [this] { q->NextFile(settings->RepeatMode); });
-    menuNext->setShortcut(QKeySequence(Qt::Key_PageDown));
-    filePopupMenu->addSeparator();
-    QMenu* external = filePopupMenu->addMenu(QStringLiteral("Open with External Program"));
-    external->addSeparator();
-    external->addAction(QStringLiteral("Add/Remove Programs"))->setEnabled(false);
-    QAction* explorer = filePopupMenu->addAction(QStringLiteral("Open Windows Explorer "), q,
-                                                 &TMainFrame::OpenFolderInFileManager);
-    explorer->setShortcut(QKeySequence(Qt::Key_W));
-    filePopupMenu->addSeparator();
-    QAction* copy = filePopupMenu->addAction(QStringLiteral("Copy to Folder..."));
-    copy->setShortcut(QKeySequence(Qt::Key_C));
-    QAction* move = filePopupMenu->addAction(QStringLiteral("Move to Folder..."));
-    move->setShortcut(QKeySequence(Qt::Key_M));
-    filePopupMenu->addSeparator();
-    QAction* del = filePopupMenu->addAction(QStringLiteral("Delete"));
-    del->setShortcut(QKeySequence(Qt::Key_Delete));
-    QAction* rename = filePopupMenu->addAction(QStringLiteral("Rename"));
-    rename->setShortcut(QKeySequence(Qt::Key_F2));
-    QAction* properties = filePopupMenu->addAction(QStringLiteral("File Properties"));
-    filePopupMenu->addSeparator();
-    menuFullScreenLast = filePopupMenu->addAction(QStringLiteral("Full Screen"));
-    menuFullScreenLast->setShortcut(QKeySequence(Qt::Key_Return));
-    // Shortcuts are shown, not bound here: the keys belong to the list and the main menu.
-    for (QAction* action : filePopupMenu->actions())
-        action->setShortcutContext(Qt::WidgetShortcut);
-    menuFileActions = {external->menuAction(), explorer};
-    // File operations of their own, wired by their owners.
-    for (QAction* later : {copy, move, del, rename, properties, menuFullScreenFirst, menuFullScreenLast})
-        later->setEnabled(false);
-    external->menuAction()->setEnabled(false);
-    QObject::connect(filePopupMenu, &QMenu::aboutToShow, q, [this] { UpdateFilePopupMenu(); });
-}
-
-void TMainFrame::Impl::UpdateFilePopupMenu()
-{
-    menuPlay->setEnabled(bntPlay->isEnabled());
-    menuPause->setEnabled(bntPause->isEnabled());
-    menuStop->setEnabled(bntStop->isEnabled());
-    menuPrevious->setEnabled(bntPrevious->isEnabled());
-    menuNext->setEnabled(bntNext->isEnabled());
-    const bool haveFile = !currentFile.isEmpty() && IsExistingFile(currentFile);
-    menuFileActions.at(1)->setEnabled(haveFile); // the external programs join once wired
-}
-
-void TMainFrame::Impl::ShowFilePopupMenu(const QPoint& globalPos)
-{
-    filePopupMenu->popup(globalPos);
+    FMenuPlay->setEnabled(FBntPlay->isEnabled());
+    FMenuPause->setEnabled(FBntPause->isEnabled());
+    FMenuStop->setEnabled(FBntStop->isEnabled());
+    FMenuPrevious->setEnabled(FBntPrevious->isEnabled());
+    FMenuNext->setEnabled(FBntNext->isEnabled());
+    // The external programs join once wired.
+    FMenuFileManager->setEnabled(!FCurrentFile.isEmpty() && IsExistingFile(FCurrentFile));
 }

@@ -1,7 +1,6 @@
 #include "thumbs/thumbdrawing.h"
 
-#include "app/programsettings.h"
-#include "browser/filelistmodel.h"
+#include "settings/programsettings.h"
 #include "fileops/datetimevalue.h"
 #include "fileops/texthelpers.h"
 
@@ -368,7 +367,7 @@ TMyMCThumbnail *TThumbnailDelegate::itemOf(const QModelIndex &index) const
         return nullptr;
     if (m_accessor)
         return m_accessor(index);
-    return static_cast<TMyMCThumbnail *>(index.data(TFileListModel::ItemRole).value<void *>());
+    return static_cast<TMyMCThumbnail *>(index.data(kListItemRole).value<void *>());
 }
 
 namespace {

@@ -10,34 +10,6 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-namespace {
-
-// Turns the sound switch off for one grab and restores it however the grab ends.
-class SoundMute
-{
-public:
-    explicit SoundMute(const TSoundSwitch &sound) : m_sound(sound)
-    {
-        if (m_sound.isOn && m_sound.setOn && m_sound.isOn()) {
-            m_sound.setOn(false);
-            m_restore = true;
-        }
-    }
-    ~SoundMute()
-    {
-        if (m_restore)
-            m_sound.setOn(true);
-    }
-    SoundMute(const SoundMute &) = delete;
-    SoundMute &operator=(const SoundMute &) = delete;
-
-private:
-    const TSoundSwitch &m_sound;
-    bool m_restore = false;
-};
-
-} // namespace
-
 TThumbGrabber::TThumbGrabber(QSize thumbSize, TFrameSource source)
     : m_thumbSize(thumbSize), m_source(std::move(source))
 {
@@ -71,18 +43,15 @@ QImage TThumbGrabber::placeholder(QSize thumbSize, const QString &path)
 TGrabResult TThumbGrabber::grabMovie(const QString &path) const
 {
     TGrabResult result;
-    {
-        SoundMute mute(m_sound);
-        if (m_source) {
-            const TMovieFrame frame = m_source(path, m_thumbSize, QDeadlineTimer(m_budgetMs));
-            result.failed = !frame.readable;
-            if (frame.loaded) {
-                result.frameCount = frame.frameCount;
-                result.frameValid = 1;
-            }
-            if (!frame.picture.isNull() && frame.picture.width() > 1)
-                result.picture = frame.picture;
+    if (m_source) {
+        const TMovieFrame frame = m_source(path, m_thumbSize, QDeadlineTimer(m_budgetMs));
+        result.failed = !frame.readable;
+        if (frame.loaded) {
+            result.frameCount = frame.frameCount;
+            result.frameValid = 1;
         }
+        if (!frame.picture.isNull() && frame.picture.width() > 1)
+            result.picture = frame.picture;
     }
     if (result.picture.isNull()) {
         result.picture = placeholder(m_thumbSize, path);

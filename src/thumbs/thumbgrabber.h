@@ -13,12 +13,6 @@
 // something simpler in tests.
 using TFrameSource = std::function<TMovieFrame(const QString &path, QSize size, QDeadlineTimer deadline)>;
 
-// The process-wide sound switch of the player control, as the grab sees it.
-struct TSoundSwitch {
-    std::function<bool()> isOn;
-    std::function<void(bool)> setOn;
-};
-
 // Outcome of grabbing one movie.
 struct TGrabResult {
     QImage picture;     // the fitted frame, or the placeholder; never null
@@ -39,8 +33,6 @@ public:
     QSize thumbSize() const { return m_thumbSize; }
     // The longest a single movie may take to load and render before it gets the placeholder.
     void setTimeBudget(int milliseconds) { m_budgetMs = milliseconds; }
-    // The grab turns the switch off while it runs, and on again afterwards if it was on.
-    void setSoundSwitch(TSoundSwitch soundSwitch) { m_sound = std::move(soundSwitch); }
 
     TGrabResult grabMovie(const QString &path) const;
 
@@ -58,6 +50,5 @@ public:
 private:
     QSize m_thumbSize;
     TFrameSource m_source;
-    TSoundSwitch m_sound;
     int m_budgetMs = 3000;
 };

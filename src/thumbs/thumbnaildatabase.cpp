@@ -2,6 +2,7 @@
 
 #include "fileops/datetimevalue.h"
 #include "fileops/filetests.h"
+#include "fileops/pathhelpers.h"
 #include "thumbs/jpegcodec.h"
 #include "thumbs/sqlitestatement.h"
 #include "thumbs/tinydberror.h"
@@ -24,11 +25,6 @@ const QString kSettings = QStringLiteral("DBSettings");
 QString CacheTableName(int number)
 {
     return QStringLiteral("Cache") + QString::number(number);
-}
-
-QString WithTrailingSlash(const QString &folder)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
 // A quoted filter literal: the quotes of the text doubled.
@@ -120,7 +116,7 @@ TThumbnailDatabase::~TThumbnailDatabase()
 
 void TThumbnailDatabase::LoadLocation(const QString &settingsFolder)
 {
-    m_settingsFolder = WithTrailingSlash(settingsFolder);
+    m_settingsFolder = WithTrailingSeparator(settingsFolder);
     m_databaseOn = true;
     m_locationLine.clear();
     QFile file(m_settingsFolder + kLocationFileName);
@@ -134,12 +130,12 @@ void TThumbnailDatabase::LoadLocation(const QString &settingsFolder)
         m_databaseOn = false;
     }
     if (!line.isEmpty() && QFileInfo(line).isDir())
-        m_locationLine = WithTrailingSlash(line);
+        m_locationLine = WithTrailingSeparator(line);
 }
 
 bool TThumbnailDatabase::WriteLocationFile(const QString &settingsFolder, bool databaseOn, const QString &folder)
 {
-    const QString settings = WithTrailingSlash(settingsFolder);
+    const QString settings = WithTrailingSeparator(settingsFolder);
     const QString path = settings + kLocationFileName;
     const bool defaultFolder =
         folder.isEmpty() || QDir::cleanPath(folder) == QDir::cleanPath(settings);
@@ -147,7 +143,7 @@ bool TThumbnailDatabase::WriteLocationFile(const QString &settingsFolder, bool d
         return !QFileInfo::exists(path) || QFile::remove(path);
     QString line = databaseOn ? QString() : QStringLiteral("*");
     if (!defaultFolder)
-        line += WithTrailingSlash(folder);
+        line += WithTrailingSeparator(folder);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

@@ -19,8 +19,8 @@
 // One thread at a time may use an instance (the UI thread, or the worker while the UI thread
 // leaves the database alone).
 
-#include "browser/mcthumbnail.h"
-#include "browser/namemap.h"
+#include "thumbs/mcthumbnail.h"
+#include "thumbs/namemap.h"
 #include "thumbs/tinydatabase.h"
 #include "thumbs/tinytable.h"
 

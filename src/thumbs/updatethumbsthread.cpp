@@ -1,7 +1,6 @@
 #include "thumbs/updatethumbsthread.h"
 
 #include "fileops/filetests.h"
-#include "player/flashplayercontrol.h"
 #include "thumbs/folderpictures.h"
 #include "thumbs/jpegcodec.h"
 #include "thumbs/thumbnaildatabase.h"
@@ -23,12 +22,6 @@ struct Visit {
 };
 
 } // namespace
-
-TSoundSwitch TThumbsHost::SoundSwitch() const
-{
-    return {[] { return TFlashPlayerControl::SoundEnabled(); },
-            [](bool on) { TFlashPlayerControl::SetSoundEnabled(on); }};
-}
 
 template <typename Work> bool TUpdateThumbsThread::onUi(Work &&work)
 {
@@ -57,7 +50,6 @@ TUpdateThumbsThread::TUpdateThumbsThread(TThumbsHost &host, bool skipCachePhase)
     m_items = host.ListItems();
     m_names = host.ListNameMap();
     m_facts = host.ListingFacts();
-    m_grabber.setSoundSwitch(host.SoundSwitch());
 }
 
 TUpdateThumbsThread::~TUpdateThumbsThread()

@@ -11,8 +11,8 @@
 // Movie frames are rendered on the worker thread (the engine allows it); every change to list
 // items, bitmaps, the gauge and database rows is made on the UI thread through blocking calls.
 
-#include "browser/mcthumbnail.h"
-#include "browser/namemap.h"
+#include "thumbs/mcthumbnail.h"
+#include "thumbs/namemap.h"
 #include "thumbs/thumbgrabber.h"
 
 #include <QSize>
@@ -70,10 +70,9 @@ public:
     // The status-bar gauge.
     virtual void SetThumbGauge(int maximum, int value) = 0;
 
-    // How movie frames are made; the engine by default.
+    // How movie frames are made; the engine by default (each grab plays its movie on a player of
+    // its own with the volume at zero, so the user's sound switch is never touched).
     virtual TFrameSource FrameSource() const { return renderMovieThumbnailFrame; }
-    // The process-wide sound switch; the player control's by default.
-    virtual TSoundSwitch SoundSwitch() const;
 };
 
 class TUpdateThumbsThread : public QThread

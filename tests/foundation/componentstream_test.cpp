@@ -1,4 +1,4 @@
-#include "app/componentstream.h"
+#include "settings/componentstream.h"
 
 #include <gtest/gtest.h>
 

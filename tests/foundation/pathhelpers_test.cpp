@@ -22,9 +22,9 @@ struct HelperTable {
 TEST(PathHelpers, UnaryHelpersByTable)
 {
     const std::vector<HelperTable> tables = {
-        {"WithTrailingBackslash", &WithTrailingBackslash,
+        {"WithTrailingSeparator", &WithTrailingSeparator,
          {{"", ""}, {"/", "/"}, {"/a", "/a/"}, {"/a/", "/a/"}, {"a b", "a b/"}}},
-        {"WithoutTrailingBackslash", &WithoutTrailingBackslash,
+        {"WithoutTrailingSeparator", &WithoutTrailingSeparator,
          {{"", ""}, {"/", "/"}, {"/a/", "/a"}, {"/a", "/a"}, {"/a/b/", "/a/b"}, {"ab/", "ab"}}},
         {"FolderDisplayName", &FolderDisplayName,
          {{"/", "/"}, {"/home/me/clips/", "clips"}, {"/home/me/clips", "clips"},

@@ -1,5 +1,5 @@
-#include "app/programsettings.h"
-#include "app/settingsfolder.h"
+#include "settings/programsettings.h"
+#include "settings/settingsfolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,7 +7,7 @@
 #include <QTest>
 #include <QTemporaryDir>
 
-#include "app/settingsfolder.h"
+#include "settings/settingsfolder.h"
 #include "swf/movie.h"
 
 #include <fcntl.h>

@@ -1,8 +1,12 @@
 #pragma once
 // Shared pieces of the frame tests: a frame over a private settings folder, and fixture folders.
 
+#include "../support/findwidget.h"
+#include "browser/filelistmodel.h"
+#include "browser/foldertree.h"
 #include "frame/mainframe.h"
-#include "frame/mainframe_p.h"
+#include "player/playerpanel.h"
+#include "settings/programsettings.h"
 
 #include <QDateTime>
 #include <QString>
@@ -16,12 +20,6 @@
 // Readable failure messages.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 inline void PrintTo(const QStringList& list, std::ostream* os) { PrintTo(list.join(QStringLiteral(", ")), os); }
-
-// Reaches the frame's widgets the way a user would press them.
-class TMainFrameTestAccess {
-public:
-    static TMainFrame::Impl& Of(TMainFrame& frame) { return *frame.d; }
-};
 
 // Writes a file of `size` bytes with the given modification time (local), creating folders.
 void WriteFixtureFile(const QString& path, qint64 size, const QDateTime& modified = {});
@@ -39,7 +37,12 @@ protected:
     void TearDown() override;
     // Settings are read at initialisation; tests that need others create the frame themselves.
     void MakeFrame(const std::function<void(TProgramSettings&)>& configure = {});
-    TMainFrame::Impl& P() { return TMainFrameTestAccess::Of(*frame); }
+    // The frame's widget called `name`, as a user finds it on the screen.
+    template <typename T>
+    T* W(const char* name) const
+    {
+        return FindWidget<T>(frame.get(), name);
+    }
     QString Dir(const QString& sub = {}) const { return dir.path() + u'/' + sub; }
     QStringList ListedNames() const;
 

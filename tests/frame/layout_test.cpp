@@ -24,65 +24,65 @@ TEST_F(LayoutTest, SavedLeftPanelWiderThanTheWindowLeavesRoomForTheList)
         s.ImageMainPanelH = 4000;
     });
     Pump(10);
-    EXPECT_LE(P().leftPanel->width(), frame->width() - frame->ThumbWidth() - 50);
-    EXPECT_GE(P().shellPanel->width(), frame->ThumbWidth() + 50 - P().mainSplitter->handleWidth());
-    EXPECT_LE(P().imageMainPanel->height(), frame->height() - 150);
+    EXPECT_LE(W<QWidget>("LeftPanel")->width(), frame->width() - frame->ThumbWidth() - 50);
+    EXPECT_GE(W<QWidget>("ShellPanel")->width(), frame->ThumbWidth() + 50 - W<QSplitter>("MainSplitter")->handleWidth());
+    EXPECT_LE(W<QWidget>("ImageMainPanel")->height(), frame->height() - 150);
 }
 
 TEST_F(LayoutTest, ClosingInWindowedViewKeepsTheWidthFromBefore)
 {
     MakeFrame([](TProgramSettings& s) { s.LeftPanelW = 300; });
     Pump(10);
-    const int before = P().leftPanel->width();
+    const int before = W<QWidget>("LeftPanel")->width();
     ASSERT_TRUE(frame->IsBrowserView());
-    P().bntTree->click();
+    W<QToolButton>("ViewToggleButton")->click();
     Pump(10);
     EXPECT_TRUE(frame->IsWindowedView());
-    EXPECT_FALSE(P().shellPanel->isVisible());
-    EXPECT_FALSE(P().tree->isVisible());
-    EXPECT_EQ(P().bntTree->toolTip(), QStringLiteral("Switch to Browser View"));
-    EXPECT_GT(P().leftPanel->width(), before); // the player fills the frame
+    EXPECT_FALSE(W<QWidget>("ShellPanel")->isVisible());
+    EXPECT_FALSE(W<TFolderTree>("DirTree")->isVisible());
+    EXPECT_EQ(W<QToolButton>("ViewToggleButton")->toolTip(), QStringLiteral("Switch to Browser View"));
+    EXPECT_GT(W<QWidget>("LeftPanel")->width(), before); // the player fills the frame
     frame->SaveFrameState();
     EXPECT_EQ(frame->Settings().LeftPanelW, before);
 
-    P().bntTree->click();
+    W<QToolButton>("ViewToggleButton")->click();
     Pump(10);
     EXPECT_TRUE(frame->IsBrowserView());
-    EXPECT_TRUE(P().shellPanel->isVisible());
-    EXPECT_EQ(P().leftPanel->width(), before);
-    EXPECT_EQ(P().bntTree->toolTip(), QStringLiteral("Switch to Windowed View"));
+    EXPECT_TRUE(W<QWidget>("ShellPanel")->isVisible());
+    EXPECT_EQ(W<QWidget>("LeftPanel")->width(), before);
+    EXPECT_EQ(W<QToolButton>("ViewToggleButton")->toolTip(), QStringLiteral("Switch to Windowed View"));
 }
 
 TEST_F(LayoutTest, TransportBarFollowsItsWidth)
 {
     MakeFrame();
-    const int w = P().controlPanel->width();
+    const int w = W<QWidget>("ImageControlPanel")->width();
     const int a = 15; // the view toggle is visible
     struct { QWidget* widget; int left; } lefts[] = {
-        {P().bntPlay, 10},          {P().bntPause, 34},           {P().bntStop, 59},
-        {P().bntPrevious, 84},      {P().bntNext, 107},           {P().posSlider, 131},
-        {P().bntTree, w - 44},      {P().bntFullScreen2, w - 20}, {P().checkOriginalSize, w + a - 110},
-        {P().soundLevel, w + a - 202}, {P().speakerOn, w + a - 213}, {P().chkAudio, w + a - 235},
-        {P().posLabel, w + a - 330},
+        {W<QToolButton>("PlayButton"), 10},          {W<QToolButton>("PauseButton"), 34},           {W<QToolButton>("StopButton"), 59},
+        {W<QToolButton>("PreviousButton"), 84},      {W<QToolButton>("NextButton"), 107},           {W<QSlider>("SeekSlider"), 131},
+        {W<QToolButton>("ViewToggleButton"), w - 44},      {W<QToolButton>("FullScreenButton"), w - 20}, {W<QCheckBox>("OriginalSizeCheck"), w + a - 110},
+        {W<QSlider>("VolumeSlider"), w + a - 202}, {W<QLabel>("SpeakerOn"), w + a - 213}, {W<QCheckBox>("AudioCheck"), w + a - 235},
+        {W<QLabel>("PositionLabel"), w + a - 330},
     };
     for (const auto& l : lefts)
         EXPECT_EQ(l.widget->x(), l.left) << l.widget->toolTip().toStdString();
-    EXPECT_EQ(P().posSlider->width(), w + a - 131 - 320);
+    EXPECT_EQ(W<QSlider>("SeekSlider")->width(), w + a - 131 - 320);
 }
 
 TEST_F(LayoutTest, NarrowToolBarHidesTheViewButtons)
 {
     MakeFrame();
-    P().mainSplitter->setSizes({frame->width() - 120, 120});
+    W<QSplitter>("MainSplitter")->setSizes({frame->width() - 120, 120});
     Pump(10);
-    const int limit = P().toolBar->width() - 30;
-    for (QToolButton* b : {P().bntSmallIcons, P().bntReport, P().bntThumbnails, P().bntRefresh})
+    const int limit = W<QWidget>("ToolBar")->width() - 30;
+    for (QToolButton* b : {W<QToolButton>("SmallIconsButton"), W<QToolButton>("ReportButton"), W<QToolButton>("ThumbnailsButton"), W<QToolButton>("RefreshButton")})
         EXPECT_EQ(b->isVisible(), b->x() <= limit) << b->toolTip().toStdString();
-    EXPECT_FALSE(P().bntRefresh->isVisible()) << P().toolBar->width() << " " << P().bntRefresh->x() << " "
-                                              << P().shellPanel->minimumSizeHint().width();
-    P().mainSplitter->setSizes({200, frame->width() - 200});
+    EXPECT_FALSE(W<QToolButton>("RefreshButton")->isVisible()) << W<QWidget>("ToolBar")->width() << " " << W<QToolButton>("RefreshButton")->x() << " "
+                                              << W<QWidget>("ShellPanel")->minimumSizeHint().width();
+    W<QSplitter>("MainSplitter")->setSizes({200, frame->width() - 200});
     Pump(10);
-    EXPECT_TRUE(P().bntRefresh->isVisible());
+    EXPECT_TRUE(W<QToolButton>("RefreshButton")->isVisible());
 }
 
 TEST_F(LayoutTest, ViewStylesShareOneSelection)
@@ -92,16 +92,16 @@ TEST_F(LayoutTest, ViewStylesShareOneSelection)
     WriteFixtureFile(Dir(QStringLiteral("y.swf")), 5);
     MakeFrame([](TProgramSettings& s) { s.BrowserType = 1; });
     EXPECT_EQ(frame->CurrentViewStyle(), TMainFrame::Report);
-    EXPECT_EQ(P().listStack->currentWidget(), P().reportView);
+    EXPECT_EQ(W<QStackedWidget>("ListStack")->currentWidget(), W<QTreeView>("ReportView"));
     frame->OpenFolderNow(dir.path());
     frame->SelectFileItem(2, true, false);
-    P().bntThumbnails->click();
+    W<QToolButton>("ThumbnailsButton")->click();
     EXPECT_EQ(frame->CurrentViewStyle(), TMainFrame::Thumbnails);
-    EXPECT_EQ(P().listView->viewMode(), QListView::IconMode);
-    EXPECT_EQ(P().listView->gridSize(), thumbCellLayout(frame->ThumbWidth(), false).iconSpacing);
+    EXPECT_EQ(W<QListView>("ListView")->viewMode(), QListView::IconMode);
+    EXPECT_EQ(W<QListView>("ListView")->gridSize(), thumbCellLayout(frame->ThumbWidth(), false).iconSpacing);
     EXPECT_EQ(frame->FocusedItemPath(), Dir(QStringLiteral("y.swf")));
-    P().bntSmallIcons->click();
-    EXPECT_EQ(P().listView->viewMode(), QListView::ListMode);
+    W<QToolButton>("SmallIconsButton")->click();
+    EXPECT_EQ(W<QListView>("ListView")->viewMode(), QListView::ListMode);
     EXPECT_EQ(frame->FirstFocusedOrSelectedIndex(), 2);
 }
 
@@ -114,8 +114,8 @@ TEST_F(LayoutTest, SaveWritesTheFrameSettings)
     });
     EXPECT_EQ(frame->ThumbWidth(), 120);
     EXPECT_EQ(frame->ThumbHeight(), 90);
-    P().chkAudio->setChecked(false);
-    P().checkOriginalSize->setChecked(true);
+    W<QCheckBox>("AudioCheck")->setChecked(false);
+    W<QCheckBox>("OriginalSizeCheck")->setChecked(true);
     frame->OpenFolderNow(dir.path());
     frame->SaveFrameState();
     EXPECT_FALSE(frame->Settings().SpeakerEnabled);

@@ -47,7 +47,7 @@ TEST_F(ListingTest, FolderListsFoldersFirstWithColumnsAndCounts)
     EXPECT_EQ(ListedNames(), (QStringList{"sub1", "sub2", "Sub10", "m1.swf", "m2.swf", "M10.swf"}));
     EXPECT_EQ(frame->CountsText(),
               QStringLiteral("3 Folders, 3 Files (%1)").arg(FormatFileSize(QStringLiteral(" "), 2048)));
-    EXPECT_EQ(P().countsPanel->text(), frame->CountsText());
+    EXPECT_EQ(W<QLabel>("CountsPanel")->text(), frame->CountsText());
 
     // Sizes in kilobytes rounded up; folders show only their date; facts not known yet stay empty.
     struct { int row; const char* type; const char* frames; const char* size; const char* date; } rows[] = {
@@ -113,15 +113,15 @@ TEST_F(ListingTest, FocusGoesToTheFirstMovieNeverToAFolder)
     MakeFrame([](TProgramSettings& s) { s.ShowHiddenFiles = false; });
     frame->OpenFolderNow(dir.path());
     EXPECT_EQ(frame->FocusedItemPath(), Dir(QStringLiteral("m1.swf")));
-    EXPECT_EQ(P().selection->selectedRows().size(), 1);
+    EXPECT_EQ(W<QListView>("ListView")->selectionModel()->selectedRows().size(), 1);
 
     // A folder of folders ends with nothing focused or selected and no notice.
     QDir(Dir(QStringLiteral("sub1"))).mkdir(QStringLiteral("inner"));
     frame->OpenFolderNow(Dir(QStringLiteral("sub1")));
     EXPECT_EQ(ListedNames(), QStringList{"inner"});
     EXPECT_TRUE(frame->FocusedItemPath().isEmpty());
-    EXPECT_FALSE(P().selection->hasSelection());
-    EXPECT_FALSE(P().emptyNotice->isVisible());
+    EXPECT_FALSE(W<QListView>("ListView")->selectionModel()->hasSelection());
+    EXPECT_FALSE(W<QLabel>("EmptyNotice")->isVisible());
 
     // An item asked for by path wins over the first movie, and it may be a folder.
     frame->SetItemToFocus(Dir(QStringLiteral("Sub10")));
@@ -137,9 +137,9 @@ TEST_F(ListingTest, FolderWithoutMoviesShowsTheEmptyNotice)
     MakeFrame();
     frame->OpenFolderNow(dir.path());
     EXPECT_EQ(frame->ListModel()->Count(), 0);
-    EXPECT_TRUE(P().emptyNotice->isVisible());
-    EXPECT_EQ(P().emptyNotice->text(), QStringLiteral("No supported files in the selected folder"));
-    EXPECT_FALSE(P().retrievingNotice->isVisible());
+    EXPECT_TRUE(W<QLabel>("EmptyNotice")->isVisible());
+    EXPECT_EQ(W<QLabel>("EmptyNotice")->text(), QStringLiteral("No supported files in the selected folder"));
+    EXPECT_FALSE(W<QLabel>("RetrievingNotice")->isVisible());
     EXPECT_TRUE(frame->CountsText().startsWith(QStringLiteral("0 Folders, 0 Files")));
 }
 
@@ -177,7 +177,7 @@ TEST_F(ListingTest, UnreadableFolderGivesEmptyList)
     MakeFrame();
     frame->OpenFolderNow(locked);
     EXPECT_EQ(frame->ListModel()->Count(), 0);
-    EXPECT_TRUE(P().emptyNotice->isVisible());
+    EXPECT_TRUE(W<QLabel>("EmptyNotice")->isVisible());
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
@@ -210,7 +210,7 @@ TEST_F(ListingTest, DrivesListingShowsMountedVolumes)
         sawRoot = sawRoot || item->ItemName == u"/";
     }
     EXPECT_TRUE(sawRoot);
-    EXPECT_TRUE(P().locationBox->currentText().isEmpty());
+    EXPECT_TRUE(W<QComboBox>("LocationBox")->currentText().isEmpty());
     const TFileListModel* model = frame->ListModel();
     EXPECT_TRUE(model->data(model->index(0, TFileListModel::ColDate), Qt::DisplayRole).toString().isEmpty());
 }
@@ -221,24 +221,25 @@ TEST_F(ListingTest, TreeSelectionListsThroughTheTimerAndListingMovesTheTree)
     MakeFrame();
     frame->OpenFolderNow(dir.path());
     // The listing put the tree on the folder without asking for a second listing.
-    EXPECT_EQ(P().tree->SelectedFolder(), dir.path() + u'/');
-    EXPECT_FALSE(P().folderChangedTimer.isActive());
+    EXPECT_EQ(W<TFolderTree>("DirTree")->SelectedFolder(), dir.path() + u'/');
+    EXPECT_FALSE(frame->FolderChangePending());
 
     // The user picks a sub-folder: nothing happens at once, the timer lists it.
-    const QModelIndex sub = P().tree->Model()->IndexOfPath(Dir(QStringLiteral("sub2")));
+    const QModelIndex sub = W<TFolderTree>("DirTree")->Model()->IndexOfPath(Dir(QStringLiteral("sub2")));
     ASSERT_TRUE(sub.isValid());
-    P().tree->selectionModel()->setCurrentIndex(sub, QItemSelectionModel::ClearAndSelect);
-    EXPECT_TRUE(P().folderChangedTimer.isActive());
+    W<TFolderTree>("DirTree")->selectionModel()->setCurrentIndex(sub, QItemSelectionModel::ClearAndSelect);
+    EXPECT_TRUE(frame->FolderChangePending());
     EXPECT_EQ(frame->CurrentFolder(), dir.path() + u'/');
     Pump(60);
     EXPECT_EQ(frame->CurrentFolder(), Dir(QStringLiteral("sub2/")));
 
     // Re-selecting what is shown lists nothing again.
-    P().tree->Tag = 1;
-    P().tree->SelectFolder(dir.path());
-    P().tree->Tag = 0;
-    P().tree->selectionModel()->setCurrentIndex(sub, QItemSelectionModel::ClearAndSelect);
-    EXPECT_FALSE(P().folderChangedTimer.isActive());
+    {
+        TFolderTree::TSilence quiet(W<TFolderTree>("DirTree"));
+        W<TFolderTree>("DirTree")->SelectFolder(dir.path());
+    }
+    W<TFolderTree>("DirTree")->selectionModel()->setCurrentIndex(sub, QItemSelectionModel::ClearAndSelect);
+    EXPECT_FALSE(frame->FolderChangePending());
 }
 
 TEST(FolderTreeModel, ArchivesAreNoFolders)

@@ -59,9 +59,9 @@ TEST_F(PlayerTest, NextAndPreviousWrapOnlyWithRepeat)
         frame->SelectFileItem(c.startRow, true, false);
         ASSERT_EQ(frame->CurrentIndex(), c.startRow);
         if (c.next)
-            P().bntNext->click();
+            W<QToolButton>("NextButton")->click();
         else
-            P().bntPrevious->click();
+            W<QToolButton>("PreviousButton")->click();
         EXPECT_EQ(frame->CurrentFile(), Movie(c.expected))
             << "repeat " << c.repeat << " row " << c.startRow << (c.next ? " next" : " previous");
         frame->SaveFrameState();
@@ -114,9 +114,9 @@ TEST_F(PlayerTest, MissingAndBrokenMoviesLeaveThePanelUsable)
     WriteFixtureFile(Dir(QStringLiteral("broken.swf")), 40);
     frame->OpenMovie(Dir(QStringLiteral("broken.swf")), 0, 0, false);
     EXPECT_EQ(frame->CurrentFile(), Dir(QStringLiteral("broken.swf")));
-    EXPECT_FALSE(P().bntPlay->isEnabled());
-    EXPECT_FALSE(P().bntPause->isEnabled());
-    EXPECT_EQ(P().posLabel->text(), QStringLiteral("0 / 0"));
+    EXPECT_FALSE(W<QToolButton>("PlayButton")->isEnabled());
+    EXPECT_FALSE(W<QToolButton>("PauseButton")->isEnabled());
+    EXPECT_EQ(W<QLabel>("PositionLabel")->text(), QStringLiteral("0 / 0"));
     frame->Play();
     frame->StopMovie();
     // Still usable: the next movie plays.
@@ -129,13 +129,13 @@ TEST_F(PlayerTest, TransportButtonsFollowThePlayer)
     MakeMovies();
     TFlashPlayerControl* fpc = frame->PlayerControl();
     ASSERT_TRUE(fpc->IsPlaying());
-    EXPECT_FALSE(P().bntPlay->isEnabled());
-    EXPECT_TRUE(P().bntPause->isEnabled());
-    P().bntPause->click();
+    EXPECT_FALSE(W<QToolButton>("PlayButton")->isEnabled());
+    EXPECT_TRUE(W<QToolButton>("PauseButton")->isEnabled());
+    W<QToolButton>("PauseButton")->click();
     EXPECT_FALSE(fpc->IsPlaying());
-    EXPECT_TRUE(P().bntPlay->isEnabled());
-    EXPECT_FALSE(P().bntPause->isEnabled());
-    P().bntPlay->click();
+    EXPECT_TRUE(W<QToolButton>("PlayButton")->isEnabled());
+    EXPECT_FALSE(W<QToolButton>("PauseButton")->isEnabled());
+    W<QToolButton>("PlayButton")->click();
     EXPECT_TRUE(fpc->IsPlaying());
 }
 
@@ -160,7 +160,7 @@ TEST_F(PlayerTest, ResortKeepsThePlayingMovieSelected)
     EXPECT_EQ(frame->CurrentIndex(), 2);
     EXPECT_EQ(frame->FocusedItemPath(), Movie('b'));
     EXPECT_EQ(frame->Settings().LastSortOrder, 5);
-    EXPECT_EQ(P().sortCombo->currentIndex(), 5);
+    EXPECT_EQ(W<QComboBox>("SortCombo")->currentIndex(), 5);
     frame->NextFile(false);
     EXPECT_EQ(frame->CurrentFile(), Movie('a'));
 
@@ -168,7 +168,7 @@ TEST_F(PlayerTest, ResortKeepsThePlayingMovieSelected)
     frame->SortList(3);
     frame->OpenFolderNow(dir.path());
     EXPECT_EQ(frame->Settings().LastSortOrder, 0);
-    EXPECT_EQ(P().sortCombo->currentText(), QStringLiteral("Filename"));
+    EXPECT_EQ(W<QComboBox>("SortCombo")->currentText(), QStringLiteral("Filename"));
 }
 
 TEST_F(PlayerTest, ColumnClicksSortAndToggle)
@@ -189,7 +189,7 @@ TEST_F(PlayerTest, ColumnClicksSortAndToggle)
     const qint64 sizeC = QFileInfo(Movie('c')).size();
     ASSERT_LT(sizeB, sizeC);
     for (const auto& c : clicks) {
-        P().ColumnClick(c.column);
+        frame->Listing().ColumnClick(c.column);
         EXPECT_EQ(frame->Settings().LastSortOrder, c.order);
         EXPECT_EQ(ListedNames(), c.names) << c.order;
     }

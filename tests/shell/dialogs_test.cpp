@@ -1,4 +1,4 @@
-#include "app/programsettings.h"
+#include "settings/programsettings.h"
 #include "dialogs/messagewithnomorebox.h"
 
 #include <QApplication>

@@ -1,8 +1,9 @@
 #include "app/mainwin.h"
 
-#include "app/programsettings.h"
-#include "app/settingsfolder.h"
+#include "settings/programsettings.h"
+#include "settings/settingsfolder.h"
 #include "dialogs/messagewithnomorebox.h"
+#include "frame/mainframe.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -111,16 +112,18 @@ TEST_F(MainWinTest, CommandLineRectangleAndStartFile)
 
 TEST_F(MainWinTest, PathFromAnotherInstanceIsIgnoredUntilReady)
 {
+    ASSERT_TRUE(QDir(folder).mkpath("movies"));
+    const QString movie = folder + QStringLiteral("movies/Фильм.swf");
+    touch(QStringLiteral("movies/Фильм.swf"), "FWS");
     TMainWin win({});
-    QSignalSpy spy(&win, &TMainWin::OpenFromAnotherInstance);
-    EXPECT_EQ(win.HandlePathMessage(QByteArray("/tmp\0ignored", 12)), 1);
-    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(win.HandlePathMessage((folder + "movies").toUtf8() + '\0' + "ignored"), 1);
+    EXPECT_EQ(win.Frame(), nullptr);
 
     start(win);
-    const QByteArray text = QStringLiteral("/tmp/Фильм.swf").toUtf8();
-    EXPECT_EQ(win.HandlePathMessage(text + '\0' + "tail"), 1);
-    ASSERT_EQ(spy.count(), 1);
-    EXPECT_EQ(spy[0][0].toString(), QStringLiteral("/tmp/Фильм.swf"));
+    // The text ends at the first zero; the file's folder is listed and the file chosen.
+    EXPECT_EQ(win.HandlePathMessage(movie.toUtf8() + '\0' + "tail"), 1);
+    EXPECT_EQ(win.Frame()->CurrentFolder(), folder + QStringLiteral("movies/"));
+    EXPECT_EQ(win.Frame()->CurrentFile(), movie);
 }
 
 bool gConfirmAsked = false;

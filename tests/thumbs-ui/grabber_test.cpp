@@ -118,24 +118,6 @@ TEST(ThumbGrabber, LargeFramesAreFittedKeepingAspect)
     }
 }
 
-TEST(ThumbGrabber, SoundSwitchIsOffDuringTheGrabAndRestored)
-{
-    for (const bool initiallyOn : {true, false}) {
-        bool on = initiallyOn;
-        int sets = 0;
-        bool onDuringGrab = true;
-        TThumbGrabber grabber(QSize(60, 45), [&](const QString &, QSize, QDeadlineTimer) {
-            onDuringGrab = on;
-            return TMovieFrame{};
-        });
-        grabber.setSoundSwitch({[&] { return on; }, [&](bool v) { on = v; ++sets; }});
-        grabber.grabMovie(QStringLiteral("x.swf"));
-        EXPECT_FALSE(onDuringGrab);
-        EXPECT_EQ(on, initiallyOn);
-        EXPECT_EQ(sets, initiallyOn ? 2 : 0);
-    }
-}
-
 // A frame source that knows three kinds of file by name: "bad*" cannot be read, "tall*" gives a
 // narrow red frame, anything else a full red frame.
 TMovieFrame fakeFrame(const QString &path, QSize size, QDeadlineTimer)

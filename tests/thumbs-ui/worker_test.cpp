@@ -1,3 +1,4 @@
+#include "player/flashplayercontrol.h"
 #include "thumbs/thumbnaildatabase.h"
 #include "thumbs/updatethumbsthread.h"
 
@@ -87,7 +88,6 @@ public:
         gaugeValue = value;
     }
     TFrameSource FrameSource() const override { return source; }
-    TSoundSwitch SoundSwitch() const override { return {}; }
 };
 
 // Runs events until the worker has ended; fails the test rather than hang.
@@ -158,6 +158,35 @@ TEST(ThumbWorker, StopRequestEndsProduction)
     QThread::msleep(50);
     QCoreApplication::processEvents();
     EXPECT_EQ(grabs.load(), grabsAtStop); // nothing runs after the stop returned
+}
+
+// A grab is muted at its own player: the user's sound switch, clicked off while a grab runs, stays
+// off afterwards (a grab that switched the process-wide sound off and on again undid the click).
+TEST(ThumbWorker, UserSoundSwitchSurvivesAGrab)
+{
+    TFlashPlayerControl::SetSoundEnabled(true);
+    FakeHost host;
+    host.setItems(makeItems(QStringLiteral("/nonexistent/folder"), 1));
+    std::atomic<bool> grabbing = false;
+    std::atomic<bool> clicked = false;
+    host.source = [&](const QString &p, QSize s, QDeadlineTimer d) {
+        grabbing = true;
+        QDeadlineTimer limit(5000);
+        while (!clicked && !limit.hasExpired())
+            QThread::msleep(1);
+        return greenFrame(p, s, d);
+    };
+    TUpdateThumbsThread::Start(host, true);
+    QDeadlineTimer limit(5000);
+    while (!grabbing && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(grabbing.load());
+    TFlashPlayerControl::SetSoundEnabled(false); // the user's click, in the middle of the grab
+    clicked = true;
+    waitForWorker(host.flags);
+    EXPECT_EQ(host.produced.size(), 1u);
+    EXPECT_FALSE(TFlashPlayerControl::SoundEnabled());
+    TFlashPlayerControl::SetSoundEnabled(true);
 }
 
 TEST(ThumbWorker, WindowNoLongerReadyEndsTheWorker)

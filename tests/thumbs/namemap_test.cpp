@@ -1,4 +1,4 @@
-#include "browser/namemap.h"
+#include "thumbs/namemap.h"
 
 #include <gtest/gtest.h>
 

@@ -35,7 +35,7 @@ protected:
         frame->StopBackgroundWork();
     }
     TFlashPlayerControl* Fpc() { return frame->PlayerControl(); }
-    QSlider* Seek() { return P().posSlider; }
+    QSlider* Seek() { return W<QSlider>("SeekSlider"); }
 };
 
 TEST_F(TransportTest, PositionTimerFollowsThePlayingMovie)
@@ -49,10 +49,10 @@ TEST_F(TransportTest, PositionTimerFollowsThePlayingMovie)
     const int frameNum = Fpc()->FrameNum();
     EXPECT_EQ(Seek()->maximum(), 600);
     EXPECT_EQ(Seek()->value(), frameNum);
-    EXPECT_EQ(P().posLabel->text(), transport::frameCounterText(frameNum, 600));
+    EXPECT_EQ(W<QLabel>("PositionLabel")->text(), transport::frameCounterText(frameNum, 600));
     EXPECT_TRUE(Seek()->isEnabled());
-    EXPECT_TRUE(P().bntPlay->isEnabled());
-    EXPECT_FALSE(P().bntPause->isEnabled());
+    EXPECT_TRUE(W<QToolButton>("PlayButton")->isEnabled());
+    EXPECT_FALSE(W<QToolButton>("PauseButton")->isEnabled());
 }
 
 TEST_F(TransportTest, WheelOverTheSeekSliderStepsByTheFrameCount)
@@ -75,7 +75,7 @@ TEST_F(TransportTest, WheelOverTheSeekSliderStepsByTheFrameCount)
         OpenMovie(c.frames);
         Fpc()->Stop();
         Fpc()->SetFrameNum(c.start);
-        P().UpdatePosition();
+        frame->Player().UpdatePosition();
         ASSERT_EQ(Seek()->value(), c.start);
         Wheel(Seek(), c.down);
         EXPECT_EQ(Seek()->value(), c.slider) << c.frames << " frames from " << c.start;
@@ -83,7 +83,7 @@ TEST_F(TransportTest, WheelOverTheSeekSliderStepsByTheFrameCount)
         if (c.slider != c.frame || c.frames == 1)
             continue;
         EXPECT_TRUE(Fpc()->IsPlaying()) << "a wheel seek plays on";
-        EXPECT_EQ(P().posLabel->text(), transport::frameCounterText(c.frame, c.frames));
+        EXPECT_EQ(W<QLabel>("PositionLabel")->text(), transport::frameCounterText(c.frame, c.frames));
     }
 }
 
@@ -95,11 +95,11 @@ TEST_F(TransportTest, HoldingTheSeekSliderKeepsTheTimerOff)
     const int expected = transport::sliderValueAtClick(600, x, slider->width());
     QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, QPoint(x, slider->height() / 2));
     EXPECT_EQ(Fpc()->FrameNum(), expected);
-    EXPECT_EQ(P().posLabel->text(), transport::frameCounterText(expected, 600));
+    EXPECT_EQ(W<QLabel>("PositionLabel")->text(), transport::frameCounterText(expected, 600));
     // The movie plays on, but the slider stays where the mouse put it.
     QTest::qWait(1200);
     EXPECT_EQ(slider->value(), expected);
-    EXPECT_EQ(P().posLabel->text(), transport::frameCounterText(expected, 600));
+    EXPECT_EQ(W<QLabel>("PositionLabel")->text(), transport::frameCounterText(expected, 600));
     Fpc()->Stop();
     QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, QPoint(x, slider->height() / 2));
     EXPECT_TRUE(Fpc()->IsPlaying()) << "releasing the slider plays the movie";
@@ -111,7 +111,7 @@ TEST_F(TransportTest, HoldingTheSeekSliderKeepsTheTimerOff)
 TEST_F(TransportTest, VolumeWheelAndSoundSwitch)
 {
     OpenMovie(10);
-    QSlider* volume = P().soundLevel;
+    QSlider* volume = W<QSlider>("VolumeSlider");
     struct { int start; bool down; int expected; } cases[] = {
         {85, true, 90}, {90, true, 100}, {100, true, 100}, {100, false, 90}, {5, false, 0},
     };
@@ -124,13 +124,13 @@ TEST_F(TransportTest, VolumeWheelAndSoundSwitch)
     }
 
     // Unticking the box silences the playing movie without pausing it, and the choice is kept.
-    P().chkAudio->click();
+    W<QCheckBox>("AudioCheck")->click();
     QTest::qWait(20); // the switch reaches each control through its event queue
     EXPECT_FALSE(TFlashPlayerControl::SoundEnabled());
     EXPECT_TRUE(Fpc()->IsMuted());
     EXPECT_TRUE(Fpc()->IsPlaying());
-    EXPECT_FALSE(P().speakerOn->isVisibleTo(P().controlPanel));
-    EXPECT_TRUE(P().speakerOff->isVisibleTo(P().controlPanel));
+    EXPECT_FALSE(W<QLabel>("SpeakerOn")->isVisibleTo(W<QWidget>("ImageControlPanel")));
+    EXPECT_TRUE(W<QLabel>("SpeakerOff")->isVisibleTo(W<QWidget>("ImageControlPanel")));
     frame->SaveFrameState();
     EXPECT_FALSE(frame->Settings().SpeakerEnabled);
     frame.reset();

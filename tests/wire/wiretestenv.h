@@ -1,8 +1,12 @@
 #pragma once
 // The real frame over a private settings folder with the thumbnail cache on, and fixture movies.
 
+#include "../support/findwidget.h"
+#include "browser/filelistmodel.h"
 #include "frame/mainframe.h"
-#include "frame/mainframe_p.h"
+#include "player/playerpanel.h"
+#include "settings/programsettings.h"
+#include "thumbs/thumbworker.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -11,11 +15,6 @@
 
 #include <functional>
 #include <memory>
-
-class TMainFrameTestAccess {
-public:
-    static TMainFrame::Impl& Of(TMainFrame& frame) { return *frame.d; }
-};
 
 // Copies the corpus movie `relative` (under visual/) to `path`.
 void CopyCorpusMovie(const QString& relative, const QString& path);
@@ -30,9 +29,13 @@ protected:
     void TearDown() override;
     void MakeFrame(const std::function<void(TProgramSettings&)>& configure = {});
     void CloseFrame();
-    TMainFrame::Impl& P() { return TMainFrameTestAccess::Of(*frame); }
+    template <typename T>
+    T* W(const char* name) const
+    {
+        return FindWidget<T>(frame.get(), name);
+    }
     QString Dir(const QString& sub = {}) const { return dir.path() + u'/' + sub; }
-    bool WorkerIdle() { return P().workerFlags.WorkerIdle.load(); }
+    bool WorkerIdle() { return frame->Worker().Idle(); }
 
     QTemporaryDir dir;
     std::unique_ptr<TMainFrame> frame;

@@ -117,7 +117,7 @@ TEST_F(WorkerWiringTest, ThumbnailViewDrawsWithTheDelegateAndWrapsRows)
     MakeMovies(12);
     MakeFrame([](TProgramSettings& s) { s.ThumbnailSize = 1; });
     frame->OpenFolderNow(dir.path());
-    QListView* list = P().listView;
+    QListView* list = W<QListView>("ListView");
     auto* delegate = qobject_cast<TThumbnailDelegate*>(list->itemDelegate());
     ASSERT_NE(delegate, nullptr);
     const TThumbCellLayout layout = thumbCellLayout(frame->ThumbWidth(), false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QtCore/qnamespace.h>
 #include <QString>
 #include <QtGlobal>
 
@@ -36,3 +37,6 @@ struct TMyMCThumbnail
 
 // Shared by the main list's row and the full-screen list's row at the same position.
 using TMyMCThumbnailPtr = std::shared_ptr<TMyMCThumbnail>;
+
+// The item-model role under which list models hand a row's TMyMCThumbnail* to views and delegates.
+constexpr int kListItemRole = Qt::UserRole + 1;

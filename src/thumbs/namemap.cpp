@@ -1,4 +1,4 @@
-#include "browser/namemap.h"
+#include "thumbs/namemap.h"
 
 void NameMap::clear()
 {

@@ -1,4 +1,4 @@
-#include "app/exprogram.h"
+#include "settings/exprogram.h"
 
 #include "fileops/filetests.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/exprogram.h"
+#include "settings/exprogram.h"
 
 #include <QByteArray>
 #include <QColor>

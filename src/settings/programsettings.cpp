@@ -1,7 +1,7 @@
-#include "app/programsettings.h"
+#include "settings/programsettings.h"
 
-#include "app/componentstream.h"
-#include "app/settingsfolder.h"
+#include "settings/componentstream.h"
+#include "settings/settingsfolder.h"
 #include "fileops/systeminfo.h"
 
 #include <QDir>

@@ -1,4 +1,6 @@
-#include "app/settingsfolder.h"
+#include "settings/settingsfolder.h"
+
+#include "fileops/pathhelpers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,13 +15,6 @@ QMutex folderMutex;
 QString programFolderOverride;   // set by tests
 QString decidedSettingsFolder;   // empty until decided
 
-QString withTrailingSlash(const QString &folder)
-{
-    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
-        return folder;
-    return folder + QLatin1Char('/');
-}
-
 QString realProgramFolder()
 {
     QString dir;
@@ -32,7 +27,7 @@ QString realProgramFolder()
     }
     if (dir.isEmpty())
         dir = QDir::currentPath();
-    return withTrailingSlash(QDir::cleanPath(dir));
+    return WithTrailingSeparator(QDir::cleanPath(dir));
 }
 
 QString programFolderLocked()
@@ -54,7 +49,7 @@ QString decideSettingsFolder(const QString &programFolder)
     const QString configHome = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     if (configHome.isEmpty())
         return programFolder;
-    const QString folder = withTrailingSlash(QDir::cleanPath(configHome)) + QStringLiteral("Lumenkite/VOZO/");
+    const QString folder = WithTrailingSeparator(QDir::cleanPath(configHome)) + QStringLiteral("Lumenkite/VOZO/");
     QDir().mkpath(folder);
     if (!QFileInfo(folder).isDir())
         return programFolder;
@@ -89,6 +84,6 @@ QString SettingsFolder()
 void SetProgramFolderForTesting(const QString &folder)
 {
     QMutexLocker lock(&folderMutex);
-    programFolderOverride = folder.isEmpty() ? QString() : withTrailingSlash(QDir::cleanPath(folder));
+    programFolderOverride = folder.isEmpty() ? QString() : WithTrailingSeparator(QDir::cleanPath(folder));
     decidedSettingsFolder.clear();
 }

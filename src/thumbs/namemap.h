@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/mcthumbnail.h"
+#include "thumbs/mcthumbnail.h"
 
 #include <QHash>
 #include <QString>

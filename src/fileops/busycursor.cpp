@@ -1,0 +1,6 @@
+#include "fileops/busycursor.h"
+
+#include <QApplication>
+
+TBusyCursor::TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+TBusyCursor::~TBusyCursor() { QApplication::restoreOverrideCursor(); }

@@ -1,0 +1,213 @@
+// Navigation: listing a folder, the ways of getting there (now, through the tree, at start-up,
+// without the tree), the tree's timers and the location box's history.
+#include "frame/mainframe.h"
+
+#include "browser/foldertree.h"
+#include "fileops/busycursor.h"
+#include "fileops/guarded.h"
+#include "fileops/pathhelpers.h"
+#include "frame/framelayout.h"
+#include "settings/programsettings.h"
+#include "settings/settingsfolder.h"
+#include "thumbs/thumbnaildatabase.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSaveFile>
+#include <QTextStream>
+
+namespace {
+const QString kHistoryFileName = QStringLiteral("HisFolderList.db");
+} // namespace
+
+void TMainFrame::ListFolder(const QString& folder)
+{
+    TBusyCursor busy;
+    Guarded([&] {
+        FLayout->SelectionPanel()->clear();
+        FLayout->TaggedPanel()->clear();
+        const bool drives = folder.isEmpty() || folder == QStringLiteral("*");
+        const QString path = drives ? QString() : WithTrailingSeparator(folder);
+        if (!drives && QFileInfo(path).isDir()) {
+            RecordFolderInLocationBox(path);
+            FListing->ListFolderContents(path, DatabaseInUse(), !IsBrowserView());
+            FListing->StartThumbWorker(false);
+        } else if (!drives) {
+            // The folder vanished: nothing to show, and the tree forgets it too.
+            FListing->SetCurrentFolder(path);
+            FListing->ForgetFolder();
+            TFolderTree::TSilence quiet(FLayout->Tree());
+            FLayout->Tree()->Model()->Reload();
+        } else {
+            FListing->ListDrives();
+            FLayout->LocationBox()->setCurrentIndex(-1);
+            FLayout->LocationBox()->clearEditText();
+        }
+    });
+    FListing->ForgetRememberedSelection();
+}
+
+QString TMainFrame::FallbackFolder() const { return WithTrailingSeparator(QDir::homePath()); }
+
+bool TMainFrame::FolderChangePending() const { return FFolderChangedTimer.isActive(); }
+
+void TMainFrame::OpenFolderNow(const QString& path)
+{
+    TBusyCursor busy;
+    TFolderTree* tree = FLayout->Tree();
+    TFolderTree::TSilence quiet(tree);
+    const QString folder = QFileInfo(path).isDir() ? WithTrailingSeparator(path) : FallbackFolder();
+    FRequestedFolder = folder;
+    FTreeEventsEnabled = true;
+    ListFolder(folder);
+    FTreeEventsEnabled = false;
+    tree->SelectFolder(folder);
+    FTreeEventsEnabled = true;
+}
+
+void TMainFrame::OpenFolderViaTree(const QString& path)
+{
+    const QString folder = QFileInfo(path).isDir() ? WithTrailingSeparator(path) : FallbackFolder();
+    {
+        TFolderTree::TSilence quiet(FLayout->Tree());
+        FLayout->Tree()->SelectFolder(folder);
+    }
+    FRequestedFolder = folder;
+    FTreeEventsEnabled = true;
+    FPendingFolder = folder;
+    FFolderChangedTimer.start(10);
+}
+
+void TMainFrame::OpenStartFolder(const QString& path)
+{
+    TBusyCursor busy;
+    TFolderTree* tree = FLayout->Tree();
+    TFolderTree::TSilence quiet(tree);
+    const QString folder = QFileInfo(path).isDir() ? WithTrailingSeparator(path) : FallbackFolder();
+    FRequestedFolder = folder;
+    FTreeEventsEnabled = true;
+    ListFolder(folder);
+    FTreeEventsEnabled = false;
+    const QString desktop = DesktopFolderPath();
+    if (!desktop.isEmpty() && SameFolder(folder, desktop)) {
+        FSettings->LastFolderRoot.clear();
+        tree->Model()->SetRoot(QString());
+    }
+    tree->SelectFolder(folder);
+    FTreeEventsEnabled = true;
+}
+
+void TMainFrame::OpenFolderWithoutTree(const QString& path)
+{
+    TBusyCursor busy;
+    TFolderTree::TSilence quiet(FLayout->Tree());
+    const QString folder = QFileInfo(path).isDir() ? WithTrailingSeparator(path) : FallbackFolder();
+    FRequestedFolder = folder;
+    FTreeEventsEnabled = true;
+    FPendingFolder = folder;
+    ListFolder(folder);
+}
+
+// The tree's selection moved: list through the folder-changed timer, unless the folder is the one
+// already asked for or shown (navigation elsewhere moved the tree along).
+void TMainFrame::DirTreeChange(const QString& folder)
+{
+    Guarded([&] {
+        TFolderTree* tree = FLayout->Tree();
+        if (!tree->HasSelection() || !FTreeEventsEnabled || !MainWindowReady() || tree->Silenced())
+            return;
+        const QString current = CurrentFolder();
+        if (tree->SelectedIsComputer()) {
+            if (current == QStringLiteral("*"))
+                return;
+            FRequestedFolder = QStringLiteral("DRIVES");
+            FPendingFolder.clear();
+        } else {
+            const QString path = WithTrailingSeparator(folder);
+            if (path.isEmpty() || path == WithTrailingSeparator(FRequestedFolder)
+                || path == WithTrailingSeparator(current))
+                return;
+            FRequestedFolder = path;
+            FPendingFolder = path;
+        }
+        FFolderChangedTimer.start(10);
+    });
+}
+
+// A pending folder from the tree (or a deferred navigation) is listed here, so that a quick run of
+// selection changes ends before the listing starts.
+void TMainFrame::FolderChangedTimerTimer()
+{
+    FFolderChangedTimer.stop();
+    if (FInFolderChange)
+        return;
+    FInFolderChange = true;
+    Guarded([&] { ListFolder(FPendingFolder); });
+    FInFolderChange = false;
+}
+
+void TMainFrame::TreeSynchronizeTimerTimer()
+{
+    FTreeSyncTimer.stop();
+    if (!MainWindowReady() || FInTreeSync)
+        return;
+    FInTreeSync = true;
+    Guarded([&] {
+        TFolderTree* tree = FLayout->Tree();
+        const QString current = CurrentFolder();
+        if (tree->SelectedFolder() != current && QFileInfo(current).isDir()) {
+            TFolderTree::TSilence quiet(tree);
+            tree->SelectFolder(current);
+        }
+    });
+    FInTreeSync = false;
+}
+
+// ---- Folder history of the location box ----
+
+void TMainFrame::RecordFolderInLocationBox(const QString& folder)
+{
+    QComboBox* box = FLayout->LocationBox();
+    const int existing = box->findText(folder, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (existing >= 0)
+        box->removeItem(existing);
+    box->insertItem(0, folder);
+    box->setCurrentIndex(0);
+}
+
+void TMainFrame::LoadFolderHistory()
+{
+    QFile file(SettingsFolder() + kHistoryFileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    QStringList folders;
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (!line.isEmpty() && !folders.contains(line))
+            folders.append(line);
+    }
+    QComboBox* box = FLayout->LocationBox();
+    box->clear();
+    box->addItems(folders);
+    box->setCurrentIndex(-1);
+    box->clearEditText();
+}
+
+void TMainFrame::SaveFolderHistory()
+{
+    QComboBox* box = FLayout->LocationBox();
+    QStringList folders;
+    for (int i = 0; i < box->count() && folders.size() < 50; ++i)
+        folders.append(box->itemText(i));
+    QSaveFile file(SettingsFolder() + kHistoryFileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return;
+    file.write(folders.join(u'\n').toUtf8());
+    if (!folders.isEmpty())
+        file.write("\n");
+    file.commit();
+}

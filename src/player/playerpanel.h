@@ -1,0 +1,159 @@
+#pragma once
+// The player panel: the preview area with the Flash control that plays the chosen movie, its
+// status line, the transport bar (play, pause, stop, previous/next, seek, sound, volume,
+// original size) and the player's popup menu.
+//
+// Owns: the player control (a fresh one per movie), the transport bar's and the preview's widgets,
+// the position timer, the facts of the movie shown, the captions ("now playing" and the window
+// title) and the status line.
+// Reads: the settings it is given (sound, original size, repeat mode).
+// Tells upward by signals: captions changed, previous/next file wanted, the file manager wanted.
+// The frame wires the view toggle and the full-screen buttons that sit on its bars.
+// Thread: UI thread only.
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QSlider;
+class QToolButton;
+class QWidget;
+class TFlashPlayerControl;
+class TProgramSettings;
+
+class TPlayerPanel : public QObject {
+    Q_OBJECT
+public:
+    // `parent` holds the widgets until the frame's layout places them.
+    TPlayerPanel(TProgramSettings& settings, QWidget* parent);
+    ~TPlayerPanel() override;
+
+    // ---- Widgets the frame's layout places or wires ----
+    QWidget* TransportBar() const;     // "ImageControlPanel"
+    QWidget* PreviewPanel() const;     // "ImageMainPanel": the player over its status line
+    QToolButton* ViewToggleButton() const;  // "ViewToggleButton", on the transport bar
+    QMenu* PopupMenu() const;          // "FilePopupMenu"
+
+    // ---- State the frame hands down ----
+    void SetReady(bool ready);
+    void SetInitialised(bool initialised);
+    // Sound, volume and original size from the settings; the desktop's volume is shown.
+    void ReadSettings();
+    void SaveSettings();
+    // Where the shown movie stands in the list, for the captions' "[ n / m ]".
+    void SetListPosition(int index, int folderCount, int fileCount);
+
+    // ---- The movie ----
+    // A size <= 0 or a date <= 0 (days since 1899-12-30) are read from the file.
+    void OpenMovie(const QString& path, qint64 size, double date, bool force);
+    void ClearCurrentMovie();
+    // Opens the movie again when its file changed on disk; true when it did.
+    bool ReloadIfChanged();
+    // Drops the control (the frame closes).
+    void DestroyControl();
+    void StartTimers();
+    void StopTimers();
+
+    // ---- Transport ----
+    void Play();
+    void Pause();
+    void StopMovie();
+    void UpdatePosition();
+    void SeekToFrame(int value, bool play);
+
+    // ---- Captions and status ----
+    void UpdateCaptions();
+    void UpdatePlayerStatus();
+    QString CurrentFile() const { return FCurrentFile; }
+    QString ShownFile() const { return FShownFile; }
+    QString PlayerStatusText() const { return FPlayerStatus; }
+    QString NowPlayingText() const { return FNowPlaying; }
+    QString WindowCaption() const { return FCaption; }
+    TFlashPlayerControl* PlayerControl() const { return FControl; }
+
+signals:
+    void NowPlayingTextChanged(const QString& text);
+    void WindowCaptionChanged(const QString& caption);
+    void PreviousFileRequested();
+    void NextFileRequested();
+    void OpenFolderInFileManagerRequested();
+    // The mouse left a slider of the transport bar: the keyboard focus goes back to the list.
+    void FocusBackToList();
+
+private:
+    class TInputFilter;
+    friend class TInputFilter;
+
+    void BuildTransportBar(QWidget* parent);
+    void BuildPreview(QWidget* parent);
+    void BuildPopupMenu(QWidget* parent);
+    void LayoutTransportBar();
+    void ConnectWidgets();
+    void CreatePlayerControl();
+    void UpdatePopupMenu();
+    void SeekSliderChange(int value);
+    void ResetFacts();
+    bool Ready() const { return FReady && FInitialised; }
+
+    TProgramSettings& FSettings;
+
+    // ---- Transport bar ----
+    QWidget* FControlPanel = nullptr;
+    QToolButton* FBntPlay = nullptr;
+    QToolButton* FBntPause = nullptr;
+    QToolButton* FBntStop = nullptr;
+    QToolButton* FBntPrevious = nullptr;
+    QToolButton* FBntNext = nullptr;
+    QSlider* FPosSlider = nullptr;
+    QLabel* FPosLabel = nullptr;
+    QLabel* FSpeakerOn = nullptr;
+    QLabel* FSpeakerOff = nullptr;
+    QCheckBox* FChkAudio = nullptr;
+    QSlider* FSoundLevel = nullptr;
+    QCheckBox* FCheckOriginalSize = nullptr;
+    QToolButton* FBntTree = nullptr;
+    QToolButton* FBntFullScreen2 = nullptr;
+
+    // ---- Preview ----
+    QWidget* FImageMainPanel = nullptr;
+    QLabel* FSecondMonitorCaption = nullptr;
+    QWidget* FImagePanel = nullptr;
+    QLabel* FImageStatusText = nullptr;
+    TFlashPlayerControl* FControl = nullptr;
+
+    // ---- Popup menu ----
+    QMenu* FPopupMenu = nullptr;
+    QAction* FMenuPlay = nullptr;
+    QAction* FMenuPause = nullptr;
+    QAction* FMenuStop = nullptr;
+    QAction* FMenuPrevious = nullptr;
+    QAction* FMenuNext = nullptr;
+    QAction* FMenuFileManager = nullptr;
+
+    QTimer FPositionTimer;
+
+    // ---- The movie shown ----
+    QString FCurrentFile;
+    QString FShownFile;
+    qint64 FCurrentFileSize = 0;
+    double FCurrentFileDate = 0;
+    QString FCurrentDateText;
+    int FPictureWidth = 0;
+    int FPictureHeight = 0;
+    int FTypeIndex = 0;
+    bool FLoading = false;
+    bool FSeeking = false; // mouse down on the seek slider until mouse up
+    QString FPlayerStatus;
+    QString FNowPlaying;
+    QString FCaption;
+    int FListIndex = -1;
+    int FFolderCount = 0;
+    int FFileCount = 0;
+
+    bool FReady = false;
+    bool FInitialised = false;
+};

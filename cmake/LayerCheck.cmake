@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # Fails when a source file under src/ includes a header of a higher layer (docs/architecture.md).
 #   cmake -DSOURCE_DIR=<checkout> -P cmake/LayerCheck.cmake
 # Every library of the program depends on the target that runs this, so a wrong include fails
@@ -62,6 +63,8 @@ foreach(file ${files})
         if(DEFINED APP_RANK_${to_area})
           set(bad "the engine includes the application")
         endif()
+      elseif(to_sub STREQUAL "." AND NOT target MATCHES "^swf/movie\\.h$")
+        # A root header other than the public API is not placed in a sub-folder yet: unranked.
       elseif(NOT from_sub STREQUAL to_sub)
         set(a ${SWF_RANK_${from_sub}})
         set(b ${SWF_RANK_${to_sub}})

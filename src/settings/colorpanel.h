@@ -1,7 +1,7 @@
 #pragma once
 // A small panel showing one colour of the settings; clicking it asks for another.
 
-#include "app/programsettings.h"
+#include "settings/programsettings.h"
 
 #include <QFrame>
 

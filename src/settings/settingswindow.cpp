@@ -207,7 +207,7 @@ void TSettingsWindow::BuildViewerPage()
     connect(BntFolderSelect, &QPushButton::clicked, this, [this] {
         const QString chosen = ChooseFolder(tr("Startup folder"), startupFolderName->text().trimmed());
         if (IsFolder(chosen))
-            startupFolderName->setText(WithTrailingBackslash(chosen));
+            startupFolderName->setText(WithTrailingSeparator(chosen));
     });
 
     ChkConfirmOnESCExit = MakeCheck(page, "ChkConfirmOnESCExit", tr("Press Esc key to close"));
@@ -269,7 +269,7 @@ void TSettingsWindow::BuildThumbnailPage()
         const QString start = IsFolder(current) ? current : FHost.SettingsFolder();
         const QString chosen = ChooseFolder(tr("Thumbnail database location"), start);
         if (IsFolder(chosen))
-            DBPath->setText(WithTrailingBackslash(chosen));
+            DBPath->setText(WithTrailingSeparator(chosen));
     });
 
     MakeLabel(page, tr("Thumbnail Size :"), 12, 48);
@@ -542,7 +542,7 @@ void TSettingsWindow::FormShow()
         ProgramsSelectionChange();
         // 7. Database.
         const QString redirected = FHost.RedirectedDatabaseFolder();
-        DBPath->setText(IsFolder(redirected) ? WithTrailingBackslash(redirected) : FHost.SettingsFolder());
+        DBPath->setText(IsFolder(redirected) ? WithTrailingSeparator(redirected) : FHost.SettingsFolder());
         ChkUseThumbnailDatabase->setChecked(FHost.DatabaseOn());
         DatabaseBoxChange();
         const int sizeIndex = FHost.ThumbnailSizeIndex();
@@ -616,7 +616,7 @@ bool TSettingsWindow::DatabaseChoiceChanged(QString& newPath) const
     if (!boxOn)
         return false;
     const QString folder = DBPath->text().trimmed();
-    newPath = (IsFolder(folder) ? WithTrailingBackslash(folder) : WithTrailingBackslash(FHost.SettingsFolder())) +
+    newPath = (IsFolder(folder) ? WithTrailingSeparator(folder) : WithTrailingSeparator(FHost.SettingsFolder())) +
               QStringLiteral("VURovid.db");
     return !FHost.DatabaseOn() || QDir::cleanPath(oldPath) != QDir::cleanPath(newPath);
 }
@@ -752,7 +752,7 @@ bool TSettingsWindow::RunDatabaseStep(const QString& oldPath, const QString& new
         }
     }
     // 2.
-    FHost.WriteDatabaseLocation(on, IsFolder(folder) ? WithTrailingBackslash(folder) : QString());
+    FHost.WriteDatabaseLocation(on, IsFolder(folder) ? WithTrailingSeparator(folder) : QString());
     // 3.
     if (!oldPath.isEmpty() && QFileInfo::exists(oldPath)) {
         FHost.CloseDatabase();
@@ -921,7 +921,7 @@ void TSettingsWindow::FavoritesSelectionChange()
 
 void TSettingsWindow::FavAdd()
 {
-    const QString chosen = WithoutTrailingBackslash(ChooseFolder(tr("Select a favorite folder"), QString()));
+    const QString chosen = WithoutTrailingSeparator(ChooseFolder(tr("Select a favorite folder"), QString()));
     if (IsFolder(chosen)) {
         QString proposed = QFileInfo(chosen).fileName();
         if (proposed.isEmpty())
@@ -1062,7 +1062,7 @@ void TSettingsWindow::ProgAdd()
         start = QStringLiteral("/usr/bin");
     const QString chosen = ChooseProgramFile(start);
     if (!chosen.isEmpty() && QFileInfo(chosen).isFile()) {
-        FSettings.EXEInitialPath = WithTrailingBackslash(QFileInfo(chosen).absolutePath());
+        FSettings.EXEInitialPath = WithTrailingSeparator(QFileInfo(chosen).absolutePath());
         const auto fields = EditExProgram(chosen, FileBodyName(chosen), QStringLiteral("(filename)"));
         if (fields && !fields->first.trimmed().isEmpty()) {
             QString parameters = fields->second.trimmed();

@@ -4,8 +4,8 @@
 // Every show loads from the settings; nothing is stored before OK, and Cancel or Esc drop every
 // edit. A change of the database choice ends the program (through the host).
 
-#include "app/exprogram.h"
-#include "app/programsettings.h"
+#include "settings/exprogram.h"
+#include "settings/programsettings.h"
 
 #include <QDialog>
 #include <QImage>

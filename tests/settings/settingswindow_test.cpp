@@ -1,4 +1,4 @@
-#include "app/programsettings.h"
+#include "settings/programsettings.h"
 #include "fileops/messageboxes.h"
 #include "integration/association.h"
 #include "settings/colorpanel.h"

@@ -5,6 +5,7 @@
 #include "swf/model/moviedata.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace swf {
 
@@ -14,7 +15,9 @@ const MovieInfo& Movie::info() const { return data_->info; }
 
 int Movie::frameCount() const { return std::max(1, data_->root.frameCount()); }
 
-std::shared_ptr<const Movie> Movie::loadBytes(const QByteArray& bytes, QString* error)
+namespace {
+
+std::shared_ptr<const Movie> loadFrom(const QByteArray& bytes, const QString& path, QString* error)
 {
     Container container;
     if (!openContainer(bytes, container, error))
@@ -28,7 +31,17 @@ std::shared_ptr<const Movie> Movie::loadBytes(const QByteArray& bytes, QString* 
     data->info.compression = container.compression;
     data->info.declaredLength = container.declaredLength;
     data->info.truncated = data->info.truncated || container.truncated;
+    data->sourcePath = path;
     return std::make_shared<const Movie>(std::move(data));
+}
+
+} // namespace
+
+const QString& Movie::sourcePath() const { return data_->sourcePath; }
+
+std::shared_ptr<const Movie> Movie::loadBytes(const QByteArray& bytes, QString* error)
+{
+    return loadFrom(bytes, QString(), error);
 }
 
 std::shared_ptr<const Movie> Movie::loadFile(const QString& path, QString* error)
@@ -51,7 +64,7 @@ std::shared_ptr<const Movie> Movie::loadFile(const QString& path, QString* error
             *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
         return nullptr;
     }
-    return loadBytes(bytes, error);
+    return loadFrom(bytes, QFileInfo(path).absoluteFilePath(), error);
 }
 
 } // namespace swf

@@ -11,8 +11,10 @@
 #include <QByteArray>
 #include <QImage>
 #include <QPainter>
+#include <QPointF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace swf {
@@ -41,6 +43,9 @@ public:
 
     const MovieInfo& info() const;
     const MovieData& data() const { return *data_; }
+    // The file the movie came from (absolute), empty for a movie loaded from bytes. Movies load
+    // further local files only from this file's folder.
+    const QString& sourcePath() const;
     // Frames the root timeline really holds (ShowFrame tags), at least 1 for a loaded movie.
     int frameCount() const;
 
@@ -51,6 +56,25 @@ private:
 };
 
 class PlayerState; // display lists and playback state, private to the engine
+
+enum class MouseButton { Left, Middle, Right };
+
+// Something a movie asks of the world outside the player. The engine never opens a URL, runs a
+// program or reaches the network itself: it hands the request to the host, which by default
+// only shows it.
+struct HostRequest {
+    enum class Kind {
+        OpenUrl,          // getURL: `url`, `target` (window name), `method` ("GET"/"POST"/"")
+        FsCommand,        // fscommand(command, args): `url` holds the command, `target` the args
+        LoadOutsideFolder // a load of the local file `url` outside the movie's folder
+    };
+    Kind kind = Kind::OpenUrl;
+    QString url;
+    QString target;
+    QString method;
+};
+// Returns whether the host consents; only LoadOutsideFolder looks at the answer.
+using HostRequestHandler = std::function<bool(const HostRequest&)>;
 
 class Player {
 public:
@@ -94,6 +118,29 @@ public:
     void advanceAudio(double ms);
     // The player's sound: the interface the runtime and scripts use.
     audio::PlayerAudio& audio();
+
+    // Input from the host, delivered to buttons, clip events and listeners at once. Positions are
+    // in stage pixels (see stagePosition); key codes are the movie's key codes (keyCodeFromQt).
+    void mouseMove(QPointF stagePos);
+    void mouseDown(QPointF stagePos, MouseButton button = MouseButton::Left);
+    void mouseUp(QPointF stagePos, MouseButton button = MouseButton::Left);
+    void keyDown(int keyCode, char32_t character = 0);
+    void keyUp(int keyCode, char32_t character = 0);
+    void textInput(char32_t codepoint);
+    void setFocused(bool focused);
+    // The stage pixel under `viewportPos` of a stage painted by render() into `viewport`.
+    QPointF stagePosition(QPointF viewportPos, const QRect& viewport, ScaleMode mode = ScaleMode::ShowAll) const;
+    // The movie's key code (Key.LEFT is 37, letters are their upper-case codes) for a Qt::Key
+    // value; 0 for keys a movie cannot see.
+    static int keyCodeFromQt(int qtKey);
+    // Whether the movie hid the mouse pointer (Mouse.hide()).
+    bool pointerHidden() const;
+
+    // Where trace() output goes, one call per line; dropped when no handler is set.
+    void setTraceHandler(std::function<void(const QString&)> handler);
+    // Where URL, FSCommand and out-of-folder load requests go; without a handler every request is
+    // refused and nothing opens.
+    void setHostRequestHandler(HostRequestHandler handler);
 
 private:
     std::shared_ptr<const Movie> movie_;

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <map>
 
+#include <qnamespace.h>
+
 namespace swf {
 
 // Playback state of one player. Seeking replays frames from the nearest saved state at or before
@@ -95,6 +97,13 @@ public:
     bool soundsRan = false; // the shown frame's sounds have run
     double pendingMs = 0;
     audio::PlayerAudio audio;
+
+    std::function<void(const QString&)> trace;
+    HostRequestHandler hostRequest;
+    QPointF mouse;
+    bool mouseDown = false;
+    bool focused = true;
+    bool pointerHidden = false;
 };
 
 Player::Player(std::shared_ptr<const Movie> movie)
@@ -204,5 +213,99 @@ void Player::setAudioOutput(std::shared_ptr<audio::AudioOutput> output) { state_
 void Player::advanceAudio(double ms) { state_->audio.elapse(ms); }
 
 audio::PlayerAudio& Player::audio() { return state_->audio; }
+
+} // namespace swf
+
+namespace swf {
+
+void Player::mouseMove(QPointF stagePos) { state_->mouse = stagePos; }
+
+void Player::mouseDown(QPointF stagePos, MouseButton button)
+{
+    state_->mouse = stagePos;
+    if (button == MouseButton::Left)
+        state_->mouseDown = true;
+}
+
+void Player::mouseUp(QPointF stagePos, MouseButton button)
+{
+    state_->mouse = stagePos;
+    if (button == MouseButton::Left)
+        state_->mouseDown = false;
+}
+
+void Player::keyDown(int, char32_t) {}
+
+void Player::keyUp(int, char32_t) {}
+
+void Player::textInput(char32_t) {}
+
+void Player::setFocused(bool focused) { state_->focused = focused; }
+
+bool Player::pointerHidden() const { return state_->pointerHidden; }
+
+QPointF Player::stagePosition(QPointF viewportPos, const QRect& viewport, ScaleMode mode) const
+{
+    const MovieInfo& info = movie_->info();
+    double sw = (double(info.stageRect.xMax) - info.stageRect.xMin) / kTwipsPerPixel;
+    double sh = (double(info.stageRect.yMax) - info.stageRect.yMin) / kTwipsPerPixel;
+    if (!(sw > 0 && sh > 0) || viewport.isEmpty())
+        return viewportPos - QPointF(viewport.topLeft());
+    // The same placement render() uses.
+    double s = mode == ScaleMode::NoScale ? 1.0 : std::min(viewport.width() / sw, viewport.height() / sh);
+    double ox = viewport.x() + std::round((viewport.width() - sw * s) / 2);
+    double oy = viewport.y() + std::round((viewport.height() - sh * s) / 2);
+    return QPointF((viewportPos.x() - ox) / s, (viewportPos.y() - oy) / s);
+}
+
+int Player::keyCodeFromQt(int qtKey)
+{
+    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
+        return qtKey; // the same codes as upper-case ASCII
+    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
+        return qtKey;
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F15)
+        return 112 + (qtKey - Qt::Key_F1);
+    switch (qtKey) {
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return 9;
+    case Qt::Key_Return: case Qt::Key_Enter: return 13;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
+    case Qt::Key_Pause: return 19;
+    case Qt::Key_CapsLock: return 20;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    case Qt::Key_NumLock: return 144;
+    case Qt::Key_ScrollLock: return 145;
+    case Qt::Key_Semicolon: case Qt::Key_Colon: return 186;
+    case Qt::Key_Equal: case Qt::Key_Plus: return 187;
+    case Qt::Key_Comma: case Qt::Key_Less: return 188;
+    case Qt::Key_Minus: case Qt::Key_Underscore: return 189;
+    case Qt::Key_Period: case Qt::Key_Greater: return 190;
+    case Qt::Key_Slash: case Qt::Key_Question: return 191;
+    case Qt::Key_QuoteLeft: case Qt::Key_AsciiTilde: return 192;
+    case Qt::Key_BracketLeft: case Qt::Key_BraceLeft: return 219;
+    case Qt::Key_Backslash: case Qt::Key_Bar: return 220;
+    case Qt::Key_BracketRight: case Qt::Key_BraceRight: return 221;
+    case Qt::Key_Apostrophe: case Qt::Key_QuoteDbl: return 222;
+    default: return 0;
+    }
+}
+
+void Player::setTraceHandler(std::function<void(const QString&)> handler) { state_->trace = std::move(handler); }
+
+void Player::setHostRequestHandler(HostRequestHandler handler) { state_->hostRequest = std::move(handler); }
 
 } // namespace swf

@@ -59,6 +59,34 @@ ImageComparison& imageNamed(CaseSetup& setup, const QString& name)
     return setup.images.back();
 }
 
+// The strings of a TOML array of basic strings (["a\\.b", "c"]), escapes resolved.
+QStringList readStringArray(const QString& value)
+{
+    QStringList out;
+    QString current;
+    bool quoted = false;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        QChar ch = value[i];
+        if (!quoted) {
+            if (ch == u'"') {
+                quoted = true;
+                current.clear();
+            }
+            continue;
+        }
+        if (ch == u'\\' && i + 1 < value.size()) {
+            QChar e = value[++i];
+            current += e == u'n' ? QChar(u'\n') : e == u't' ? QChar(u'\t') : e;
+        } else if (ch == u'"') {
+            quoted = false;
+            out << current;
+        } else {
+            current += ch;
+        }
+    }
+    return out;
+}
+
 struct PendingImage {
     std::optional<Check> ownCheck; // tolerance/max_outliers written on the comparison itself
     int checkEntries = 0;
@@ -89,6 +117,8 @@ CaseSetup parseCaseToml(const QString& text)
             QString inner = line.mid(arrayTable ? 2 : 1);
             inner.chop(arrayTable ? 2 : 1);
             table = splitKey(inner);
+            if (!table.isEmpty() && table[0] == u"image_comparisons")
+                setup.namesImages = true;
             if (table.size() >= 2 && table[0] == u"image_comparisons") {
                 ImageComparison& image = imageNamed(setup, table[1]);
                 if (arrayTable && table.size() == 3 && table[2] == u"checks") {
@@ -109,9 +139,23 @@ CaseSetup parseCaseToml(const QString& text)
         int number = value.toInt(&isInt);
         bool isTrue = value == u"true";
 
+        if (key.size() == 2 && key[0] == u"approximations") {
+            if (key[1] == u"epsilon") {
+                bool ok = false;
+                double eps = value.toDouble(&ok);
+                if (ok)
+                    setup.approximations.epsilon = eps;
+            } else if (key[1] == u"bare_numbers") {
+                setup.approximations.bareNumbers = isTrue;
+            } else if (key[1] == u"number_patterns") {
+                setup.approximations.numberPatterns = readStringArray(value);
+            }
+            continue;
+        }
         if (key.size() == 1) {
             if ((key[0] == u"num_frames" || key[0] == u"num_ticks") && isInt) {
                 setup.numFrames = std::max(1, number);
+                setup.ticks = key[0] == u"num_ticks";
             } else if (key[0] == u"known_failure") {
                 setup.knownFailure = setup.knownFailure || isTrue;
             }
@@ -119,6 +163,7 @@ CaseSetup parseCaseToml(const QString& text)
         }
         if (key[0] != u"image_comparisons" || key.size() < 3)
             continue;
+        setup.namesImages = true;
         ImageComparison& image = imageNamed(setup, key[1]);
         const QString& field = key.back();
         if (key.size() == 4 && key[2] == u"checks") {

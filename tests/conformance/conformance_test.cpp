@@ -3,6 +3,7 @@
 
 #include "case_setup.h"
 #include "image_compare.h"
+#include "output_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -143,3 +144,71 @@ TEST(ImageCompare, AllowanceIsTheLargerOfOnePercentAndTheReferences)
 }
 
 } // namespace
+
+// ---- trace output under a case's approximations ------------------------------------------------
+
+struct LineCase {
+    const char* name;
+    const char* expected;
+    const char* actual;
+    double epsilon;
+    bool bareNumbers;
+    const char* pattern; // nullptr for none
+    bool match;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+class OutputLines : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(OutputLines, ComparesUnderApproximations)
+{
+    const LineCase& c = GetParam();
+    Approximations a;
+    a.epsilon = c.epsilon;
+    a.bareNumbers = c.bareNumbers;
+    if (c.pattern)
+        a.numberPatterns << QString::fromUtf8(c.pattern);
+    EXPECT_EQ(linesMatch(QString::fromUtf8(c.expected), QString::fromUtf8(c.actual), a), c.match) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OutputLines,
+    ::testing::Values(
+        LineCase{"exact text", "x = 1", "x = 1", 0, false, nullptr, true},
+        LineCase{"no slack without approximations", "x = 1", "x = 1.01", 0.1, false, nullptr, false},
+        LineCase{"bare numbers within epsilon", "w: 10.5 h: -3", "w: 10.52 h: -3.04", 0.051, true, nullptr, true},
+        LineCase{"bare numbers beyond epsilon", "w: 10.5", "w: 10.6", 0.051, true, nullptr, false},
+        LineCase{"bare numbers keep the text", "w: 10.5", "h: 10.5", 0.051, true, nullptr, false},
+        LineCase{"bare numbers keep the count", "1 2", "1 2 3", 1, true, nullptr, false},
+        LineCase{"NaN only equals NaN", "NaN", "0", 1, true, nullptr, false},
+        LineCase{"pattern captures", "sin 0.84147098480789", "sin 0.84147098480790", 1e-13, false, "(\\d+\\.\\d+)", true},
+        LineCase{"pattern leaves integers exact", "n 3 0.5", "n 4 0.5", 1e-13, false, "(\\d+\\.\\d+)", false}),
+    [](const ::testing::TestParamInfo<LineCase>& info) { return testName(info.param.name); });
+
+TEST(OutputCompare, ReportsTheFirstDifferingLineAndMissingLines)
+{
+    Approximations none;
+    OutputComparison same = compareOutput(QStringLiteral("a\r\nb\n"), QStringLiteral("a\nb\n"), none);
+    EXPECT_TRUE(same.equal);
+    OutputComparison differs = compareOutput(QStringLiteral("a\nb\nc\n"), QStringLiteral("a\nx\n"), none);
+    EXPECT_FALSE(differs.equal);
+    EXPECT_EQ(differs.firstDifference, 1);
+    OutputComparison shorter = compareOutput(QStringLiteral("a\nb\n"), QStringLiteral("a\n"), none);
+    EXPECT_EQ(shorter.firstDifference, 1);
+    EXPECT_EQ(shorter.actualLine, QStringLiteral("<end of output>"));
+    // An empty last call of trace() is a line of its own.
+    EXPECT_FALSE(compareOutput(QStringLiteral("a\n\n"), QStringLiteral("a\n"), none).equal);
+}
+
+TEST(CaseTomlScripts, ReadsTicksApproximationsAndPictureRequests)
+{
+    CaseSetup setup = parseCaseToml(QStringLiteral(
+        "num_ticks = 4\n[approximations]\nepsilon = 1e-14 # ulps\nnumber_patterns = [\"(\\\\d+\\\\.\\\\d+)\"]\n"));
+    EXPECT_EQ(setup.numFrames, 4);
+    EXPECT_TRUE(setup.ticks);
+    EXPECT_DOUBLE_EQ(setup.approximations.epsilon, 1e-14);
+    EXPECT_EQ(setup.approximations.numberPatterns, QStringList{QStringLiteral("(\\d+\\.\\d+)")});
+    EXPECT_FALSE(setup.namesImages);
+    EXPECT_TRUE(parseCaseToml(QStringLiteral("[image_comparisons.output]\ntolerance = 1\n")).namesImages);
+}

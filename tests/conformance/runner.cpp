@@ -1,16 +1,20 @@
 // Corpus conformance runner: renders every case of the visual corpus with the engine and compares
-// it with the reference pictures (see README.md for the metric).
+// it with the reference pictures (see README.md for the metric); with --traces it runs the script
+// corpus instead, comparing each case's trace output with its output.txt (and its pictures where
+// the case names any).
 //
-//   swf_conformance [--corpus DIR] [--out DIR] [--record FILE] [--filter TEXT] [--jobs N]
+//   swf_conformance [--corpus DIR] [--traces] [--out DIR] [--record FILE] [--filter TEXT] [--jobs N]
 //                   [--timeout SECONDS] [--write-record]
-//   swf_conformance --case DIR [--out DIR]     (one case, in a child process of the above)
+//   swf_conformance --case DIR [--traces] [--out DIR]     (one case, in a child process of the above)
 //
 // Each case runs in its own child process with a time limit, so a crash or a hang in one case is
 // reported as that case's failure and the others still run.
 
 #include "case_setup.h"
 #include "image_compare.h"
+#include "output_compare.h"
 
+#include "swf/input_script.h"
 #include "swf/movie.h"
 
 #include <QCoreApplication>
@@ -51,6 +55,7 @@ struct Options {
     int jobs = 2;
     int timeoutSeconds = 60;
     bool writeRecord = false;
+    bool traces = false; // the script corpus: compare trace output, pictures only where named
 };
 
 // ---- one case (child process) ------------------------------------------------------------------
@@ -66,9 +71,20 @@ QString safeName(QString name)
     return name.replace(u'/', u'_');
 }
 
-// Renders the case, compares each picture and prints one RESULT line for the parent:
-// "RESULT PASS|FAIL <differing percent> <details>".
-int runOneCase(const QString& caseDir, const QString& outRoot)
+// One line for the report: control characters shown, long lines cut.
+QString shown(QString line)
+{
+    if (line.size() > 120)
+        line = line.left(117) + QStringLiteral("...");
+    for (QChar& c : line)
+        if (c.unicode() < 32)
+            c = u'?';
+    return line;
+}
+
+// Runs the case, compares its trace output (script corpus) and each picture, and prints one
+// RESULT line for the parent: "RESULT PASS|FAIL <differing percent> <details>".
+int runOneCase(const QString& caseDir, const QString& outRoot, bool traces)
 {
     auto report = [](bool pass, double percent, const QString& details) {
         out() << kResultTag << (pass ? "PASS " : "FAIL ") << QString::number(percent, 'f', 2) << ' '
@@ -86,25 +102,59 @@ int runOneCase(const QString& caseDir, const QString& outRoot)
     if (!movie)
         return report(false, 100, "load failed: " + error);
 
+    std::vector<swf::InputEvent> events;
+    if (traces && QFileInfo::exists(caseDir + "/input.json")) {
+        QFile inputFile(caseDir + "/input.json");
+        QString inputError;
+        if (inputFile.open(QIODevice::ReadOnly))
+            events = swf::parseInputScript(inputFile.readAll(), &inputError);
+        if (!inputError.isEmpty())
+            return report(false, 100, inputError);
+    }
+    // The script corpus compares pictures only where the case asks for them.
+    std::vector<conformance::ImageComparison> images = setup.images;
+    if (traces && !setup.namesImages)
+        images.clear();
+
     swf::Player player(movie);
+    QString traceText;
+    player.setTraceHandler([&traceText](const QString& line) {
+        traceText += line;
+        traceText += u'\n';
+    });
+    player.setHostRequestHandler([](const swf::HostRequest&) { return false; });
     const QRgb background = movie->info().background.toQColor().rgba() | 0xff000000u;
 
     int lastFrame = setup.numFrames;
-    for (const conformance::ImageComparison& image : setup.images)
+    for (const conformance::ImageComparison& image : images)
         lastFrame = std::max(lastFrame, image.trigger.value_or(1));
 
     QDir outDir(outRoot);
     if (!outRoot.isEmpty())
         outDir.mkpath(QStringLiteral("."));
 
-    std::vector<ImageOutcome> outcomes(setup.images.size());
-    std::vector<bool> done(setup.images.size(), false);
-    player.gotoFrame(0);
-    for (int frame = 1; frame <= lastFrame; ++frame) {
+    std::vector<ImageOutcome> outcomes(images.size());
+    std::vector<bool> done(images.size(), false);
+    // A new player shows the first frame. Input events follow it in order; each wait runs one more
+    // frame; the frames still missing after the list run at the end. Pictures are taken at their
+    // trigger frames.
+    size_t nextEvent = 0;
+    auto nextFrame = [&](int frame) {
+        if (frame == 1)
+            return true;
+        while (nextEvent < events.size() && events[nextEvent].kind != swf::InputEvent::Kind::Wait)
+            swf::deliverInput(player, events[nextEvent++]);
+        if (nextEvent < events.size()) {
+            ++nextEvent;
+            return true;
+        }
+        return frame <= lastFrame;
+    };
+    for (int frame = 1; nextFrame(frame); ++frame) {
         if (frame > 1)
             player.advance();
-        for (size_t i = 0; i < setup.images.size(); ++i) {
-            const conformance::ImageComparison& image = setup.images[i];
+        for (size_t i = 0; i < images.size(); ++i) {
+            const conformance::ImageComparison& image = images[i];
             if (done[i] || image.trigger.value_or(setup.numFrames) != frame)
                 continue;
             done[i] = true;
@@ -140,13 +190,30 @@ int runOneCase(const QString& caseDir, const QString& outRoot)
     bool pass = true;
     double worst = 0;
     QStringList notes;
+    if (traces) {
+        QFile expectedFile(caseDir + "/output.txt");
+        QString expected = expectedFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(expectedFile.readAll()) : QString();
+        if (!outRoot.isEmpty()) {
+            QFile actualFile(outDir.filePath(QStringLiteral("output.actual.txt")));
+            if (actualFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                actualFile.write(traceText.toUtf8());
+        }
+        conformance::OutputComparison cmp = conformance::compareOutput(expected, traceText, setup.approximations);
+        if (!cmp.equal) {
+            pass = false;
+            worst = 100;
+            notes << QStringLiteral("line %1: expected \"%2\", got \"%3\"")
+                         .arg(cmp.firstDifference + 1)
+                         .arg(shown(cmp.expectedLine), shown(cmp.actualLine));
+        }
+    }
     for (size_t i = 0; i < outcomes.size(); ++i) {
         pass = pass && outcomes[i].matched;
         worst = std::max(worst, outcomes[i].percent);
         if (!outcomes[i].note.isEmpty())
             notes << outcomes[i].note;
     }
-    if (setup.images.size() > 1) {
+    if (images.size() > 1) {
         int matched = int(std::count_if(outcomes.begin(), outcomes.end(),
                                         [](const ImageOutcome& o) { return o.matched; }));
         notes.prepend(QStringLiteral("%1/%2 pictures match").arg(matched).arg(outcomes.size()));
@@ -210,13 +277,20 @@ void finish(CaseRun& run, bool knownFailure)
         run.line += QStringLiteral("  (") + details + u')';
 }
 
-int readRecord(const QString& path, bool* found)
+// The record: the number of passing cases on its first line, then (from --write-record) the
+// names of the cases that passed, one a line.
+int readRecord(const QString& path, bool* found, QStringList* names)
 {
     QFile f(path);
     *found = f.open(QIODevice::ReadOnly);
     if (!*found)
         return 0;
-    return QString::fromUtf8(f.readAll()).trimmed().section(u' ', 0, 0).toInt();
+    QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    if (lines.isEmpty())
+        return 0;
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        *names << lines[i].trimmed();
+    return lines.front().trimmed().section(u' ', 0, 0).toInt();
 }
 
 int runCorpus(const Options& opt)
@@ -248,6 +322,8 @@ int runCorpus(const Options& opt)
             run->process->setProcessChannelMode(QProcess::SeparateChannels);
             run->process->setStandardErrorFile(QProcess::nullDevice());
             QStringList args{QStringLiteral("--case"), run->dir};
+            if (opt.traces)
+                args << QStringLiteral("--traces");
             if (!opt.outDir.isEmpty())
                 args << QStringLiteral("--out") << QDir(opt.outDir).filePath(safeName(run->name));
             run->process->start(self, args);
@@ -289,15 +365,26 @@ int runCorpus(const Options& opt)
     if (opt.recordFile.isEmpty() || !opt.filter.isEmpty())
         return 0; // a partial run proves nothing about the record
     bool found = false;
-    const int record = readRecord(opt.recordFile, &found);
+    QStringList recordedNames;
+    const int record = readRecord(opt.recordFile, &found, &recordedNames);
+    QStringList passedNames;
+    for (const auto& run : pool)
+        if (run->pass)
+            passedNames << run->name;
+    passedNames.sort();
     if (opt.writeRecord) {
         QFile f(opt.recordFile);
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             f.write(QByteArray::number(passes) + '\n');
+            if (opt.traces)
+                f.write(passedNames.join(u'\n').toUtf8() + '\n');
             out() << "record set to " << passes << Qt::endl;
         }
         return 0;
     }
+    for (const QString& name : recordedNames)
+        if (!passedNames.contains(name))
+            out() << "no longer passes: " << name << Qt::endl;
     if (!found)
         out() << "no pass record at " << opt.recordFile << "; treating it as 0" << Qt::endl;
     if (passes < record) {
@@ -330,6 +417,7 @@ bool parseArgs(const QStringList& args, Options& opt, QString* error)
         else if (a == u"--jobs") { if (!value(number)) return false; opt.jobs = std::max(1, number.toInt()); }
         else if (a == u"--timeout") { if (!value(number)) return false; opt.timeoutSeconds = std::max(1, number.toInt()); }
         else if (a == u"--write-record") { opt.writeRecord = true; }
+        else if (a == u"--traces") { opt.traces = true; }
         else {
             *error = QStringLiteral("unknown argument: ") + a;
             return false;
@@ -346,21 +434,20 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
     Options opt;
-    opt.corpus = QString::fromUtf8(LK_CORPUS_DIR);
-    if (!opt.corpus.isEmpty())
-        opt.corpus += QStringLiteral("/visual");
     QString error;
     if (!parseArgs(args, opt, &error)) {
         std::fprintf(stderr, "swf_conformance: %s\n", qPrintable(error));
         return 2;
     }
+    if (opt.corpus.isEmpty() && !QString::fromUtf8(LK_CORPUS_DIR).isEmpty())
+        opt.corpus = QString::fromUtf8(LK_CORPUS_DIR) + (opt.traces ? QStringLiteral("/avm1") : QStringLiteral("/visual"));
     if (!opt.singleCase.isEmpty()) {
         // Text fields fall back to device fonts, which need a GUI application (no display).
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
         swf::setDeviceFontProvider(std::make_shared<swf::SystemDeviceFonts>());
-        return runOneCase(opt.singleCase, opt.outDir);
+        return runOneCase(opt.singleCase, opt.outDir, opt.traces);
     }
     QCoreApplication app(argc, argv);
     return runCorpus(opt);

@@ -1,9 +1,16 @@
 // swfrender --info FILE
 // swfrender FILE --out OUT.png [--frames N] [--size WxH] [--scale showall|noscale]
 // swfrender FILE --audio OUT.wav [--frames N | --ticks N]
+// swfrender --trace FILE [--frames N | --ticks N] [--input EVENTS.json] [--out OUT.png]
+//
+// With --trace the movie's trace() output goes to standard output, one call a line, and nothing
+// else does; URL and FSCommand requests are refused and reported on standard error.
 
 #include "swf/audio/output.h"
+#include "swf/input_script.h"
 #include "swf/movie.h"
+
+#include <QFile>
 
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -18,7 +25,8 @@ int usage()
 {
     std::fprintf(stderr, "usage: swfrender --info FILE\n"
                          "       swfrender FILE --out OUT.png [--frames N] [--size WxH] [--scale showall|noscale]\n"
-                         "       swfrender FILE --audio OUT.wav [--frames N | --ticks N]\n");
+                         "       swfrender FILE --audio OUT.wav [--frames N | --ticks N]\n"
+                         "       swfrender --trace FILE [--frames N | --ticks N] [--input EVENTS.json] [--out OUT.png]\n");
     return 2;
 }
 
@@ -105,8 +113,8 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     swf::setDeviceFontProvider(std::make_shared<swf::SystemDeviceFonts>());
     QStringList args = app.arguments().mid(1);
-    bool info = false;
-    QString file, out, audioOut, scale = QStringLiteral("showall");
+    bool info = false, trace = false;
+    QString file, out, audioOut, input, scale = QStringLiteral("showall");
     int frames = 1;
     int ticks = 0;
     QSize size;
@@ -115,6 +123,10 @@ int main(int argc, char** argv)
         auto next = [&]() -> QString { return i + 1 < args.size() ? args[++i] : QString(); };
         if (a == QLatin1String("--info")) {
             info = true;
+        } else if (a == QLatin1String("--trace")) {
+            trace = true;
+        } else if (a == QLatin1String("--input")) {
+            input = next();
         } else if (a == QLatin1String("--out")) {
             out = next();
         } else if (a == QLatin1String("--audio")) {
@@ -148,7 +160,7 @@ int main(int argc, char** argv)
             return usage();
         }
     }
-    if (file.isEmpty() || (!info && out.isEmpty() && audioOut.isEmpty()))
+    if (file.isEmpty() || (!info && !trace && out.isEmpty() && audioOut.isEmpty()))
         return usage();
 
     QString error;
@@ -163,10 +175,50 @@ int main(int argc, char** argv)
             return rc;
     }
 
+    std::vector<swf::InputEvent> events;
+    if (!input.isEmpty()) {
+        QFile f(input);
+        if (!f.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("cannot open %1").arg(input));
+        QString inputError;
+        events = swf::parseInputScript(f.readAll(), &inputError);
+        if (!inputError.isEmpty())
+            return fail(inputError);
+    }
+
     swf::Player player(movie);
-    player.gotoFrame(0);
-    for (int i = 1; i < frames; ++i)
+    if (trace) {
+        player.setTraceHandler([](const QString& line) {
+            std::fputs(line.toUtf8().constData(), stdout);
+            std::fputc('\n', stdout);
+        });
+    }
+    player.setHostRequestHandler([](const swf::HostRequest& r) {
+        const char* kind = r.kind == swf::HostRequest::Kind::FsCommand ? "fscommand"
+                           : r.kind == swf::HostRequest::Kind::OpenUrl ? "open URL"
+                                                                       : "load outside the folder";
+        std::fprintf(stderr, "swfrender: refused %s: %s %s\n", kind, qPrintable(r.url), qPrintable(r.target));
+        return false;
+    });
+    // A new player shows the first frame; each further frame (or tick: one frame interval of the
+    // player clock, so timers see it move) runs after it. Input events follow the first frame,
+    // each wait runs one more frame.
+    const int steps = std::max(frames, ticks);
+    int ran = 1;
+    for (const swf::InputEvent& e : events) {
+        if (e.kind == swf::InputEvent::Kind::Wait) {
+            player.advance();
+            ++ran;
+        } else {
+            swf::deliverInput(player, e);
+        }
+    }
+    for (; ran < steps; ++ran)
         player.advance();
+    (void)player.currentFrame(); // shows the first frame (runs its scripts) when nothing else did
+    std::fflush(stdout);
+    if (out.isEmpty())
+        return 0;
     QImage image = player.snapshot(size, scale == QLatin1String("noscale") ? swf::ScaleMode::NoScale
                                                                          : swf::ScaleMode::ShowAll);
     if (!image.convertToFormat(QImage::Format_ARGB32).save(out, "PNG"))

@@ -19,6 +19,7 @@ public:
     SoundLibrary sounds;
     QStringList warnings; // what was skipped or cut while loading
     size_t tagCount = 0;
+    QString sourcePath; // absolute path of the file, empty when loaded from bytes
 
     FontLookup fontLookup() const
     {

@@ -1,0 +1,269 @@
+// The script machine on its own: conversions, the interpreter's control flow, objects, limits
+// and the collector. Scripts are assembled with avm1_asm.h; trace() output is what the tests read.
+
+#include "avm1_asm.h"
+#include "swf/avm1/vm.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace swf::avm1;
+using avm1asm::Asm;
+using avm1asm::Null;
+using avm1asm::Reg;
+using avm1asm::Undef;
+
+namespace {
+
+constexpr uint8_t kPop = 0x17, kTrace = 0x26, kGetVar = 0x1C, kSetVar = 0x1D, kAdd2 = 0x47, kEquals2 = 0x49,
+                  kCallFunction = 0x3D, kCallMethod = 0x52, kNewObject = 0x40, kGetMember = 0x4E,
+                  kInitArray = 0x42, kThrow = 0x2A, kReturn = 0x3E, kIncrement = 0x50, kLess2 = 0x48,
+                  kNot = 0x12, kTypeOf = 0x44, kInitObject = 0x43;
+
+class TestHost final : public Host {
+public:
+    void trace(const QString& line) override { lines << line; }
+    double timerMs() override { return now; }
+    StageObject* level(int) override { return nullptr; }
+    void markRoots(Tracer&) override {}
+    QStringList lines;
+    double now = 0;
+};
+
+struct Machine {
+    explicit Machine(int version = 8, Limits limits = {}) : vm(host, version, limits), version(version) {}
+    QStringList run(Asm& a)
+    {
+        host.lines.clear();
+        status = vm.runActions(a.bytes(), version, nullptr);
+        return host.lines;
+    }
+    TestHost host;
+    Vm vm;
+    int version;
+    RunStatus status = RunStatus::Completed;
+};
+
+TEST(Avm1Values, NumberToStringAsThePlayerPrints)
+{
+    const struct {
+        double d;
+        const char* text;
+    } cases[] = {
+        {0, "0"}, {-0.0, "0"}, {1, "1"}, {-1.5, "-1.5"}, {0.1, "0.1"}, {1.0 / 3, "0.333333333333333"},
+        {123456789012345, "123456789012345"}, {1e15, "1e+15"}, {1.5e16, "1.5e+16"}, {0.00001, "0.00001"},
+        {0.000001, "1e-6"}, {5e-25, "5e-25"}, {-2.123123123219e20, "-2.123123123219e+20"},
+        {std::numeric_limits<double>::quiet_NaN(), "NaN"}, {INFINITY, "Infinity"}, {-INFINITY, "-Infinity"},
+        {4294967296.0, "4294967296"}, {0.1 + 0.2, "0.3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(numberToString(c.d), QLatin1String(c.text)) << c.d;
+    EXPECT_EQ(numberToRadixString(255, 16), QStringLiteral("ff"));
+    EXPECT_EQ(numberToRadixString(-5, 2), QStringLiteral("-101"));
+}
+
+TEST(Avm1Values, ParseIntAndParseFloatFollowThePlayer)
+{
+    auto pi = [](const char* s, std::optional<double> radix = std::nullopt) {
+        Value r = radix ? Value(*radix) : Value();
+        return parseIntString(QString::fromUtf8(s), radix ? &r : nullptr, radix.value_or(0));
+    };
+    EXPECT_EQ(pi("123"), 123);
+    EXPECT_EQ(pi("0x1F"), 31);
+    EXPECT_EQ(pi("-0100"), -64); // octal at the very start
+    EXPECT_EQ(pi("  077"), 77);  // not after spaces
+    EXPECT_EQ(pi("0x100", 36), 1296);
+    EXPECT_EQ(pi("123", 32), 1091);
+    EXPECT_TRUE(std::isnan(pi("++1")));
+    EXPECT_TRUE(std::isnan(pi("100", 1)));
+    EXPECT_TRUE(std::isnan(pi("-0x100")));
+    EXPECT_EQ(parseFloatString(QStringLiteral("  99999.99999  ")), 99999.99999);
+    EXPECT_EQ(parseFloatString(QStringLiteral("1.2345.678")), 1.2345678);
+    EXPECT_EQ(parseFloatString(QStringLiteral("1e4294967297")), 10);
+    EXPECT_EQ(parseFloatString(QStringLiteral("10e-")), 10);
+    EXPECT_TRUE(std::isnan(parseFloatString(QStringLiteral("Infinity"))));
+    EXPECT_TRUE(std::isnan(parseFloatString(QStringLiteral("e10"))));
+}
+
+TEST(Avm1Values, StringToNumberAndIntegers)
+{
+    EXPECT_EQ(stringToNumber(QStringLiteral("0x10"), 7), 16);
+    EXPECT_EQ(stringToNumber(QStringLiteral(" 12"), 7), 12);
+    EXPECT_TRUE(std::isnan(stringToNumber(QStringLiteral("12abc"), 7)));
+    EXPECT_TRUE(std::isnan(stringToNumber(QString(), 7)));
+    EXPECT_EQ(stringToNumber(QStringLiteral("12abc"), 4), 12); // SWF 4 reads what it can
+    EXPECT_EQ(toInt32Number(4294967297.0), 1);
+    EXPECT_EQ(toInt32Number(-1.9), -1);
+    EXPECT_EQ(toInt32Number(NAN), 0);
+    EXPECT_EQ(toIntegerNumber(-2.7), -2);
+}
+
+TEST(Avm1Run, UndefinedConcatenatesByVersion)
+{
+    for (int version : {6, 7}) {
+        Machine m(version);
+        Asm a;
+        a.push("[", Undef{}).op(kAdd2).push("]").op(kAdd2).trace();
+        a.push(Undef{}, "").op(kEquals2).trace();
+        QStringList out = m.run(a);
+        ASSERT_EQ(out.size(), 2);
+        EXPECT_EQ(out[0], version >= 7 ? QStringLiteral("[undefined]") : QStringLiteral("[]"));
+        EXPECT_EQ(out[1], QStringLiteral("false"));
+    }
+}
+
+TEST(Avm1Run, FunctionWithRegistersComputesTheLoop)
+{
+    Machine m;
+    Asm a;
+    a.function2("f", {QStringLiteral("n")}, 4, 0x2 | 0x8 | 0x20)
+        .push(0).storeRegister(2).op(kPop)
+        .push(0).storeRegister(3).op(kPop)
+        .label("loop")
+        .push(Reg{2}, Reg{1}).op(kLess2).op(kNot).branchIf("end")
+        .push(Reg{2}).op(kIncrement).storeRegister(2).op(kPop)
+        .push(Reg{3}, Reg{2}, 2).op(0x0C).op(kAdd2).storeRegister(3).op(kPop)
+        .jump("loop")
+        .label("end")
+        .push(Reg{3}).op(kReturn)
+        .endFunction();
+    a.push(1000, 1, "f").op(kCallFunction).trace();
+    EXPECT_EQ(m.run(a), QStringList{QStringLiteral("1001000")});
+}
+
+TEST(Avm1Run, ThrowIsCaughtAndFinallyRuns)
+{
+    Machine m;
+    // try { throw "boom"; } catch (e) { trace(e); } finally { trace("finally"); }
+    QByteArray bytes;
+    Asm body;
+    body.push("boom").op(kThrow);
+    QByteArray tryBody = body.bytes().chopped(1);
+    Asm c;
+    c.push("e").op(kGetVar).trace();
+    QByteArray catchBody = c.bytes().chopped(1);
+    Asm f;
+    f.push("finally").trace();
+    QByteArray finallyBody = f.bytes().chopped(1);
+    QByteArray tryRecord;
+    tryRecord.append(char(0x8F));
+    QByteArray d;
+    d.append(char(0x3)); // catch and finally, catch into a variable
+    auto u16 = [&](int v) {
+        d.append(char(v & 0xFF));
+        d.append(char(v >> 8));
+    };
+    u16(tryBody.size());
+    u16(catchBody.size());
+    u16(finallyBody.size());
+    d += QByteArray("e") + '\0';
+    tryRecord.append(char(d.size() & 0xFF));
+    tryRecord.append(char(d.size() >> 8));
+    tryRecord += d;
+    bytes = tryRecord + tryBody + catchBody + finallyBody;
+    Asm after;
+    after.push("after").trace();
+    bytes += after.bytes();
+    m.host.lines.clear();
+    EXPECT_EQ(m.vm.runActions(bytes, 8, nullptr), RunStatus::Completed);
+    EXPECT_EQ(m.host.lines, (QStringList{"boom", "finally", "after"}));
+}
+
+TEST(Avm1Run, UncaughtThrowEndsTheBlockWithAWarning)
+{
+    Machine m;
+    Asm a;
+    a.push("Oh no!").op(kThrow).push("not reached").trace();
+    QStringList out = m.run(a);
+    EXPECT_EQ(m.status, RunStatus::Thrown);
+    EXPECT_EQ(out, QStringList{QStringLiteral("Warning: Uncaught exception, Oh no!")});
+}
+
+TEST(Avm1Limits, StepBudgetEndsAnEndlessLoopAndTheNextRunWorks)
+{
+    Limits limits;
+    limits.maxSteps = 100'000;
+    Machine m(8, limits);
+    Asm loop;
+    loop.label("top").jump("top");
+    m.run(loop);
+    EXPECT_EQ(m.status, RunStatus::Aborted);
+    Asm next;
+    next.push("still alive").trace();
+    EXPECT_EQ(m.run(next), QStringList{QStringLiteral("still alive")});
+    EXPECT_EQ(m.status, RunStatus::Completed);
+}
+
+TEST(Avm1Limits, EndlessRecursionStopsAtTheCallDepth)
+{
+    Machine m;
+    Asm a;
+    a.function2("r", {}, 1, 0).push(0, "r").op(kCallFunction).op(kReturn).endFunction();
+    a.push(0, "r").op(kCallFunction).op(kPop).push("not reached").trace();
+    m.run(a);
+    EXPECT_EQ(m.status, RunStatus::Aborted);
+}
+
+TEST(Avm1Objects, ArraySortFlagsAndMethods)
+{
+    Machine m;
+    Asm a;
+    // a = [10, 9, "b", "A"]; trace(a.sort()); trace(a.sort(Array.NUMERIC | Array.DESCENDING))
+    a.push("a", "A", "b", 9, 10, 4).op(kInitArray).op(kSetVar);
+    a.push(0, "a").op(kGetVar).push("sort").op(kCallMethod).trace();
+    a.push(1 /*CASEINSENSITIVE*/, 1, "a").op(kGetVar).push("sort").op(kCallMethod).trace();
+    a.push("n", 3, 1, 2, 3).op(kInitArray).op(kSetVar);
+    a.push(16 | 2, 1, "n").op(kGetVar).push("sort").op(kCallMethod).trace();
+    a.push(8, 1, "n").op(kGetVar).push("sort").op(kCallMethod).trace(); // RETURNINDEXEDARRAY
+    a.push(",", 1, "n").op(kGetVar).push("join").op(kCallMethod).trace();
+    EXPECT_EQ(m.run(a), (QStringList{"10,9,A,b", "10,9,A,b", "3,2,1", "2,1,0", "3,2,1"}));
+}
+
+TEST(Avm1Objects, PrototypeChainGettersAndWatchers)
+{
+    Machine m;
+    Asm a;
+    // o = {}; o.addProperty("v", function() { return 42; }, null); trace(o.v);
+    a.push("o", 0).op(kInitObject).op(kSetVar);
+    a.push(Null{});
+    a.function2("", {}, 1, 0).push(42).op(kReturn).endFunction();
+    a.push("v", 3, "o").op(kGetVar).push("addProperty").op(kCallMethod).op(kPop);
+    a.push("o").op(kGetVar).push("v").op(kGetMember).trace();
+    // p = new Object(); p.watch("x", function(n, o, v) { return v * 2; }); p.x = 5; trace(p.x)
+    a.push("p", 0, "Object").op(kNewObject).op(kSetVar);
+    a.function2("", {"n", "o", "v"}, 4, 0).push(Reg{3}, 2).op(0x0C).op(kReturn).endFunction();
+    a.push("x", 2, "p").op(kGetVar).push("watch").op(kCallMethod).op(kPop);
+    a.push("p").op(kGetVar).push("x", 5).op(0x4F);
+    a.push("p").op(kGetVar).push("x").op(kGetMember).trace();
+    a.push("p").op(kGetVar).op(kTypeOf).trace();
+    EXPECT_EQ(m.run(a), (QStringList{"42", "10", "object"}));
+}
+
+TEST(Avm1Heap, CollectorFreesUnreachableCycles)
+{
+    Machine m;
+    Asm a;
+    // 2000 objects in reference cycles, none kept.
+    a.push(0).storeRegister(1).op(kPop);
+    a.label("top");
+    a.push(Reg{1}, 2000).op(kLess2).op(kNot).branchIf("end");
+    a.push("x", 0).op(kInitObject).op(kSetVar);
+    a.push("x").op(kGetVar).push("self", "x").op(kGetVar).op(0x4F);
+    a.push(Reg{1}).op(kIncrement).storeRegister(1).op(kPop);
+    a.jump("top").label("end");
+    a.push("x", Null{}).op(kSetVar);
+    m.run(a);
+    m.vm.collectGarbage();
+    const size_t before = m.vm.heap().cellCount();
+    m.run(a);
+    m.vm.collectGarbage();
+    EXPECT_LE(m.vm.heap().cellCount(), before + 16);
+    // What the globals hold survives.
+    Asm check;
+    check.push("Math").op(kGetVar).push("PI").op(kGetMember).trace();
+    EXPECT_EQ(m.run(check), QStringList{QStringLiteral("3.14159265358979")});
+}
+
+} // namespace

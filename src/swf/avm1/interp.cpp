@@ -1356,9 +1356,17 @@ Value construct(Vm& vm, Object* ctorObj, std::span<const Value> args)
     obj->define(QStringLiteral("__constructor__"), Value(ctorObj), prop::Hidden);
     if (vm.currentVersion() < 7)
         obj->define(QStringLiteral("constructor"), Value(ctorObj), prop::Hidden);
-    Value r = callFunction(vm, ctor, Value(obj), args, proto, true);
-    (void)r;
-    return Value(obj);
+    if (dynamic_cast<ScriptFunction*>(ctor)) {
+        callFunction(vm, ctor, Value(obj), args, proto, true);
+        return Value(obj);
+    }
+    if (in.callDepth >= vm.limits().maxCallDepth)
+        vm.abortRun(QString());
+    DepthGuard depth(in.callDepth);
+    DepthGuard native(in.nativeDepth);
+    CallArgs call{Value(obj), args, ctor, true, proto};
+    Value r = ctor->call(vm, call);
+    return r.isObject() ? r : Value(obj);
 }
 
 // --- Running from the host ------------------------------------------------------------------------

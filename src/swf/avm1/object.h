@@ -28,6 +28,7 @@ constexpr uint16_t IgnoreSwf6 = 1 << 8;
 constexpr uint16_t OnlySwf7Up = 1 << 10;
 constexpr uint16_t OnlySwf8Up = 1 << 12;
 constexpr uint16_t OnlySwf9Up = 1 << 13;
+constexpr uint16_t OnlySwf10Up = 1 << 14;
 constexpr uint16_t Hidden = DontEnum | DontDelete; // how built-ins are installed
 } // namespace prop
 

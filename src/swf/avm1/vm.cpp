@@ -16,7 +16,8 @@ namespace {
 bool visibleIn(const Property& p, int version)
 {
     const uint16_t f = p.flags;
-    if (!(f & (prop::OnlySwf6Up | prop::IgnoreSwf6 | prop::OnlySwf7Up | prop::OnlySwf8Up | prop::OnlySwf9Up)))
+    if (!(f & (prop::OnlySwf6Up | prop::IgnoreSwf6 | prop::OnlySwf7Up | prop::OnlySwf8Up | prop::OnlySwf9Up |
+               prop::OnlySwf10Up)))
         return true;
     if ((f & prop::OnlySwf6Up) && version < 6)
         return false;
@@ -27,6 +28,8 @@ bool visibleIn(const Property& p, int version)
     if ((f & prop::OnlySwf8Up) && version < 8)
         return false;
     if ((f & prop::OnlySwf9Up) && version < 9)
+        return false;
+    if ((f & prop::OnlySwf10Up) && version < 10)
         return false;
     return true;
 }
@@ -119,6 +122,17 @@ NativeFunction* Vm::method(Object* on, const QString& name, NativeFn fn, uint16_
     return f;
 }
 
+namespace {
+bool lookup(Vm& vm, Object* self, Object* o, const QString& name, Value& out);
+// Conversions look methods up without __resolve.
+Value conversionMethod(Vm& vm, Object* o, const QString& name)
+{
+    Value out;
+    lookup(vm, o, o, name, out);
+    return out;
+}
+} // namespace
+
 QString Vm::toString(const Value& v)
 {
     switch (v.type) {
@@ -141,12 +155,12 @@ QString Vm::toString(const Value& v)
                 return QString();
             if (!live->isTextField() || true) {
                 // Clips print their target path unless a script replaced toString.
-                Value ts = get(live, QStringLiteral("toString"));
+                Value ts = conversionMethod(*this, live, QStringLiteral("toString"));
                 if (!ts.isObject() || ts.obj == get(objectProto, QStringLiteral("toString")).object())
                     return live->targetPath();
             }
         }
-        Value f = get(o, QStringLiteral("toString"));
+        Value f = conversionMethod(*this, o, QStringLiteral("toString"));
         if (Object* fo = f.object(); fo && fo->isFunction()) {
             Value r = callFunction(*this, fo, v, {});
             if (r.isString())
@@ -219,7 +233,7 @@ Value Vm::toPrimitive(const Value& v, bool hintString)
         return Value(str(toString(v)));
     // The player asks valueOf only; an object result stays an object (it then counts as NaN in
     // arithmetic and as its toString() text in concatenation).
-    Value f = get(v.obj, QStringLiteral("valueOf"));
+    Value f = conversionMethod(*this, v.obj, QStringLiteral("valueOf"));
     if (Object* fo = f.object(); fo && fo->isFunction())
         return callFunction(*this, fo, v, {});
     return v;
@@ -415,8 +429,10 @@ void Vm::set(Object* obj, const QString& name, const Value& v)
     const int version = currentVersion();
     Value value = v;
     Property* p = obj->findOwn(name, cs);
-    if (p && !visibleIn(*p, version))
-        p = nullptr;
+    if (p && !visibleIn(*p, version)) {
+        p->flags &= uint16_t(~(prop::OnlySwf6Up | prop::IgnoreSwf6 | prop::OnlySwf7Up | prop::OnlySwf8Up |
+                               prop::OnlySwf9Up | prop::OnlySwf10Up));
+    }
     if (!p) {
         // A setter up the chain takes the write.
         int depth = 0;
@@ -490,8 +506,7 @@ bool Vm::hasOwn(Object* obj, const QString& name)
     }
     if (obj->hasSpecial(*this, name))
         return true;
-    Property* p = obj->findOwn(name, caseSensitive());
-    return p && visibleIn(*p, currentVersion());
+    return obj->findOwn(name, caseSensitive()) != nullptr;
 }
 
 bool Vm::has(Object* obj, const QString& name)
@@ -538,7 +553,6 @@ std::vector<QString> Vm::enumerate(Object* obj)
             return out;
     }
     QSet<QString> seen;
-    const int version = currentVersion();
     const bool cs = caseSensitive();
     int depth = 0;
     for (Object* o = obj; o && depth < 256; o = o->proto(), ++depth) {
@@ -547,8 +561,6 @@ std::vector<QString> Vm::enumerate(Object* obj)
         const auto& props = o->ownProperties();
         for (auto it = props.rbegin(); it != props.rend(); ++it) {
             if (it->flags & prop::DontEnum)
-                continue;
-            if (!visibleIn(*it, version))
                 continue;
             names.push_back(it->name);
         }

@@ -293,6 +293,52 @@ void installMiscBuiltins(Vm& vm, Object* global)
     ptProto->defineAccessor(QStringLiteral("length"), vm.newNative(pointLength), nullptr, prop::DontEnum);
     geom->define(QStringLiteral("Point"), Value(static_cast<Object*>(pt)));
     global->define(QStringLiteral("flash"), Value(flash), prop::DontEnum);
+
+    // Classes a movie may probe for that this player offers only as empty shells (no camera,
+    // microphone, printing or sockets); the display side replaces the ones it implements.
+    auto shell = [&](Object* where, const char* name) {
+        Object* proto = vm.newObject();
+        NativeFunction* ctor = vm.newClass(loadVarsCtor, proto);
+        where->define(QLatin1String(name), Value(static_cast<Object*>(ctor)), prop::DontEnum);
+        return ctor;
+    };
+    for (const char* name : {"Camera", "ContextMenu", "ContextMenuItem", "LocalConnection", "Microphone",
+                             "NetConnection", "NetStream", "PrintJob", "XMLSocket", "TextSnapshot"})
+        shell(global, name);
+    for (const char* name : {"Accessibility", "CustomActions", "XMLUI"}) {
+        Object* o = vm.newObject();
+        global->define(QLatin1String(name), Value(o), prop::DontEnum);
+        if (QLatin1String(name) == QLatin1String("Accessibility")) {
+            vm.method(o, QStringLiteral("isActive"), noopFalse);
+            vm.method(o, QStringLiteral("updateProperties"), noop);
+        }
+    }
+    Object* ime = vm.newObject();
+    system->define(QStringLiteral("IME"), Value(ime));
+    CallArgs init{Value(vm.get(global, QStringLiteral("AsBroadcaster"))), {}, nullptr, false};
+    if (Object* bc = init.thisValue.object()) {
+        Value target(ime);
+        init.args = std::span<const Value>(&target, 1);
+        Value f = vm.get(bc, QStringLiteral("initialize"));
+        if (auto* nf = f.object() ? f.object()->asFunction() : nullptr)
+            nf->call(vm, init);
+    }
+    for (const char* pkg : {"display", "external", "filters", "net", "text"})
+        flash->define(QLatin1String(pkg), Value(vm.newObject()));
+    Object* external = vm.get(flash, QStringLiteral("external")).object();
+    Object* ei = shell(external, "ExternalInterface");
+    ei->define(QStringLiteral("available"), Value(false));
+    vm.method(ei, QStringLiteral("addCallback"), noopFalse);
+    vm.method(ei, QStringLiteral("call"), noop);
+    Object* net = vm.get(flash, QStringLiteral("net")).object();
+    shell(net, "FileReference");
+    shell(net, "FileReferenceList");
+    Object* filters = vm.get(flash, QStringLiteral("filters")).object();
+    for (const char* f : {"BitmapFilter", "BevelFilter", "BlurFilter", "ColorMatrixFilter", "ConvolutionFilter",
+                          "DisplacementMapFilter", "DropShadowFilter", "GlowFilter", "GradientBevelFilter",
+                          "GradientGlowFilter"})
+        shell(filters, f);
+    shell(vm.get(flash, QStringLiteral("text")).object(), "TextRenderer");
 }
 
 } // namespace swf::avm1

@@ -312,11 +312,17 @@ Value broadcasterAddListener(Vm& vm, CallArgs& c)
     if (!list)
         return Value(true);
     Value l = c.arg(0);
-    uint32_t n = arrayLength(vm, list);
-    for (uint32_t i = 0; i < n; ++i)
-        if (strictEquals(vm.get(list, QString::number(i)), l))
-            return Value(true);
-    vm.set(list, QString::number(n), l);
+    // A listener equal to one already there replaces it at the end.
+    if (auto* a = asArray(Value(list))) {
+        for (size_t i = 0; i < a->items.size(); ++i)
+            if (abstractEquals(vm, a->items[i].unholed(), l)) {
+                a->items.erase(a->items.begin() + long(i));
+                break;
+            }
+        a->items.push_back(l);
+        return Value(true);
+    }
+    vm.set(list, QString::number(arrayLength(vm, list)), l);
     return Value(true);
 }
 
@@ -331,7 +337,7 @@ Value broadcasterRemoveListener(Vm& vm, CallArgs& c)
     Value l = c.arg(0);
     if (auto* a = asArray(Value(list))) {
         for (size_t i = 0; i < a->items.size(); ++i)
-            if (strictEquals(a->items[i], l)) {
+            if (abstractEquals(vm, a->items[i].unholed(), l)) {
                 a->items.erase(a->items.begin() + long(i));
                 return Value(true);
             }

@@ -124,6 +124,7 @@ NativeFunction* Vm::method(Object* on, const QString& name, NativeFn fn, uint16_
 
 namespace {
 bool lookup(Vm& vm, Object* self, Object* o, const QString& name, Value& out);
+bool isProtoName(const QString& name, bool cs);
 // Conversions look methods up without __resolve.
 Value conversionMethod(Vm& vm, Object* o, const QString& name)
 {
@@ -505,6 +506,8 @@ bool Vm::hasOwn(Object* obj, const QString& name)
             return true;
     }
     if (obj->hasSpecial(*this, name))
+        return true;
+    if (obj->proto() && isProtoName(name, caseSensitive()))
         return true;
     return obj->findOwn(name, caseSensitive()) != nullptr;
 }

@@ -98,6 +98,7 @@ struct TryState {
     enum Phase { InTry, InCatch, InFinally } phase = InTry;
     bool hasPending = false; // a throw waits for the finally block to end
     Value pending;
+    size_t stackHeight = 0;  // the stack returns to this height when the region is left
 };
 
 struct WithState {

@@ -389,6 +389,8 @@ bool Interpreter::handleThrow(const Value& v, int& pc)
 {
     while (!f_.tries.empty()) {
         TryState& ts = f_.tries.back();
+        if (stack_.size() > ts.stackHeight && ts.stackHeight >= f_.stackBase)
+            stack_.resize(ts.stackHeight);
         if (ts.phase == TryState::InTry && ts.def->hasCatch) {
             ts.phase = TryState::InCatch;
             if (ts.def->catchInRegister) {
@@ -452,7 +454,10 @@ void Interpreter::run(int pc, int end)
                         continue;
                     }
                     if (pc < ts.def->tryStart || pc > ts.def->end) {
-                        f_.tries.pop_back(); // jumped out of the region
+                        // Jumped out of the region: the stack goes back to its height at Try.
+                        if (stack_.size() > ts.stackHeight && ts.stackHeight >= f_.stackBase)
+                            stack_.resize(ts.stackHeight);
+                        f_.tries.pop_back();
                         continue;
                     }
                 }
@@ -649,7 +654,7 @@ void Interpreter::run(int pc, int end)
                     break;
                 }
                 case op::ToInteger:
-                    push(Value(vm_.toInteger(pop())));
+                    push(Value(double(vm_.toInt32(pop()))));
                     break;
                 case op::ToNumber:
                     push(Value(num(pop())));
@@ -832,6 +837,7 @@ void Interpreter::run(int pc, int end)
                 case op::Try: {
                     TryState ts;
                     ts.def = &block.tries[size_t(a.a)];
+                    ts.stackHeight = stack_.size();
                     f_.tries.push_back(ts);
                     break;
                 }

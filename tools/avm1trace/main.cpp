@@ -5,6 +5,7 @@
 #include "swf/avm1/vm.h"
 #include "swf/format/container.h"
 #include "swf/model/moviedata.h"
+#include "swf/movie.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

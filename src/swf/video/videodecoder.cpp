@@ -112,13 +112,12 @@ bool isVideoKeyFrame(VideoCodec codec, const QByteArray& data)
         // 16 bits per side for custom sizes), then the picture type: 0 is intra.
         if (n < 9)
             return false;
-        uint64_t bits = 0;
-        for (int i = 0; i < 8; ++i)
-            bits = (bits << 8) | p[i];
+        // A 16-bit custom size puts the picture type at bits 65..66, past one 64-bit word.
         int pos = 17 + 5 + 8;
         auto take = [&](int count) {
-            int v = int((bits >> (64 - pos - count)) & ((1u << count) - 1));
-            pos += count;
+            int v = 0;
+            for (int i = 0; i < count; ++i, ++pos)
+                v = (v << 1) | ((p[pos >> 3] >> (7 - (pos & 7))) & 1);
             return v;
         };
         int size = take(3);

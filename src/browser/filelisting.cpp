@@ -229,7 +229,8 @@ void TFileListing::SetCountsText(const QString& text)
 
 void TFileListing::StopWorkerAndClear()
 {
-    FWorker.Stop();
+    TThumbWorker::TPause pause(FWorker);
+    pause.NoStartAfterwards();
     TListChangeScope change(FListChange, ListChange::ByProgram);
     FModel->Clear();
     FNameMap.clear();
@@ -245,6 +246,8 @@ void TFileListing::ForgetFolder()
 
 void TFileListing::ListFolderContents(const QString& folder, TThumbnailDatabase* db, bool fullArea)
 {
+    // The worker stops for the listing and starts on the new rows at its end.
+    TThumbWorker::TPause pause(FWorker);
     FFocusIndex = -1;
     FCurrentFolder = folder;
     FVirtualListing = false;
@@ -269,6 +272,8 @@ void TFileListing::ListFolderContents(const QString& folder, TThumbnailDatabase*
     if (FFileCount == 0 || (focused && focused->IsFolder))
         emit NoMovieToPlay();
     FRememberedSelectionApplies = false;
+    if (FModel->Count() > 0)
+        pause.StartAfterwards(false);
 }
 
 void TFileListing::ScanAndFill()
@@ -685,6 +690,8 @@ void TFileListing::SortList(int order, const QString& currentFile)
         FSettings.LastSortOrder = order >= 0 && order <= 9 ? order : 0;
         SetSortComboSilently(FSettings.LastSortOrder);
         {
+            // The worker finds rows by position: it stops for the new order and goes on after.
+            TThumbWorker::TPause pause(FWorker);
             TListChangeScope change(FListChange, ListChange::ByProgram);
             FModel->Reorder(permutation);
             // Positions moved: the name map gives positions, so it follows.

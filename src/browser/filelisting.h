@@ -55,7 +55,8 @@ public:
 
     // ---- Listing ----
     // Lists the folder (with trailing '/'): scan, sort, fill, then the first screenful of cached
-    // pictures from `db` (null: none). `fullArea` tells whether the list fills the window.
+    // pictures from `db` (null: none), and starts the worker on the rest. `fullArea` tells
+    // whether the list fills the window.
     void ListFolderContents(const QString& folder, TThumbnailDatabase* db, bool fullArea);
     void ListDrives();
     // The one "stop the worker and clear the list" sequence.
@@ -63,7 +64,8 @@ public:
     // Stops the worker, clears the list and forgets the folder: the folder is gone.
     void ForgetFolder();
     void RevealList();
-    // Starts the worker for this listing when it has rows that may need pictures.
+    // Starts the worker for this listing when it has rows that may need pictures (after a change
+    // of the thumbnail size).
     void StartThumbWorker(bool skipCachePhase);
     QString CurrentFolder() const { return FCurrentFolder; }  // trailing '/', "*" for the drives
     void SetCurrentFolder(const QString& folder) { FCurrentFolder = folder; }

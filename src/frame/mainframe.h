@@ -152,6 +152,8 @@ signals:
 
 private:
     void ConnectParts();
+    void ListFolderNow(const QString& folder);
+    void MoveTreeToListedFolder(const QString& asked);
     void UpdateReady();
     void MovieFocused(int row);
     void DirTreeChange(const QString& folder);
@@ -178,7 +180,9 @@ private:
     QString FRequestedFolder;
     QString FPendingFolder;
     bool FTreeEventsEnabled = false;
-    bool FInFolderChange = false; // the folder-changed timer's handler runs
+    bool FListingNow = false;     // ListFolder runs; another asked for meanwhile is queued
+    bool FFolderQueued = false;
+    QString FQueuedFolder;
     bool FInTreeSync = false;     // the tree-sync timer's handler runs
     QTimer FFolderChangedTimer, FTreeSyncTimer, FRegularCheckTimer;
 

@@ -23,7 +23,28 @@ namespace {
 const QString kHistoryFileName = QStringLiteral("HisFolderList.db");
 } // namespace
 
+// A listing asked for while one runs (its stop of the worker runs events, so a click on the tree
+// or a timer can come in) waits its turn: the last one asked for is listed next.
 void TMainFrame::ListFolder(const QString& folder)
+{
+    if (FListingNow) {
+        FQueuedFolder = folder;
+        FFolderQueued = true;
+        return;
+    }
+    FListingNow = true;
+    QString next = folder;
+    for (;;) {
+        ListFolderNow(next);
+        if (!FFolderQueued)
+            break;
+        FFolderQueued = false;
+        next = FQueuedFolder;
+    }
+    FListingNow = false;
+}
+
+void TMainFrame::ListFolderNow(const QString& folder)
 {
     TBusyCursor busy;
     Guarded([&] {
@@ -34,7 +55,6 @@ void TMainFrame::ListFolder(const QString& folder)
         if (!drives && QFileInfo(path).isDir()) {
             RecordFolderInLocationBox(path);
             FListing->ListFolderContents(path, DatabaseInUse(), !IsBrowserView());
-            FListing->StartThumbWorker(false);
         } else if (!drives) {
             // The folder vanished: nothing to show, and the tree forgets it too.
             FListing->SetCurrentFolder(path);
@@ -57,15 +77,20 @@ bool TMainFrame::FolderChangePending() const { return FFolderChangedTimer.isActi
 void TMainFrame::OpenFolderNow(const QString& path)
 {
     TBusyCursor busy;
-    TFolderTree* tree = FLayout->Tree();
-    TFolderTree::TSilence quiet(tree);
     const QString folder = QFileInfo(path).isDir() ? WithTrailingSeparator(path) : FallbackFolder();
     FRequestedFolder = folder;
     FTreeEventsEnabled = true;
     ListFolder(folder);
-    FTreeEventsEnabled = false;
-    tree->SelectFolder(folder);
-    FTreeEventsEnabled = true;
+    MoveTreeToListedFolder(folder);
+}
+
+// The tree follows the folder listed last (a folder chosen during the listing may have won).
+void TMainFrame::MoveTreeToListedFolder(const QString& asked)
+{
+    TFolderTree* tree = FLayout->Tree();
+    const QString listed = CurrentFolder();
+    TFolderTree::TSilence quiet(tree);
+    tree->SelectFolder(QFileInfo(listed).isDir() ? listed : asked);
 }
 
 void TMainFrame::OpenFolderViaTree(const QString& path)
@@ -84,26 +109,22 @@ void TMainFrame::OpenFolderViaTree(const QString& path)
 void TMainFrame::OpenStartFolder(const QString& path)
 {
     TBusyCursor busy;
-    TFolderTree* tree = FLayout->Tree();
-    TFolderTree::TSilence quiet(tree);
     const QString folder = QFileInfo(path).isDir() ? WithTrailingSeparator(path) : FallbackFolder();
     FRequestedFolder = folder;
     FTreeEventsEnabled = true;
     ListFolder(folder);
-    FTreeEventsEnabled = false;
     const QString desktop = DesktopFolderPath();
     if (!desktop.isEmpty() && SameFolder(folder, desktop)) {
+        TFolderTree::TSilence quiet(FLayout->Tree());
         FSettings->LastFolderRoot.clear();
-        tree->Model()->SetRoot(QString());
+        FLayout->Tree()->Model()->SetRoot(QString());
     }
-    tree->SelectFolder(folder);
-    FTreeEventsEnabled = true;
+    MoveTreeToListedFolder(folder);
 }
 
 void TMainFrame::OpenFolderWithoutTree(const QString& path)
 {
     TBusyCursor busy;
-    TFolderTree::TSilence quiet(FLayout->Tree());
     const QString folder = QFileInfo(path).isDir() ? WithTrailingSeparator(path) : FallbackFolder();
     FRequestedFolder = folder;
     FTreeEventsEnabled = true;
@@ -142,11 +163,8 @@ void TMainFrame::DirTreeChange(const QString& folder)
 void TMainFrame::FolderChangedTimerTimer()
 {
     FFolderChangedTimer.stop();
-    if (FInFolderChange)
-        return;
-    FInFolderChange = true;
+    // A listing that runs now takes this folder next (ListFolder queues it).
     Guarded([&] { ListFolder(FPendingFolder); });
-    FInFolderChange = false;
 }
 
 void TMainFrame::TreeSynchronizeTimerTimer()

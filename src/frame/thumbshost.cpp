@@ -41,6 +41,8 @@ bool TFrameThumbsHost::ListOnScreen() const { return true; }
 void TFrameThumbsHost::RepaintVisibleList() { FListing.ActiveView()->viewport()->update(); }
 void TFrameThumbsHost::DrawProducedItem(int index) { FListing.Model()->ItemChanged(index); }
 
+TFrameSource TFrameThumbsHost::FrameSource() const { return FWorker.FrameSource(); }
+
 void TFrameThumbsHost::SetThumbGauge(int maximum, int value)
 {
     FGauge.setMaximum(std::max(maximum, 0));

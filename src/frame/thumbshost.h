@@ -33,6 +33,7 @@ public:
     void RepaintVisibleList() override;
     void DrawProducedItem(int index) override;
     void SetThumbGauge(int maximum, int value) override;
+    TFrameSource FrameSource() const override;
 
 private:
     TThumbWorker& FWorker;

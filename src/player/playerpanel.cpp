@@ -23,6 +23,9 @@
 #include <QToolButton>
 
 namespace {
+// A locked movie is looked at once a second, this many times, before it is opened anyway.
+constexpr int kLockLooks = 8;
+constexpr int kLockLookMs = 1000;
 const QString kProductCaption = QStringLiteral("Lumenkite Flash Player");
 const QString kProductVersion = QStringLiteral("2.2");
 const QStringList kTypeNames{QStringLiteral("N/A"), QStringLiteral("SWF")};
@@ -36,11 +39,15 @@ TPlayerPanel::TPlayerPanel(TProgramSettings& settings, QWidget* parent) : QObjec
     ConnectWidgets();
     FPositionTimer.setInterval(500);
     connect(&FPositionTimer, &QTimer::timeout, this, [this] { Guarded([&] { UpdatePosition(); }); });
+    FLockTimer.setSingleShot(true);
+    FLockTimer.setInterval(kLockLookMs);
+    connect(&FLockTimer, &QTimer::timeout, this, [this] { Guarded([&] { RetryWaitingMovie(); }); });
 }
 
 TPlayerPanel::~TPlayerPanel()
 {
     FPositionTimer.stop();
+    FLockTimer.stop();
 }
 
 QWidget* TPlayerPanel::TransportBar() const { return FControlPanel; }
@@ -94,10 +101,39 @@ void TPlayerPanel::ResetFacts()
 
 void TPlayerPanel::OpenMovie(const QString& path, qint64 size, double date, bool force)
 {
+    // Exact: two files whose names differ only in case are two movies here.
+    if (!force && path.trimmed() == FCurrentFile.trimmed())
+        return;
+    if (!force && FWaiting && FWaiting->path == path)
+        return;
+    FWaiting.reset();
+    FLockTimer.stop();
+    if (IsExistingFile(path) && FileIsLocked(path)) {
+        FWaiting = TWaitingMovie{path, size, date, 0};
+        FLockTimer.start();
+        return;
+    }
+    OpenMovieNow(path, size, date);
+}
+
+void TPlayerPanel::RetryWaitingMovie()
+{
+    if (!FWaiting)
+        return;
+    TWaitingMovie waiting = *FWaiting;
+    ++waiting.looks;
+    if (IsExistingFile(waiting.path) && FileIsLocked(waiting.path) && waiting.looks < kLockLooks) {
+        FWaiting = waiting;
+        FLockTimer.start();
+        return;
+    }
+    FWaiting.reset();
+    OpenMovieNow(waiting.path, waiting.size, waiting.date);
+}
+
+void TPlayerPanel::OpenMovieNow(const QString& path, qint64 size, double date)
+{
     const bool done = Guarded([&] {
-        // Exact: two files whose names differ only in case are two movies here.
-        if (!force && path.trimmed() == FCurrentFile.trimmed())
-            return;
         if (!IsExistingFile(path)) {
             ResetFacts();
             UpdatePlayerStatus();
@@ -105,7 +141,6 @@ void TPlayerPanel::OpenMovie(const QString& path, qint64 size, double date, bool
         }
         TBusyCursor busy;
         FLoading = true;
-        WaitWhileLocked(path);
         FCurrentFile = path;
         CreatePlayerControl();
         Guarded([&] {
@@ -164,6 +199,8 @@ void TPlayerPanel::DestroyControl()
 
 void TPlayerPanel::ClearCurrentMovie()
 {
+    FWaiting.reset();
+    FLockTimer.stop();
     ResetFacts();
     FLoading = false;
     UpdatePlayerStatus();

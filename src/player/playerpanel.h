@@ -15,6 +15,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <optional>
+
 class QAction;
 class QCheckBox;
 class QLabel;
@@ -48,8 +50,12 @@ public:
     void SetListPosition(int index, int folderCount, int fileCount);
 
     // ---- The movie ----
-    // A size <= 0 or a date <= 0 (days since 1899-12-30) are read from the file.
+    // A size <= 0 or a date <= 0 (days since 1899-12-30) are read from the file. A file that is
+    // locked (a program still writes it) or cannot be read yet is looked at again once a second,
+    // up to eight times, and opened then: the UI thread never waits for it.
     void OpenMovie(const QString& path, qint64 size, double date, bool force);
+    // The movie waiting for its file to be unlocked, empty when none.
+    QString WaitingFile() const { return FWaiting ? FWaiting->path : QString(); }
     void ClearCurrentMovie();
     // Opens the movie again when its file changed on disk; true when it did.
     bool ReloadIfChanged();
@@ -94,6 +100,8 @@ private:
     void LayoutTransportBar();
     void ConnectWidgets();
     void CreatePlayerControl();
+    void OpenMovieNow(const QString& path, qint64 size, double date);
+    void RetryWaitingMovie();
     void UpdatePopupMenu();
     void SeekSliderChange(int value);
     void ResetFacts();
@@ -135,6 +143,16 @@ private:
     QAction* FMenuFileManager = nullptr;
 
     QTimer FPositionTimer;
+
+    // A movie whose file was locked when asked for.
+    struct TWaitingMovie {
+        QString path;
+        qint64 size = 0;
+        double date = 0;
+        int looks = 0;
+    };
+    std::optional<TWaitingMovie> FWaiting;
+    QTimer FLockTimer;
 
     // ---- The movie shown ----
     QString FCurrentFile;

@@ -11,9 +11,11 @@ namespace {
 constexpr int kFramesPerStep = 8;
 } // namespace
 
-TMovieFrame renderMovieThumbnailFrame(const QString &path, QSize size, QDeadlineTimer deadline)
+TMovieFrame renderMovieThumbnailFrame(const QString &path, QSize size, QDeadlineTimer deadline,
+                                      const TCancelCheck &cancelled)
 {
     TMovieFrame result;
+    const auto over = [&] { return deadline.hasExpired() || (cancelled && cancelled()); };
     try {
         {
             QFile probe(path);
@@ -23,7 +25,7 @@ TMovieFrame renderMovieThumbnailFrame(const QString &path, QSize size, QDeadline
             }
         }
         auto movie = swf::Movie::loadFile(path);
-        if (!movie || deadline.hasExpired())
+        if (!movie || over())
             return result;
         result.loaded = true;
         swf::Player player(movie);
@@ -32,13 +34,13 @@ TMovieFrame renderMovieThumbnailFrame(const QString &path, QSize size, QDeadline
         const int target = result.frameCount / 10;
         for (int frame = std::min(target, kFramesPerStep);; frame = std::min(target, frame + kFramesPerStep)) {
             player.gotoFrame(frame);
-            if (deadline.hasExpired())
+            if (over())
                 return result;
             if (frame >= target)
                 break;
         }
         QImage picture = player.snapshot(size, swf::ScaleMode::ShowAll);
-        if (!deadline.hasExpired())
+        if (!over())
             result.picture = std::move(picture);
     } catch (...) {
         result.picture = QImage();

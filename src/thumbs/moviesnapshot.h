@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 // One frame of a movie, as the thumbnail grab needs it.
 struct TMovieFrame {
     QImage picture;      // null when the movie could not be rendered in time
@@ -13,8 +15,15 @@ struct TMovieFrame {
     bool readable = true; // false when the file could not even be opened (vanished, no permission)
 };
 
+// Asked between the steps of a grab: true when the grab should give up at once (the worker is
+// being stopped). An empty check never cancels.
+using TCancelCheck = std::function<bool()>;
+
 // Loads the movie at `path` with the built-in engine, goes to frame TotalFrames div 10 and renders
-// it at exactly `size`, with sound muted. The deadline is checked between steps (loading, each
-// stretch of frames, rendering) so that a hostile movie cannot stall the caller for long; when it
-// passes, no picture is returned. Safe to call on any thread; never throws.
-TMovieFrame renderMovieThumbnailFrame(const QString &path, QSize size, QDeadlineTimer deadline);
+// it at exactly `size`. The movie plays on a player of its own with the volume at zero: nothing of
+// the program's sound switch is touched. The deadline and `cancelled` are checked between steps
+// (loading, each stretch of frames, rendering) so that a hostile movie cannot stall the caller
+// for long and a stop is seen promptly; when either ends the grab, no picture is returned. Safe to
+// call on any thread; never throws.
+TMovieFrame renderMovieThumbnailFrame(const QString &path, QSize size, QDeadlineTimer deadline,
+                                      const TCancelCheck &cancelled = {});

@@ -40,11 +40,11 @@ QImage TThumbGrabber::placeholder(QSize thumbSize, const QString &path)
     return image;
 }
 
-TGrabResult TThumbGrabber::grabMovie(const QString &path) const
+TGrabResult TThumbGrabber::grabMovie(const QString &path, const TCancelCheck &cancelled) const
 {
     TGrabResult result;
     if (m_source) {
-        const TMovieFrame frame = m_source(path, m_thumbSize, QDeadlineTimer(m_budgetMs));
+        const TMovieFrame frame = m_source(path, m_thumbSize, QDeadlineTimer(m_budgetMs), cancelled);
         result.failed = !frame.readable;
         if (frame.loaded) {
             result.frameCount = frame.frameCount;
@@ -63,7 +63,7 @@ TGrabResult TThumbGrabber::grabMovie(const QString &path) const
 }
 
 QImage TThumbGrabber::composeFolderPicture(const QString &folderPath, const QStringList &extensions,
-                                           bool showHidden) const
+                                           bool showHidden, const TCancelCheck &cancelled) const
 {
     QStringList samples;
     if (QFileInfo(folderPath).isDir()) {
@@ -88,9 +88,9 @@ QImage TThumbGrabber::composeFolderPicture(const QString &folderPath, const QStr
     QPainter painter(&target);
     int q = 0;
     for (const QString &sample : samples) {
-        if (q > 3)
+        if (q > 3 || (cancelled && cancelled()))
             break;
-        const TGrabResult grab = grabMovie(sample);
+        const TGrabResult grab = grabMovie(sample, cancelled);
         if (grab.failed)
             continue;
         const QImage picture = fitIntoBox(grab.picture, quadrants.size);

@@ -10,8 +10,9 @@
 #include <functional>
 
 // Renders a movie's thumbnail frame; the engine's renderMovieThumbnailFrame in production,
-// something simpler in tests.
-using TFrameSource = std::function<TMovieFrame(const QString &path, QSize size, QDeadlineTimer deadline)>;
+// something simpler in tests. It gives up when `cancelled` answers true.
+using TFrameSource =
+    std::function<TMovieFrame(const QString &path, QSize size, QDeadlineTimer deadline, const TCancelCheck &cancelled)>;
 
 // Outcome of grabbing one movie.
 struct TGrabResult {
@@ -34,14 +35,15 @@ public:
     // The longest a single movie may take to load and render before it gets the placeholder.
     void setTimeBudget(int milliseconds) { m_budgetMs = milliseconds; }
 
-    TGrabResult grabMovie(const QString &path) const;
+    // `cancelled` is passed on to the frame source: a grab cut short gives the placeholder.
+    TGrabResult grabMovie(const QString &path, const TCancelCheck &cancelled = {}) const;
 
     // Composes the picture of a sub-folder: the base folder picture with up to four of the folder's
     // movies (in directory order; files whose upper-cased extension with its dot is in
     // `extensions`; hidden ones only with `showHidden`) fitted into the quadrants. A sample whose
     // file cannot be read leaves its quadrant to the next one.
-    QImage composeFolderPicture(const QString &folderPath, const QStringList &extensions,
-                                bool showHidden) const;
+    QImage composeFolderPicture(const QString &folderPath, const QStringList &extensions, bool showHidden,
+                                const TCancelCheck &cancelled = {}) const;
 
     // The picture of a movie that gave no frame: a (width - 8) x (height - 4) blue tile carrying the
     // upper-cased extension (at most 6 characters) and, from width 120 on, " Video".

@@ -276,17 +276,22 @@ void TUpdateThumbsThread::produce(int index, const TMyMCThumbnailPtr &item)
     if (path.isEmpty())
         return;
 
+    // The grab sees a stop between its steps, so that stopping never waits for a whole grab.
+    const TCancelCheck cancelled = [this] { return stopRequested(); };
     TGrabResult grab;
     if (isFolder) {
         grab.picture = m_facts.showFolders == 0
-                           ? m_grabber.composeFolderPicture(path, m_facts.extensions, m_facts.showHiddenFiles)
+                           ? m_grabber.composeFolderPicture(path, m_facts.extensions, m_facts.showHiddenFiles, cancelled)
                            : baseFolderPicture(m_facts.thumbSize.width());
     } else {
         waitWhileLocked(path);
         if (stopRequested())
             return;
-        grab = m_grabber.grabMovie(path);
+        grab = m_grabber.grabMovie(path, cancelled);
     }
+    // A grab cut short by the stop made no picture of the movie: nothing is kept of it.
+    if (stopRequested())
+        return;
     const QByteArray jpeg = m_databaseOn ? EncodeJpeg(grab.picture, kJpegQuality) : QByteArray();
 
     onUi([&] {

@@ -101,7 +101,7 @@ TEST(ThumbGrabber, VanishedFileIsAFailureWithAPlaceholder)
 TEST(ThumbGrabber, LargeFramesAreFittedKeepingAspect)
 {
     for (const QSize big : {QSize(800, 600), QSize(300, 600), QSize(1200, 600)}) {
-        TThumbGrabber grabber(QSize(120, 90), [big](const QString &, QSize, QDeadlineTimer) {
+        TThumbGrabber grabber(QSize(120, 90), [big](const QString &, QSize, QDeadlineTimer, const TCancelCheck &) {
             TMovieFrame f;
             f.loaded = true;
             f.frameCount = 12;
@@ -120,7 +120,7 @@ TEST(ThumbGrabber, LargeFramesAreFittedKeepingAspect)
 
 // A frame source that knows three kinds of file by name: "bad*" cannot be read, "tall*" gives a
 // narrow red frame, anything else a full red frame.
-TMovieFrame fakeFrame(const QString &path, QSize size, QDeadlineTimer)
+TMovieFrame fakeFrame(const QString &path, QSize size, QDeadlineTimer, const TCancelCheck & = {})
 {
     TMovieFrame f;
     const QString name = QFileInfo(path).fileName();
@@ -173,7 +173,7 @@ TEST(FolderPicture, SamplesAreCentredOnTheQuadrantColours)
     for (int i = 0; i < 6; ++i)
         writeFile(dir.filePath(QStringLiteral("tall%1.swf").arg(i)), "x");
     std::atomic<int> grabs = 0;
-    const TThumbGrabber grabber(QSize(120, 90), [&](const QString &p, QSize s, QDeadlineTimer d) {
+    const TThumbGrabber grabber(QSize(120, 90), [&](const QString &p, QSize s, QDeadlineTimer d, const TCancelCheck &) {
         ++grabs;
         return fakeFrame(p, s, d);
     });

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -33,7 +34,7 @@ std::vector<TMyMCThumbnailPtr> makeItems(const QString &folder, int count)
     return items;
 }
 
-TMovieFrame greenFrame(const QString &, QSize size, QDeadlineTimer)
+TMovieFrame greenFrame(const QString &, QSize size, QDeadlineTimer, const TCancelCheck & = {})
 {
     TMovieFrame f;
     f.loaded = true;
@@ -143,7 +144,7 @@ TEST(ThumbWorker, StopRequestEndsProduction)
     FakeHost host;
     host.setItems(makeItems(QStringLiteral("/nonexistent/folder"), 200));
     std::atomic<int> grabs = 0;
-    host.source = [&grabs](const QString &p, QSize s, QDeadlineTimer d) {
+    host.source = [&grabs](const QString &p, QSize s, QDeadlineTimer d, const TCancelCheck &) {
         ++grabs;
         QThread::msleep(5);
         return greenFrame(p, s, d);
@@ -169,7 +170,7 @@ TEST(ThumbWorker, UserSoundSwitchSurvivesAGrab)
     host.setItems(makeItems(QStringLiteral("/nonexistent/folder"), 1));
     std::atomic<bool> grabbing = false;
     std::atomic<bool> clicked = false;
-    host.source = [&](const QString &p, QSize s, QDeadlineTimer d) {
+    host.source = [&](const QString &p, QSize s, QDeadlineTimer d, const TCancelCheck &) {
         grabbing = true;
         QDeadlineTimer limit(5000);
         while (!clicked && !limit.hasExpired())
@@ -187,6 +188,45 @@ TEST(ThumbWorker, UserSoundSwitchSurvivesAGrab)
     EXPECT_EQ(host.produced.size(), 1u);
     EXPECT_FALSE(TFlashPlayerControl::SoundEnabled());
     TFlashPlayerControl::SetSoundEnabled(true);
+}
+
+// Stopping does not wait for the grab in progress: the grab sees the stop between its steps. The
+// promise is 50 ms; the bound here leaves room for a loaded machine and still tells a stop that
+// waited for the whole two-second grab from one that did not.
+TEST(ThumbWorker, StopDuringALongGrabReturnsPromptly)
+{
+    FakeHost host;
+    host.setItems(makeItems(QStringLiteral("/nonexistent/folder"), 3));
+    std::atomic<bool> grabbing = false;
+    std::atomic<bool> sawStop = false;
+    host.source = [&](const QString &p, QSize s, QDeadlineTimer d, const TCancelCheck &cancelled) {
+        grabbing = true;
+        QDeadlineTimer grab(2000); // a movie that takes two seconds to render
+        while (!grab.hasExpired()) {
+            if (cancelled && cancelled()) {
+                sawStop = true;
+                return TMovieFrame{};
+            }
+            QThread::msleep(1);
+        }
+        return greenFrame(p, s, d);
+    };
+    TUpdateThumbsThread::Start(host, true);
+    QDeadlineTimer limit(5000);
+    while (!grabbing && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(grabbing.load());
+    QElapsedTimer clock;
+    clock.start();
+    TUpdateThumbsThread::StopBackgroundWork(host.flags);
+    const qint64 stopMs = clock.elapsed();
+    ::testing::Test::RecordProperty("stop_ms", int(stopMs));
+    EXPECT_TRUE(host.flags.WorkerIdle.load());
+    EXPECT_TRUE(sawStop.load());
+    EXPECT_LT(stopMs, 1000) << "the stop waited for the grab";
+    // The grab cut short made no picture: the item is left for the next worker.
+    EXPECT_FALSE(host.items[0]->ThumbReady);
+    EXPECT_TRUE(host.produced.empty());
 }
 
 TEST(ThumbWorker, WindowNoLongerReadyEndsTheWorker)

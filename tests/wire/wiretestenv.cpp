@@ -104,6 +104,7 @@ void WriteFramesMovie(const QString& path, int frames)
     for (int i = 0; i < 4; ++i)
         file.append(char((length >> (8 * i)) & 0xFF));
     file.append(body);
+    QDir().mkpath(QFileInfo(path).path());
     QFile out(path);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(file);

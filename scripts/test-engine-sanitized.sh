@@ -19,7 +19,7 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 echo "== engine with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
-      -DLK_ENGINE_ONLY=ON -DLK_SANITIZE=ON >/dev/null
+      -DLK_ENGINE_ONLY=ON -DLK_SANITIZE=ON -DLK_WERROR=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ctest --output-on-failure -j"$jobs" --timeout 600)
 
@@ -29,7 +29,7 @@ if ! command -v clang++ >/dev/null; then
     exit 1
 fi
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DLK_ENGINE_ONLY=ON -DLK_FUZZ=ON >/dev/null
+      -DLK_ENGINE_ONLY=ON -DLK_FUZZ=ON -DLK_WERROR=ON >/dev/null
 cmake --build build-fuzz -j"$jobs" --target swf_fuzz swf_fuzz_seeds
 
 seeds=build-fuzz/fuzz-seeds

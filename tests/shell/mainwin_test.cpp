@@ -156,8 +156,9 @@ TEST_F(MainWinTest, EscapeClosesAsTheSettingsSay)
         QTest::keyClick(&win, Qt::Key_Escape);
         EXPECT_EQ(gConfirmAsked, c.expectAsked) << c.what;
         EXPECT_EQ(!win.isVisible(), c.expectClosed) << c.what;
-        if (c.expectAsked)
+        if (c.expectAsked) {
             EXPECT_FALSE(win.Settings().ConfirmOnESCExit) << c.what;
+        }
         win.close();
     }
     SetConfirmExitRunnerForTesting(nullptr);

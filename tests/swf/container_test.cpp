@@ -65,8 +65,9 @@ TEST(Container, CutFilesKeepWhatTheyHold)
             if (!movie)
                 continue; // too little left even for the header fields
             // Only the stream's trailer may go without losing anything; then nothing is missing.
-            if (!movie->info().truncated)
+            if (!movie->info().truncated) {
                 EXPECT_EQ(movie->frameCount(), 3) << "cut at " << cut;
+            }
             EXPECT_GE(movie->frameCount(), 1);
             swf::Player player(movie);
             player.advance();

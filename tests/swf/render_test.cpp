@@ -53,8 +53,9 @@ TEST(Render, ScaleModesFitOrCentre)
             EXPECT_EQ(img.pixel(inside.topLeft()), qRgb(255, 0, 0)) << c.size.width() << "x" << c.size.height();
             EXPECT_EQ(img.pixel(inside.bottomRight()), qRgb(255, 0, 0)) << c.size.width() << "x" << c.size.height();
         }
-        if (img.rect().contains(around.bottomRight()))
+        if (img.rect().contains(around.bottomRight())) {
             EXPECT_EQ(img.pixel(around.bottomRight()), qRgb(0, 128, 0));
+        }
         // Everything outside the stage shows the background colour too.
         EXPECT_EQ(img.pixel(c.size.width() - 1, c.size.height() - 1), qRgb(0, 128, 0));
     }

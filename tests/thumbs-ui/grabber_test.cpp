@@ -61,8 +61,9 @@ TEST(ThumbGrabber, GarbageMovieGetsThePlaceholderAtEverySize)
         EXPECT_EQ(QColor(r.picture.pixel(r.picture.width() - 1, r.picture.height() - 1)), kPlaceholderBlue);
         const int span = whiteSpan(r.picture);
         EXPECT_GT(span, 0) << "no text at " << size.width();
-        if (size.width() == 120) // from here on the text gains " Video"
+        if (size.width() == 120) { // from here on the text gains " Video"
             EXPECT_GT(span, previousSpan + 20);
+        }
         previousSpan = span;
     }
 }

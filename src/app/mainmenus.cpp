@@ -56,6 +56,16 @@ TMainMenus::TMainMenus(QMenuBar* bar, QWidget* actionOwner) : QObject(bar), FOwn
     QMenu* settings = bar->addMenu(tr("Settings"));
     settings->setObjectName(QStringLiteral("mnuSettings"));
     Add(settings, tr("Thumbnail Database Manager"), QStringLiteral("actThumbnailDatabaseManager"));
+    QMenu* sizes = settings->addMenu(tr("Thumbnail Size"));
+    sizes->setObjectName(QStringLiteral("mnuThumbnailSize"));
+    auto* sizeGroup = new QActionGroup(this);
+    const char* sizeTexts[] = {"60 x 45", "80 x 60", "120 x 90", "160 x 120", "200 x 150"};
+    for (int i = 0; i < 5; ++i) {
+        QAction* action = Add(sizes, QLatin1String(sizeTexts[i]), QStringLiteral("actThumbnailSize%1").arg(i));
+        action->setCheckable(true);
+        action->setData(i);
+        sizeGroup->addAction(action);
+    }
     Add(settings, tr("Settings"), QStringLiteral("actSettings"), QStringLiteral("F12"));
 
     QMenu* skin = bar->addMenu(tr("Skin"));

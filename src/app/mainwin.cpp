@@ -1,5 +1,8 @@
 #include "app/mainwin.h"
 
+#include "app/settingsandhelp.h"
+#include "fileops/resourcefiles.h"
+
 #include "app/mainmenus.h"
 #include "app/mainstatusbar.h"
 #include "app/placement.h"
@@ -36,7 +39,7 @@ namespace {
 
 const char kCaption[] = "Lumenkite Flash Player 2.2";
 const char kProductVersion[] = "2.2";
-const char kMakerAddress[] = "lumenkite.example";
+const char kMakerAddress[] = "Lumenkite Manual";
 
 
 QRect desktopGeometry()
@@ -107,9 +110,10 @@ TMainWin::TMainWin(const QStringList& arguments, QWidget* parent) : QMainWindow(
 
         FStatusBar = new TMainStatusBar(this);
         FStatusBar->SetLinkPanelText(QLatin1String(kMakerAddress));
+        // The link opens the program's own manual.
         connect(FStatusBar, &TMainStatusBar::LinkPanelClicked, this, [this] {
-            if (QAction* about = MenuAction(QStringLiteral("actAbout")); about && about->isEnabled())
-                about->trigger();
+            if (QAction* manual = MenuAction(QStringLiteral("actDocumentation")); manual && manual->isEnabled())
+                manual->trigger();
         });
         setStatusBar(FStatusBar);
 
@@ -400,6 +404,12 @@ void TMainWin::RunStartupSequence()
     Guarded([this] { FFrame->SetMainWindowReady(true); });
 
     Guarded([this] { OpenStartFolderOrFile(); });
+    Guarded([this] {
+        auto* extras = new TSettingsAndHelp(*this);
+        // The first start (or the first of a new version) shows how to use mouse and keys.
+        if (FSettings->RunCounts == 0 && !FindResourceFile(QStringLiteral("Tips.db"), FProgramFolder).isEmpty())
+            QTimer::singleShot(0, extras, [extras] { Guarded([&] { extras->ShowTips(true); }); });
+    });
     FSettings->RunCounts += 1;
 
     if (!FFrame->IsFullScreen()) {

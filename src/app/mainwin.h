@@ -69,7 +69,8 @@ public:
     // "actNextFile", "actExit", "actAddRemovePrograms", "actFullScreen", "actWindowedView",
     // "actOpenWindowsExplorer", "actSmallIconView", "actReportView", "actThumbnailView",
     // "actAddToFavorites", "actOrganizeFavorites", "actThumbnailDatabaseManager", "actSettings",
-    // "actHelp", "actDocumentation", "actDonate", "actHomePage", "actAbout", "actSkin1".."actSkin9".
+    // "actHelp", "actDocumentation", "actDonate", "actHomePage", "actAbout", "actSkin1".."actSkin9",
+    // "actThumbnailSize0".."actThumbnailSize4".
     // Items whose feature is not wired yet are disabled; the owner enables them when it connects.
     QAction* MenuAction(const QString& objectName) const;
     QMenu* FavoritesMenu() const;        // "Favorites": fixed head, then one item per favorite

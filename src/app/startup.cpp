@@ -3,8 +3,10 @@
 #include "app/commandline.h"
 #include "app/mainwin.h"
 #include "settings/programsettings.h"
+#include "settings/settingsfolder.h"
 #include "app/singleinstance.h"
 #include "dialogs/flashnotinstalled.h"
+#include "integration/uninstall.h"
 #include "player/flashplayercontrol.h"
 #include "swf/movie.h"
 
@@ -43,7 +45,15 @@ int RunLumenkite(int argc, char* argv[])
 {
     const QStringList arguments = argumentsOf(argc, argv);
     if (IsUninstallArgument(arguments)) {
-        // The clean-up steps come with the file association; until then there is nothing to undo.
+        // Before removal: the previous default player comes back, what the program registered
+        // goes, and the settings and cache go when the user says so. The only window is the
+        // question, which needs an application object.
+        try {
+            QApplication app(argc, argv);
+            QApplication::setApplicationName(QStringLiteral("Lumenkite"));
+            RunUninstallCleanup(ProgramFolder());
+        } catch (...) {
+        }
         return 0;
     }
 

@@ -207,6 +207,44 @@ void TFileListing::ReadSettings()
     if (FSettings.BrowserContent != 1)
         FSupportedExtensions.insert(QStringLiteral(".SWF"));
     ApplyListHints();
+    ApplyListColours();
+}
+
+void TFileListing::ApplyAppearance()
+{
+    Guarded([&] {
+        ReadSettings();
+        ApplyThumbDrawing();
+        SetItemCaptions();
+        FListView->viewport()->update();
+        FReportView->viewport()->update();
+    });
+}
+
+// The list's background and text colours hold in every view style and for the notices over it,
+// not only in the thumbnail view.
+void TFileListing::ApplyListColours()
+{
+    const QColor background = ToQColor(FSettings.BrowserBKColor);
+    const QColor text = ToQColor(FSettings.BrowserTextColor);
+    for (QWidget* widget : {static_cast<QWidget*>(FListView), static_cast<QWidget*>(FReportView)}) {
+        QPalette palette = widget->palette();
+        if (background.isValid())
+            palette.setColor(QPalette::Base, background);
+        if (text.isValid())
+            palette.setColor(QPalette::Text, text);
+        widget->setPalette(palette);
+    }
+    for (QLabel* notice : {FRetrievingNotice, FEmptyNotice}) {
+        if (!notice)
+            continue;
+        QPalette palette = notice->palette();
+        if (background.isValid())
+            palette.setColor(QPalette::Window, background);
+        if (text.isValid())
+            palette.setColor(QPalette::WindowText, text);
+        notice->setPalette(palette);
+    }
 }
 
 void TFileListing::SetSortOrderFromSettings() { SetSortComboSilently(FSettings.LastSortOrder); }

@@ -50,7 +50,10 @@ public:
     // ---- State the frame hands down ----
     void SetReady(bool ready);          // user events act only once the window is ready
     void SetFullScreen(bool on);        // the focus stays with the full-screen window
-    void ReadSettings();                // extensions, hidden names, list hints
+    void ReadSettings();                // extensions, hidden names, list hints, list colours
+    // After the settings window changed colours, borders, file names or hints: everything the
+    // list draws follows the settings again.
+    void ApplyAppearance();
     void SetSortOrderFromSettings();
 
     // ---- Listing ----
@@ -157,6 +160,7 @@ private:
     void SortComboChange(int index);
     void ApplyThumbDrawing();
     void ApplyListHints();
+    void ApplyListColours();
     void SetItemCaptions();
     void CentreNotices();
     bool WorkerBusyRefusal();

@@ -74,6 +74,7 @@ void TMainFrame::ConnectParts()
     connect(tree, &TFolderTree::FolderSelected, this, [this](const QString& folder) { DirTreeChange(folder); });
     connect(&FFolderChangedTimer, &QTimer::timeout, this, [this] { FolderChangedTimerTimer(); });
     connect(&FTreeSyncTimer, &QTimer::timeout, this, [this] { TreeSynchronizeTimerTimer(); });
+    ConnectSizeCombo();
     connect(&FRegularCheckTimer, &QTimer::timeout, this, [this] { RegularCheckTimerTimer(); });
 
     // The listing tells; the player and the status bar follow.
@@ -150,6 +151,7 @@ void TMainFrame::ApplyThumbSize(int index)
     FListing->SetThumbSizeIndex(index);
     const QSignalBlocker quiet(FLayout->SizeCombo());
     FLayout->SizeCombo()->setCurrentIndex(FListing->ThumbSizeIndex());
+    emit ThumbnailSizeChanged(FListing->ThumbSizeIndex());
 }
 
 // ---- Start-up and closing ----

@@ -143,7 +143,27 @@ public:
     void SetItemToFocus(const QString& upperCasePath);
     TFileListModel* ListModel() const;
 
+    // ---- Thumbnail size and database (frame/thumbsize.cpp) ----
+    // The frame's database object, whether it is on or off.
+    TThumbnailDatabase* ThumbDatabase();
+    bool WorkerIdle() const;
+    // Asks "Do you want to change the thumbnail size to W x H ?" and applies the size on Yes;
+    // on No the size boxes go back to the size in force. Nothing when it is the size in force.
+    void RequestThumbnailSize(int sizeIndex);
+    // Throws the cache away (the pictures are made for one size), re-creates the database and
+    // makes the visible thumbnails again at the new size.
+    void ApplyThumbnailSize(int sizeIndex);
+    // After the database was emptied or trimmed: the listed folder's slot again, then the worker.
+    void ResumeAfterDatabaseChange();
+    // The database choice of the settings window, before the program ends.
+    void SetDatabaseOn(bool on);
+    // Colours, borders, file names and hints of the list, and the folder tree's colours and
+    // hover highlight, as the settings say now (frame/appearance.cpp).
+    void ApplyAppearance();
+
 signals:
+    // The thumbnail size in force changed (index 0..4).
+    void ThumbnailSizeChanged(int sizeIndex);
     // The main window shows these in its status bar and title.
     void NowPlayingTextChanged(const QString& text);
     void WindowCaptionChanged(const QString& caption);
@@ -164,6 +184,7 @@ private:
     void LoadFolderHistory();
     void SaveFolderHistory();
     void ApplyThumbSize(int index);
+    void ConnectSizeCombo();
     QString FallbackFolder() const;
     TThumbnailDatabase* DatabaseInUse();
 

@@ -56,6 +56,21 @@ private:
 };
 
 class PlayerState; // display lists and playback state, private to the engine
+struct DisplayObject;
+
+// What a player shows at one moment, copied out so that it can be drawn on another thread while
+// the player goes on. Equal captures draw the same picture.
+class FrameCapture {
+public:
+    FrameCapture(std::shared_ptr<const Movie> movie, std::shared_ptr<const DisplayObject> root);
+    bool samePicture(const FrameCapture& other) const;
+    // As Player::render; safe on any thread.
+    void render(QPainter& painter, const QRect& viewport, ScaleMode mode = ScaleMode::ShowAll) const;
+
+private:
+    std::shared_ptr<const Movie> movie_;
+    std::shared_ptr<const DisplayObject> root_;
+};
 
 enum class MouseButton { Left, Middle, Right };
 
@@ -99,6 +114,8 @@ public:
     // Returns the number of frames run.
     int tick(double elapsedMs);
 
+    // A copy of what the stage shows now (see FrameCapture).
+    FrameCapture capture() const;
     // Paints the stage (background included) into `viewport` of `painter`.
     void render(QPainter& painter, const QRect& viewport, ScaleMode mode = ScaleMode::ShowAll) const;
     // Hands the frame to any backend; `device` is the target's own transform on top of the viewport.

@@ -166,6 +166,7 @@ int Player::tick(double elapsedMs)
     double rate = movie_->info().frameRate;
     if (!(rate > 0.01))
         rate = 12; // a zero rate in the header: play at the authoring tools' default
+    rate = std::min(rate, 120.0); // faster rates are not kept by any display
     double frameMs = 1000.0 / rate;
     state_->pendingMs += elapsedMs;
     int run = 0;
@@ -189,6 +190,47 @@ void Player::render(RenderBackend& backend, const QRect& viewport, ScaleMode mod
 {
     const MovieData& data = movie_->data();
     renderFrame(data, state_->stage.root(), backend, frameSetup(data, viewport, mode != ScaleMode::NoScale, device));
+}
+
+namespace {
+
+// Playheads and instance bookkeeping do not draw anything: cleared in a capture, so that equal
+// captures mean equal pictures while every field that does draw still takes part.
+void clearBookkeeping(DisplayObject& obj)
+{
+    obj.frame = 0;
+    obj.createdAt = 0;
+    obj.serial = 0;
+    for (DisplayObject& c : obj.children)
+        clearBookkeeping(c);
+}
+
+} // namespace
+
+FrameCapture Player::capture() const
+{
+    auto root = std::make_shared<DisplayObject>(state_->stage.root());
+    clearBookkeeping(*root);
+    return FrameCapture(movie_, std::move(root));
+}
+
+FrameCapture::FrameCapture(std::shared_ptr<const Movie> movie, std::shared_ptr<const DisplayObject> root)
+    : movie_(std::move(movie)), root_(std::move(root))
+{
+}
+
+bool FrameCapture::samePicture(const FrameCapture& other) const
+{
+    return movie_ == other.movie_ && root_ && other.root_ && (root_ == other.root_ || *root_ == *other.root_);
+}
+
+void FrameCapture::render(QPainter& painter, const QRect& viewport, ScaleMode mode) const
+{
+    if (!movie_ || !root_)
+        return;
+    QPainterBackend backend(painter);
+    const MovieData& data = movie_->data();
+    renderFrame(data, *root_, backend, frameSetup(data, viewport, mode != ScaleMode::NoScale, painter.worldTransform()));
 }
 
 QImage Player::snapshot(QSize size, ScaleMode mode) const

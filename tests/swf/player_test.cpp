@@ -77,3 +77,35 @@ TEST(Player, VolumeIsClampedAndPerPlayer)
 }
 
 } // namespace
+
+// What a render thread relies on: a capture draws like the player, and tells whether the picture
+// changed since another capture.
+TEST(Player, CapturesDrawLikeThePlayerAndTellUnchangedPictures)
+{
+    MovieBuilder b;
+    b.frameRate = 10;
+    b.add(solidRectShape(1, TwipsRect{0, 400, 0, 400}, Rgba{255, 0, 0, 255}));
+    b.add(placeObject2(Place::character(1, 1))).add(showFrame());
+    b.add(showFrame()); // nothing moves
+    b.add(placeObject2(Place::moveTo(1, translatePx(20, 0)))).add(showFrame());
+    auto movie = load(b.build());
+    swf::Player player(movie);
+    swf::FrameCapture first = player.capture();
+    player.advance();
+    swf::FrameCapture second = player.capture();
+    EXPECT_TRUE(first.samePicture(second)) << "an unchanged frame needs no drawing";
+    player.advance();
+    swf::FrameCapture third = player.capture();
+    EXPECT_FALSE(second.samePicture(third));
+
+    QImage direct = player.snapshot(QSize(100, 80));
+    QImage captured(QSize(100, 80), QImage::Format_ARGB32_Premultiplied);
+    captured.fill(Qt::transparent);
+    {
+        QPainter p(&captured);
+        // The player goes on; the capture keeps the frame it was taken at.
+        player.advance();
+        third.render(p, captured.rect());
+    }
+    EXPECT_EQ(direct, captured);
+}

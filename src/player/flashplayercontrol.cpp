@@ -1,5 +1,9 @@
 #include "player/flashplayercontrol.h"
 
+#include "player/framerenderthread.h"
+
+#include "swf/audio/mixer.h"
+#include "swf/audio/output.h"
 #include "swf/movie.h"
 
 #include <QContextMenuEvent>
@@ -8,6 +12,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QSet>
 
 #include <algorithm>
@@ -35,6 +40,8 @@ public:
         if (enabled_ == on)
             return;
         enabled_ = on;
+        // The engine's own switch zero-fills every mix at once, on the sound thread too.
+        swf::audio::setSoundSwitch(on);
         // Each control applies the switch on its own thread; a control deleted before the call
         // runs drops it with its posted events.
         for (TFlashPlayerControl* control : std::as_const(controls_))
@@ -72,6 +79,7 @@ int frameIntervalMs(double frameRate)
 {
     if (!(frameRate > 0.0) || !std::isfinite(frameRate))
         frameRate = 12.0;
+    frameRate = std::min(frameRate, 120.0);
     return std::max(1, int(std::lround(1000.0 / frameRate)));
 }
 
@@ -84,17 +92,59 @@ TFlashPlayerControl::TFlashPlayerControl(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::StrongFocus);
     FTimer.setTimerType(Qt::PreciseTimer);
     connect(&FTimer, &QTimer::timeout, this, &TFlashPlayerControl::Tick);
+    FRenderer = std::make_unique<TFrameRenderThread>(
+        this, [this](const QImage& image, quint64 number) { FrameDelivered(image, number); });
     TSoundSwitchRegistry::instance().add(this);
 }
 
 TFlashPlayerControl::~TFlashPlayerControl()
 {
     TSoundSwitchRegistry::instance().remove(this);
+    FRenderer.reset(); // joins the thread before anything it may deliver to goes
+}
+
+quint64 TFlashPlayerControl::RenderedFrames() const
+{
+    return FRenderer ? FRenderer->rendered() : 0;
+}
+
+quint64 TFlashPlayerControl::DroppedFrames() const
+{
+    return FRenderer ? FRenderer->dropped() : 0;
+}
+
+void TFlashPlayerControl::RequestFrame(bool exact)
+{
+    if (exact) {
+        FExactFrom = FRequestNumber + 1;
+        update();
+    }
+    if (!FPlayer || !FRenderer || !isVisible())
+        return;
+    try {
+        swf::FrameCapture capture = FPlayer->capture();
+        if (!exact && FRequested && FRequested->samePicture(capture))
+            return; // the picture did not change: nothing to draw
+        FRequested = capture;
+        FRequestNumber = FRenderer->request(std::move(capture), size(), engineScaleMode(FScaleMode), FQuality >= 1,
+                                            palette().window().color());
+    } catch (...) {
+    }
+}
+
+void TFlashPlayerControl::FrameDelivered(const QImage& image, quint64 number)
+{
+    if (number < FFrameNumber)
+        return;
+    FFrame = image;
+    FFrameNumber = number;
+    update();
 }
 
 void TFlashPlayerControl::SetMovie(const QString& path)
 {
     FTimer.stop();
+    // The old player lets go of the sound output before the new one takes it.
     FPlayer.reset();
     FMovie.reset();
     FMoviePath = path;
@@ -104,6 +154,8 @@ void TFlashPlayerControl::SetMovie(const QString& path)
             FPlayer = std::make_unique<swf::Player>(movie);
             FMovie = std::move(movie);
             FPlayer->stop();
+            if (FAudioOutput)
+                FPlayer->setAudioOutput(FAudioOutput);
             FMuted = false;
             ApplySoundSwitch();
             FTimer.setInterval(frameIntervalMs(FMovie->info().frameRate));
@@ -112,7 +164,9 @@ void TFlashPlayerControl::SetMovie(const QString& path)
         FPlayer.reset();
         FMovie.reset();
     }
-    update();
+    FRequested.reset();
+    FFrame = QImage();
+    RequestFrame(true);
 }
 
 QString TFlashPlayerControl::Movie() const
@@ -133,7 +187,7 @@ void TFlashPlayerControl::SetFrameNum(int frame)
         FPlayer->gotoFrame(std::clamp(frame, 0, std::max(0, FPlayer->totalFrames() - 1)));
     } catch (...) {
     }
-    update();
+    RequestFrame(true);
 }
 
 int TFlashPlayerControl::TotalFrames() const
@@ -150,6 +204,12 @@ void TFlashPlayerControl::Play()
 {
     if (!FPlayer)
         return;
+    // Only a control on screen opens the sound server; hidden ones (frame grabs) stay silent.
+    if (!FAudioOutput && isVisible()) {
+        FAudioOutput = swf::audio::makeSystemOutput("Lumenkite");
+        if (FAudioOutput)
+            FPlayer->setAudioOutput(FAudioOutput);
+    }
     FPlayer->play();
     UpdateTimer();
 }
@@ -171,7 +231,7 @@ void TFlashPlayerControl::Rewind()
     } catch (...) {
     }
     UpdateTimer();
-    update();
+    RequestFrame(true);
 }
 
 void TFlashPlayerControl::StopPlay()
@@ -187,7 +247,7 @@ int TFlashPlayerControl::Quality() const
 void TFlashPlayerControl::SetQuality(int quality)
 {
     FQuality = quality;
-    update();
+    RequestFrame(true);
 }
 
 int TFlashPlayerControl::ScaleMode() const
@@ -198,7 +258,7 @@ int TFlashPlayerControl::ScaleMode() const
 void TFlashPlayerControl::SetScaleMode(int mode)
 {
     FScaleMode = mode == ScaleNoScale ? ScaleNoScale : ScaleShowAll;
-    update();
+    RequestFrame(true);
 }
 
 bool TFlashPlayerControl::Menu() const
@@ -275,6 +335,12 @@ void TFlashPlayerControl::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), palette().window());
         return;
     }
+    // The render thread's picture when it is the right size and new enough; otherwise (first
+    // paint, a resize, a seek or a setting just made) the frame is drawn here as it is now.
+    if (!FFrame.isNull() && FFrame.size() == size() && FFrameNumber >= FExactFrom) {
+        painter.drawImage(0, 0, FFrame);
+        return;
+    }
     try {
         if (FQuality >= 1)
             painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
@@ -316,6 +382,17 @@ void TFlashPlayerControl::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     UpdateTimer();
+    RequestFrame(true);
+}
+
+void TFlashPlayerControl::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    RequestFrame(false);
+    // A picture of the old size is not shown (see paintEvent); ask for one of the new size.
+    if (FRequested && FFrame.size() != size() && FPlayer && FRenderer && isVisible())
+        FRequestNumber = FRenderer->request(*FRequested, size(), engineScaleMode(FScaleMode), FQuality >= 1,
+                                            palette().window().color());
 }
 
 void TFlashPlayerControl::hideEvent(QHideEvent* event)
@@ -340,8 +417,9 @@ void TFlashPlayerControl::Tick()
     } catch (...) {
         FPlayer->stop();
     }
+    // Drawing happens on the render thread, and only when the picture changed.
     if (frames > 0)
-        update();
+        RequestFrame(false);
     if (!FPlayer->isPlaying())
         FTimer.stop();
 }

@@ -8,12 +8,20 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "swf/movie.h"
+
 #include <memory>
+#include <optional>
 
 namespace swf {
 class Movie;
 class Player;
+namespace audio {
+class AudioOutput;
 }
+}
+
+class TFrameRenderThread;
 
 class TFlashPlayerControl : public QWidget {
     Q_OBJECT
@@ -58,6 +66,10 @@ public:
     // True when the engine can create a player.
     static bool IsAvailable();
 
+    // Frames drawn by the render thread, and frames dropped because a newer one came first.
+    quint64 RenderedFrames() const;
+    quint64 DroppedFrames() const;
+
 signals:
     void OnMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
     void OnMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int x, int y);
@@ -68,21 +80,33 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     void Tick();
     void UpdateTimer();
     void ApplySoundSwitch();
+    // Asks the render thread for the current frame; unless `exact`, not when the picture is the
+    // one last asked for. `exact` also makes the next paint show exactly this frame.
+    void RequestFrame(bool exact);
+    void FrameDelivered(const QImage& image, quint64 number);
     friend class TSoundSwitchRegistry;
 
     QString FMoviePath;
     std::shared_ptr<const swf::Movie> FMovie;
     std::unique_ptr<swf::Player> FPlayer;
+    std::shared_ptr<swf::audio::AudioOutput> FAudioOutput; // the sound server, once played on screen
     QTimer FTimer;
     QElapsedTimer FClock;
     int FQuality = 1;
     int FScaleMode = ScaleShowAll;
     bool FMenu = true;
     bool FMuted = false;
+    std::unique_ptr<TFrameRenderThread> FRenderer;
+    std::optional<swf::FrameCapture> FRequested; // the picture last asked for
+    quint64 FRequestNumber = 0;
+    QImage FFrame;             // the newest finished picture
+    quint64 FFrameNumber = 0;
+    quint64 FExactFrom = 0;    // paints need a picture at least this new (else draw in place)
 };

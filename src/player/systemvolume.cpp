@@ -2,10 +2,13 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QMutex>
+#include <QMutexLocker>
 
 #include <algorithm>
 #include <cmath>
 #include <cfenv>
+#include <memory>
 
 #ifdef LK_HAVE_PULSE
 #include <pulse/pulseaudio.h>
@@ -33,7 +36,8 @@ namespace {
 
 constexpr int kBudgetMs = 200;
 
-// One short-lived connection to the sound server, driven by hand so that every wait is bounded.
+// A connection to the sound server, driven by hand so that every wait is bounded. One is kept for
+// the life of the program (see session()): a slider drag sends many steps in a row.
 class PulseSession
 {
 public:
@@ -69,7 +73,10 @@ public:
     PulseSession(const PulseSession &) = delete;
     PulseSession &operator=(const PulseSession &) = delete;
 
-    bool ready() const { return m_ready; }
+    // Ready and still connected.
+    bool ready() const { return m_ready && m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY; }
+    // A fresh time budget for the next operation.
+    void arm() { m_deadline = QDeadlineTimer(kBudgetMs); }
     pa_context *context() const { return m_context; }
 
     // Runs the loop until the operation is done; false when the budget ran out first.
@@ -140,22 +147,53 @@ SinkVolume readSinkVolume(PulseSession &session, const QByteArray &sink)
     return result;
 }
 
+// The kept connection, made again when the server went away. Callers hold sessionMutex().
+QMutex &sessionMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+PulseSession *session()
+{
+    static std::unique_ptr<PulseSession> kept;
+    static QDeadlineTimer retryAfter;
+    if (kept && kept->ready()) {
+        kept->arm();
+        return kept.get();
+    }
+    // Without a server, do not spend the connection budget on every slider step.
+    if (!retryAfter.hasExpired())
+        return nullptr;
+    kept = std::make_unique<PulseSession>();
+    if (!kept->ready()) {
+        kept.reset();
+        retryAfter = QDeadlineTimer(2000);
+        return nullptr;
+    }
+    kept->arm();
+    return kept.get();
+}
+
 } // namespace
 
 int GetSystemVolume()
 {
     try {
-        PulseSession session;
-        if (!session.ready())
+        QMutexLocker lock(&sessionMutex());
+        PulseSession *s = session();
+        if (!s)
             return 0;
+        PulseSession &session = *s;
         const QByteArray sink = session.defaultSink();
         if (sink.isEmpty())
             return 0;
         const SinkVolume sv = readSinkVolume(session, sink);
         if (!sv.found || !pa_cvolume_valid(&sv.volume))
             return 0;
-        const pa_volume_t avg = pa_cvolume_avg(&sv.volume);
-        const double level = std::min(65535.0, double(avg) * 65535.0 / PA_VOLUME_NORM);
+        // The loudest channel is the volume; the others keep their balance to it.
+        const pa_volume_t top = pa_cvolume_max(&sv.volume);
+        const double level = std::min(65535.0, double(top) * 65535.0 / PA_VOLUME_NORM);
         return mixerLevelToVolume(unsigned(std::lround(level)));
     } catch (...) {
         return 0;
@@ -165,9 +203,11 @@ int GetSystemVolume()
 void SetSystemVolume(int value)
 {
     try {
-        PulseSession session;
-        if (!session.ready())
+        QMutexLocker lock(&sessionMutex());
+        PulseSession *s = session();
+        if (!s)
             return;
+        PulseSession &session = *s;
         const QByteArray sink = session.defaultSink();
         if (sink.isEmpty())
             return;
@@ -176,7 +216,12 @@ void SetSystemVolume(int value)
             return;
         const unsigned level = volumeToMixerLevel(value);
         const auto paLevel = pa_volume_t(std::lround(double(level) * PA_VOLUME_NORM / 65535.0));
-        pa_cvolume_set(&sv.volume, sv.volume.channels, paLevel);
+        // Scaling keeps the left/right balance the user set elsewhere; all-silent channels
+        // have no balance left to keep and are set alike.
+        if (pa_cvolume_max(&sv.volume) == PA_VOLUME_MUTED)
+            pa_cvolume_set(&sv.volume, sv.volume.channels, paLevel);
+        else
+            pa_cvolume_scale(&sv.volume, paLevel);
         session.wait(pa_context_set_sink_volume_by_name(session.context(), sink.constData(),
                                                         &sv.volume, nullptr, nullptr));
     } catch (...) {

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -205,6 +207,93 @@ TEST_F(FlashControlTest, SoundSwitchFromOtherThreadsReachesEveryControl)
     on->start();
     ASSERT_TRUE(on->wait(5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !first.IsMuted() && !second.IsMuted() && !third.IsMuted(); }, 5000));
+}
+
+// A movie whose one picture never changes, at 30 fps.
+QByteArray stillMovie()
+{
+    MovieBuilder movie;
+    movie.frameRate = 30;
+    movie.add(setBackgroundColor(kBackground));
+    movie.add(solidRectShape(1, TwipsRect{0, 2000, 0, 2000}, Rgba{0, 0, 255, 255}));
+    movie.add(placeObject2(Place::character(1, 1)));
+    for (int i = 0; i < 4; ++i)
+        movie.add(showFrame());
+    return movie.build();
+}
+
+// Many large overlapping gradient shapes moving every frame at 60 fps: more to draw than a frame lasts.
+QByteArray heavyMovie()
+{
+    MovieBuilder movie;
+    movie.frameRate = 60;
+    movie.stage = TwipsRect{0, 1280 * 20, 0, 720 * 20};
+    ShapeBuilder s(3);
+    int g = s.addFill(swftest::FillStyle::gradient(swftest::FillStyle::Radial, Matrix{0.5, 0, 0, 0.5, 8000, 8000},
+                                                   {{0, Rgba{255, 0, 0, 200}}, {255, Rgba{0, 0, 255, 100}}}));
+    s.fill1(g).rect(0, 0, 16000, 16000);
+    movie.add(s.defineShape(1, TwipsRect{0, 16000, 0, 16000}));
+    for (int d = 1; d <= 120; ++d)
+        movie.add(placeObject2(Place::character(1, uint16_t(d))));
+    for (int f = 0; f < 200; ++f) {
+        for (int d = 1; d <= 120; ++d)
+            movie.add(placeObject2(Place::moveTo(uint16_t(d), translatePx((d * 7 + f * 5) % 600, (d * 3 + f) % 300))));
+        movie.add(showFrame());
+    }
+    return movie.build();
+}
+
+TEST_F(FlashControlTest, UnchangedFramesAreNotDrawnAgain)
+{
+    const QString path = write("still.swf", stillMovie());
+    TFlashPlayerControl control;
+    control.resize(320, 240);
+    control.show();
+    control.SetMovie(path);
+    control.Play();
+    QTest::qWait(600); // about 18 frames run
+    EXPECT_GE(control.FrameNum(), 0);
+    // The first picture is drawn; the same picture at every later frame is not drawn again.
+    EXPECT_LE(control.RenderedFrames(), 2u);
+    QImage shown = control.grab().toImage();
+    EXPECT_EQ(QColor(shown.pixel(5, 5)), QColor(0, 0, 255)) << "the picture is on screen";
+}
+
+TEST_F(FlashControlTest, HeavyMovieDrawsOffTheUiThreadAndDropsDrawingsNotFrames)
+{
+    const QString path = write("heavy.swf", heavyMovie());
+    TFlashPlayerControl control;
+    control.resize(1280, 720);
+    control.show();
+    control.SetMovie(path);
+    // The UI thread's longest gap between 5 ms timer events while the movie plays.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longest = 0;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    QTest::qWait(50);
+    control.Play();
+    last = clock.elapsed();
+    probe.start(5);
+    QTest::qWait(1500);
+    probe.stop();
+    control.Stop();
+    const int framesRun = control.FrameNum();
+    RecordProperty("longest_ui_stall_ms", int(longest));
+    RecordProperty("drawn", int(control.RenderedFrames()));
+    RecordProperty("dropped", int(control.DroppedFrames()));
+    std::printf("heavy movie: longest UI stall %lld ms, %llu drawn, %llu dropped, frame %d\n", (long long)longest,
+                (unsigned long long)control.RenderedFrames(), (unsigned long long)control.DroppedFrames(), framesRun);
+    // Pictures came from the render thread, and the timeline kept to the clock (90 frames in
+    // 1.5 s; a third of that even on a loaded machine) however many drawings were dropped.
+    EXPECT_GT(control.RenderedFrames(), 0u);
+    EXPECT_GE(framesRun, 30);
 }
 
 TEST(FlashControlAvailability, EngineCanCreateAPlayer)

@@ -56,20 +56,20 @@ private:
 };
 
 class PlayerState; // display lists and playback state, private to the engine
-struct DisplayObject;
+class DrawList;
 
-// What a player shows at one moment, copied out so that it can be drawn on another thread while
-// the player goes on. Equal captures draw the same picture.
+// What a player shows at one moment, kept as drawing calls so that it can be drawn on another
+// thread, at any size, while the player goes on. Captures of the same picture compare equal.
 class FrameCapture {
 public:
-    FrameCapture(std::shared_ptr<const Movie> movie, std::shared_ptr<const DisplayObject> root);
+    FrameCapture(std::shared_ptr<const Movie> movie, std::shared_ptr<const DrawList> list);
     bool samePicture(const FrameCapture& other) const;
     // As Player::render; safe on any thread.
     void render(QPainter& painter, const QRect& viewport, ScaleMode mode = ScaleMode::ShowAll) const;
 
 private:
     std::shared_ptr<const Movie> movie_;
-    std::shared_ptr<const DisplayObject> root_;
+    std::shared_ptr<const DrawList> list_;
 };
 
 enum class MouseButton { Left, Middle, Right };

@@ -2,6 +2,7 @@
 
 #include "swf/audio/playeraudio.h"
 #include "swf/format/limits.h"
+#include "swf/render/drawlist.h"
 #include "swf/render/qpainterbackend.h"
 #include "swf/runtime/displaylist.h"
 #include "swf/runtime/stagerenderer.h"
@@ -192,45 +193,32 @@ void Player::render(RenderBackend& backend, const QRect& viewport, ScaleMode mod
     renderFrame(data, state_->stage.root(), backend, frameSetup(data, viewport, mode != ScaleMode::NoScale, device));
 }
 
-namespace {
-
-// Playheads and instance bookkeeping do not draw anything: cleared in a capture, so that equal
-// captures mean equal pictures while every field that does draw still takes part.
-void clearBookkeeping(DisplayObject& obj)
-{
-    obj.frame = 0;
-    obj.createdAt = 0;
-    obj.serial = 0;
-    for (DisplayObject& c : obj.children)
-        clearBookkeeping(c);
-}
-
-} // namespace
-
 FrameCapture Player::capture() const
 {
-    auto root = std::make_shared<DisplayObject>(state_->stage.root());
-    clearBookkeeping(*root);
-    return FrameCapture(movie_, std::move(root));
+    // Recorded at the stage's own size; FrameCapture::render carries it to any other.
+    const MovieInfo& info = movie_->info();
+    QRect stage(0, 0, std::max(1, info.stageWidth()), std::max(1, info.stageHeight()));
+    auto list = std::make_shared<DrawList>(&movie_->data().dictionary);
+    render(*list, stage, ScaleMode::NoScale);
+    return FrameCapture(movie_, std::move(list));
 }
 
-FrameCapture::FrameCapture(std::shared_ptr<const Movie> movie, std::shared_ptr<const DisplayObject> root)
-    : movie_(std::move(movie)), root_(std::move(root))
+FrameCapture::FrameCapture(std::shared_ptr<const Movie> movie, std::shared_ptr<const DrawList> list)
+    : movie_(std::move(movie)), list_(std::move(list))
 {
 }
 
 bool FrameCapture::samePicture(const FrameCapture& other) const
 {
-    return movie_ == other.movie_ && root_ && other.root_ && (root_ == other.root_ || *root_ == *other.root_);
+    return movie_ == other.movie_ && list_ && other.list_ && (list_ == other.list_ || list_->samePicture(*other.list_));
 }
 
 void FrameCapture::render(QPainter& painter, const QRect& viewport, ScaleMode mode) const
 {
-    if (!movie_ || !root_)
+    if (!movie_ || !list_)
         return;
     QPainterBackend backend(painter);
-    const MovieData& data = movie_->data();
-    renderFrame(data, *root_, backend, frameSetup(data, viewport, mode != ScaleMode::NoScale, painter.worldTransform()));
+    list_->replay(backend, frameSetup(movie_->data(), viewport, mode != ScaleMode::NoScale, painter.worldTransform()));
 }
 
 QImage Player::snapshot(QSize size, ScaleMode mode) const

@@ -30,6 +30,8 @@ struct EditTextDef {
 
     QString variableName;
     QString initialText;
+
+    friend bool operator==(const EditTextDef&, const EditTextDef&) = default;
 };
 
 } // namespace swf

@@ -29,9 +29,6 @@ struct DisplayObject {
     int frame = 0;
     uint64_t serial = 0; // tells instances apart for as long as they live (sound streams follow it)
     std::vector<DisplayObject> children;
-
-    // Same fields all the way down: the same picture.
-    friend bool operator==(const DisplayObject&, const DisplayObject&) = default;
 };
 
 // Told when a sprite shows a frame and when an instance leaves the stage, for the sound of

@@ -456,6 +456,66 @@ void TThumbnailDatabase::OpenSlotTable(int slot)
     m_cache.Open();
 }
 
+int TThumbnailDatabase::CarryCachedRows(const QString &fromFolder, const QString &toFolder,
+                                        const QList<std::pair<QString, QString>> &names, bool removeFromSource)
+{
+    if (!m_databaseOn || names.isEmpty() || fromFolder.isEmpty() || toFolder.isEmpty())
+        return 0;
+    try {
+        if (!QFileInfo::exists(DatabasePath()))
+            return 0;
+        CloseQuietly(m_cache);
+        m_cache.Tag = 0;
+        sqlite3 *db = m_dataBase.Handle();
+        auto slotOf = [&](const QString &folder) -> int {
+            SqliteStatement find(db, QStringLiteral("SELECT \"ID\" FROM \"Folders\" WHERE \"folderName\" = ?1 "
+                                                    "AND \"lastAccessTime\" > 0"));
+            find.bind(1, WithTrailingSlash(folder));
+            return find.step() ? int(find.columnInt64(0)) : -1;
+        };
+        const int from = slotOf(fromFolder);
+        const int to = slotOf(toFolder);
+        if (from < 1 || from > kFolderSlots || to < 1 || to > kFolderSlots)
+            return 0;
+        const QString source = QuoteIdentifier(CacheTableName(from));
+        const QString target = QuoteIdentifier(CacheTableName(to));
+        const QString columns = QStringLiteral("\"isFolder\", \"isTag\", \"dateTime\", \"fileSize\", \"width\", "
+                                               "\"height\", \"imageType\", \"RawData\"");
+        SqliteStatement drop(db, QStringLiteral("DELETE FROM %1 WHERE \"fileName\" = ?1").arg(target));
+        SqliteStatement copy(db, QStringLiteral("INSERT INTO %1 (\"ItemNO\", \"fileName\", %3) SELECT \"ItemNO\", ?2, %3 "
+                                                "FROM %2 WHERE \"fileName\" = ?1")
+                                     .arg(target, source, columns));
+        SqliteStatement remove(db, QStringLiteral("DELETE FROM %1 WHERE \"fileName\" = ?1").arg(source));
+        int carried = 0;
+        for (const auto &[oldName, newName] : names) {
+            if (from == to && oldName == newName)
+                continue;
+            SqliteStatement has(db, QStringLiteral("SELECT count(*) FROM %1 WHERE \"fileName\" = ?1").arg(source));
+            has.bind(1, oldName);
+            if (!has.step() || has.columnInt64(0) == 0)
+                continue;
+            drop.reset();
+            drop.bind(1, newName);
+            drop.exec();
+            copy.reset();
+            copy.bind(1, oldName);
+            copy.bind(2, newName);
+            copy.exec();
+            if (removeFromSource) {
+                remove.reset();
+                remove.bind(1, oldName);
+                remove.exec();
+            }
+            ++carried;
+        }
+        if (carried > 0)
+            DatabaseDirty = true;
+        return carried;
+    } catch (...) {
+        return 0;
+    }
+}
+
 bool TThumbnailDatabase::ActivateFolderSlot(const QString &folderPath)
 {
     m_slotId = -1;

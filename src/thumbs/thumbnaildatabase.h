@@ -161,6 +161,16 @@ public:
     // Flushes and disconnects (closing the program, or before the file is replaced or moved).
     void Close();
 
+    // ---- Files moved or copied by the program ----
+    // Carries the cached rows of `names` (old name -> new name) from the slot of `fromFolder` to
+    // the slot of `toFolder`, when both folders have a slot, so that a moved or copied movie keeps
+    // its thumbnail (its copy keeps the file's time and size, so the row stays fresh). A row under
+    // the new name at the destination is replaced; `removeFromSource` drops the old rows (a move).
+    // Call with the worker stopped; the active slot's table is closed, the next listing reopens it.
+    // Returns the number of rows carried, 0 when off, without a slot or on failure.
+    int CarryCachedRows(const QString &fromFolder, const QString &toFolder,
+                        const QList<std::pair<QString, QString>> &names, bool removeFromSource);
+
     // Rewrites the file without its free space (database manager). False on failure.
     bool Compact(const Progress &progress = {});
 

@@ -404,6 +404,40 @@ TEST_F(CacheLoadTest, FreshRowsFillItemsAndStaleOrOrphanedRowsGo)
     EXPECT_EQ(left, QStringList({"fresh.swf", "notes.txt", "sub"})) << "rows of unlisted types stay";
 }
 
+TEST_F(CacheLoadTest, MovedOrCopiedMoviesKeepTheirRowsWhenTheDestinationHasASlot)
+{
+    const QString there = "/films/elsewhere/";
+    const QString unvisited = "/films/never-listed/";
+    auto a = MakeItem(dir, "a.swf", 100, 45000.5);
+    a->FrameCount = 7;
+    auto b = MakeItem(dir, "b.swf", 200, 45000.5);
+    CacheItems({a, b}, Qt::blue);
+    ASSERT_TRUE(db->ActivateFolderSlot(there));
+    auto old = MakeItem(there, "a (2).swf", 1, 1.0);
+    CacheItems({old}, Qt::green);
+
+    // Moved a.swf as "a (2).swf" (replacing a stale row of that name), copied b.swf.
+    EXPECT_EQ(db->CarryCachedRows(dir, there, {{"a.swf", "a (2).swf"}}, true), 1);
+    EXPECT_EQ(db->CarryCachedRows(dir, there, {{"b.swf", "b.swf"}, {"missing.swf", "x.swf"}}, false), 1);
+    EXPECT_EQ(db->CarryCachedRows(dir, unvisited, {{"b.swf", "b.swf"}}, false), 0);
+
+    ASSERT_TRUE(db->ActivateFolderSlot(there));
+    NameMap names;
+    names.append(MakeItem(there, "a (2).swf", 100, 45000.5));
+    names.append(MakeItem(there, "b.swf", 200, 45000.5));
+    ASSERT_TRUE(db->LoadCachedThumbnails(Context(names)));
+    EXPECT_TRUE(names.find("a (2).swf")->ThumbReady);
+    EXPECT_EQ(names.find("a (2).swf")->FrameCount, 7);
+    EXPECT_TRUE(names.find("b.swf")->ThumbReady);
+    db->FinishCachedRows();
+
+    Revisit();
+    QStringList left;
+    for (db->CacheDB().First(); !db->CacheDB().Eof(); db->CacheDB().Next())
+        left << db->CacheDB().FieldByName("fileName").AsString();
+    EXPECT_EQ(left, QStringList({"b.swf"})) << "the moved movie's row left its old folder";
+}
+
 TEST_F(CacheLoadTest, NamesDifferingOnlyInCaseKeepTheirOwnRows)
 {
     auto lower = MakeItem(dir, "clip.swf", 10, 45000.0);

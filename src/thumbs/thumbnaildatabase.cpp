@@ -470,7 +470,7 @@ int TThumbnailDatabase::CarryCachedRows(const QString &fromFolder, const QString
         auto slotOf = [&](const QString &folder) -> int {
             SqliteStatement find(db, QStringLiteral("SELECT \"ID\" FROM \"Folders\" WHERE \"folderName\" = ?1 "
                                                     "AND \"lastAccessTime\" > 0"));
-            find.bind(1, WithTrailingSlash(folder));
+            find.bind(1, WithTrailingSeparator(folder));
             return find.step() ? int(find.columnInt64(0)) : -1;
         };
         const int from = slotOf(fromFolder);

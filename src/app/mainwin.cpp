@@ -384,6 +384,7 @@ void TMainWin::RunStartupSequence()
         if (QAction* action = MenuAction(QStringLiteral("actWindowedView")))
             action->setText(browserView ? QStringLiteral("Windowed View") : QStringLiteral("Browser View"));
     });
+    Guarded([this] { ConnectFileOperations(); });
     FDatabaseExisted = QFileInfo::exists(FSettingsFolder + QStringLiteral("VURovid.db"));
     Guarded([this] { FFrame->Initialise(); });
 
@@ -544,6 +545,8 @@ bool TMainWin::eventFilter(QObject* watched, QEvent* event)
             close();
             return true;
         }
+        if (FileOperationKey(key))
+            return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -101,6 +101,10 @@ protected:
 
 private:
     void RunStartupSequence();
+    // The Edit menu's external programs, their keys and the settings page they open
+    // (app/fileopswiring.cpp).
+    void ConnectFileOperations();
+    bool FileOperationKey(QKeyEvent* key);
     void OpenStartFolderOrFile();
     void CentreGauge();
     void ApplyMenuPanelBorder();

@@ -9,6 +9,7 @@
 #include "fileops/pathhelpers.h"
 #include "fileops/shellservices.h"
 #include "fileops/windowhelpers.h"
+#include "frame/fileoperations.h"
 #include "frame/framelayout.h"
 #include "frame/thumbshost.h"
 #include "player/playerpanel.h"
@@ -53,6 +54,7 @@ TMainFrame::TMainFrame(TProgramSettings* settings, QWidget* parent)
         resize(932, 545);
     });
     ConnectParts();
+    FFileOps = new TFrameFileOperations(*this);
 }
 
 TMainFrame::~TMainFrame()
@@ -137,6 +139,8 @@ TFrameLayout& TMainFrame::Layout() { return *FLayout; }
 TThumbWorker& TMainFrame::Worker() { return *FWorker; }
 
 TThumbnailDatabase* TMainFrame::DatabaseInUse() { return FDatabaseOn ? FDatabase.get() : nullptr; }
+TThumbnailDatabase* TMainFrame::ThumbDatabase() { return DatabaseInUse(); }
+TFrameFileOperations& TMainFrame::FileOperations() { return *FFileOps; }
 
 void TMainFrame::UpdateReady()
 {

@@ -32,6 +32,7 @@ class QAbstractItemView;
 class TFileListModel;
 class TFlashPlayerControl;
 class TFrameLayout;
+class TFrameFileOperations;
 class TFrameThumbsHost;
 class TPlayerPanel;
 class TProgramSettings;
@@ -53,6 +54,10 @@ public:
     TPlayerPanel& Player();
     TFrameLayout& Layout();
     TThumbWorker& Worker();
+    // The file commands (copy, move, delete, rename, clipboard, drag and drop, programs).
+    TFrameFileOperations& FileOperations();
+    // The thumbnail cache while it is in use, else null.
+    TThumbnailDatabase* ThumbDatabase();
 
     // ---- Start-up and closing ----
     void Initialise();
@@ -195,6 +200,7 @@ private:
     TFileListing* FListing = nullptr;
     TPlayerPanel* FPlayer = nullptr;
     TFrameLayout* FLayout = nullptr;
+    TFrameFileOperations* FFileOps = nullptr;
     std::unique_ptr<TFrameThumbsHost> FThumbsHost;
 
     // ---- Navigation state ----

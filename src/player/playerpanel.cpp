@@ -87,6 +87,17 @@ void TPlayerPanel::SetListPosition(int index, int folderCount, int fileCount)
     UpdateCaptions();
 }
 
+void TPlayerPanel::MovieRenamed(const QString& oldPath, const QString& newPath)
+{
+    if (FCurrentFile != oldPath)
+        return;
+    FCurrentFile = newPath;
+    if (FShownFile == oldPath)
+        FShownFile = newPath;
+    UpdateCaptions();
+    UpdatePlayerStatus();
+}
+
 // ---- The movie ----
 
 void TPlayerPanel::ResetFacts()

@@ -57,6 +57,8 @@ public:
     // The movie waiting for its file to be unlocked, empty when none.
     QString WaitingFile() const { return FWaiting ? FWaiting->path : QString(); }
     void ClearCurrentMovie();
+    // The file of the movie shown was renamed: it keeps playing and the captions show the new name.
+    void MovieRenamed(const QString& oldPath, const QString& newPath);
     // Opens the movie again when its file changed on disk; true when it did.
     bool ReloadIfChanged();
     // Drops the control (the frame closes).

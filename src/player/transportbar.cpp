@@ -275,8 +275,11 @@ void TPlayerPanel::BuildPopupMenu(QWidget* parent)
     FMenuNext->setShortcut(QKeySequence(Qt::Key_PageDown));
     FPopupMenu->addSeparator();
     QMenu* external = FPopupMenu->addMenu(QStringLiteral("Open with External Program"));
+    external->setObjectName(QStringLiteral("OpenWith1"));
     external->addSeparator();
-    external->addAction(QStringLiteral("Add/Remove Programs"))->setEnabled(false);
+    QAction* addRemove = external->addAction(QStringLiteral("Add/Remove Programs"));
+    addRemove->setObjectName(QStringLiteral("AddRemovePrograms1"));
+    addRemove->setEnabled(false);
     FMenuFileManager = FPopupMenu->addAction(QStringLiteral("Open Windows Explorer "), this,
                                              &TPlayerPanel::OpenFolderInFileManagerRequested);
     FMenuFileManager->setShortcut(QKeySequence(Qt::Key_W));
@@ -291,6 +294,12 @@ void TPlayerPanel::BuildPopupMenu(QWidget* parent)
     QAction* rename = FPopupMenu->addAction(QStringLiteral("Rename"));
     rename->setShortcut(QKeySequence(Qt::Key_F2));
     QAction* properties = FPopupMenu->addAction(QStringLiteral("File Properties"));
+    // The file commands find these by name and enable them (frame/fileoperations).
+    copy->setObjectName(QStringLiteral("CopytoFolder1"));
+    move->setObjectName(QStringLiteral("MovetoFolder1"));
+    del->setObjectName(QStringLiteral("Delete2"));
+    rename->setObjectName(QStringLiteral("Rename2"));
+    properties->setObjectName(QStringLiteral("FileProperties1"));
     FPopupMenu->addSeparator();
     QAction* fullScreenLast = FPopupMenu->addAction(QStringLiteral("Full Screen"));
     fullScreenLast->setShortcut(QKeySequence(Qt::Key_Return));

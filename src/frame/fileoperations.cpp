@@ -93,13 +93,20 @@ public:
             if (FOps.SuspendChangeMonitor)
                 Guarded([&] { FOps.SuspendChangeMonitor(); });
             FFocus = QApplication::focusWidget();
-            FOps.FFrame.setEnabled(false);
+            // The frame's panels, not the frame: the dialogs of the operation may be its children.
+            for (QWidget* child : FOps.FFrame.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (!child->isWindow() && child->isEnabled()) {
+                    child->setEnabled(false);
+                    FDisabled.append(child);
+                }
         }
     }
     ~TPause()
     {
         if (--FOps.FBusy == 0) {
-            FOps.FFrame.setEnabled(true);
+            for (QWidget* child : FDisabled)
+                if (child)
+                    child->setEnabled(true);
             if (FFocus)
                 FFocus->setFocus();
             if (FOps.ResumeChangeMonitor)
@@ -113,6 +120,7 @@ public:
 private:
     TFrameFileOperations& FOps;
     QPointer<QWidget> FFocus;
+    QList<QPointer<QWidget>> FDisabled;
 };
 
 TFrameFileOperations::TFrameFileOperations(TMainFrame& frame) : QObject(&frame), FFrame(frame)

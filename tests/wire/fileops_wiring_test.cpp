@@ -134,14 +134,14 @@ TEST_F(FileOpsWiring, MoveToFolderKeepsTheCachedThumbnailAndPausesTheWorker)
     bool busyDuringClash = false, frameDisabled = false;
     WhenShown<TConflictDialog>([&](TConflictDialog* clash) {
         busyDuringClash = frame->Worker().Flags().FileOperationBusy.load();
-        frameDisabled = !frame->isEnabled();
+        frameDisabled = !List()->isEnabled();
         clash->findChild<QPushButton*>(QStringLiteral("BntKeepBoth"))->click();
     });
     Key(Qt::Key_M);
     EXPECT_TRUE(PumpUntil([&] { return QFileInfo::exists(Dir("to/movie (2).swf")); }, 10000));
     EXPECT_TRUE(busyDuringClash);
     EXPECT_TRUE(frameDisabled);
-    EXPECT_TRUE(frame->isEnabled());
+    EXPECT_TRUE(List()->isEnabled());
     EXPECT_FALSE(frame->Worker().Flags().FileOperationBusy.load());
     EXPECT_FALSE(QFileInfo::exists(Dir("from/movie.swf")));
     EXPECT_EQ(RowOf("movie.swf"), -1); // the list was refreshed

@@ -181,7 +181,7 @@ void TFrameFileOperations::RefreshList()
 {
     Guarded([&] {
         const QString current = FFrame.CurrentFolder();
-        FFrame.StopBackgroundWork();
+        TThumbWorker::TPause workerPause(FFrame.Worker());
         if (current == QLatin1String("*"))
             FFrame.ListFolder(QString());
         else if (!current.isEmpty() && QFileInfo(current).isDir())
@@ -260,7 +260,7 @@ bool TFrameFileOperations::RunTransfer(const QStringList& paths, int folders, co
     if (paths.isEmpty() || FBusy)
         return false;
     // The worker must not touch the items or the cache rows that are about to change.
-    FFrame.StopBackgroundWork();
+    TThumbWorker::TPause workerPause(FFrame.Worker());
     TFileOpRequest request;
     request.Kind = move ? TFileOpKind::Move : TFileOpKind::Copy;
     request.Sources = paths;
@@ -393,7 +393,7 @@ void TFrameFileOperations::DeleteSelection()
         const TSelection s = CollectSelection();
         if (s.Paths.isEmpty())
             return;
-        FFrame.StopBackgroundWork();
+        TThumbWorker::TPause workerPause(FFrame.Worker());
         bool ok = false;
         TFileOpResult result;
         {
@@ -422,7 +422,7 @@ void TFrameFileOperations::DeletePlayingFile()
         if (file.isEmpty() || !IsExistingFile(file) || FBusy)
             return;
         const int noted = FFrame.FirstFocusedOrSelectedIndex();
-        FFrame.StopBackgroundWork();
+        TThumbWorker::TPause workerPause(FFrame.Worker());
         bool ok = false;
         {
             TPause pause(*this);
@@ -447,7 +447,7 @@ void TFrameFileOperations::DeleteFolder(const QString& folder)
     Guarded([&] {
         if (folder.isEmpty() || !QFileInfo(folder).isDir() || IsFileSystemRoot(folder) || FBusy)
             return;
-        FFrame.StopBackgroundWork();
+        TThumbWorker::TPause workerPause(FFrame.Worker());
         TFileOpResult result;
         bool ok = false;
         {
@@ -517,7 +517,7 @@ void TFrameFileOperations::RenameEntryWithDialog(const QString& pathIn, bool isF
     const QString newPath = folder + newName;
     const bool wasListed = SameFolder(folder, FFrame.CurrentFolder());
     const bool listedInside = isFolder && FolderWithin(FFrame.CurrentFolder(), path);
-    FFrame.StopBackgroundWork();
+    TThumbWorker::TPause workerPause(FFrame.Worker());
     QString error;
     {
         TPause pause(*this);
@@ -819,7 +819,7 @@ void TFrameFileOperations::BuildContextMenus()
     add(FFileMenu, QStringLiteral("New Folder"), QStringLiteral("Context_NewFolder"), {}, [this] { NewFolder(); });
     add(FFileMenu, QStringLiteral("Refresh"), QStringLiteral("Context_Refresh"), QStringLiteral("F5"), [this] { RefreshList(); });
     add(FFileMenu, QStringLiteral("Completely Refresh"), QStringLiteral("CompletelyRefreshMenu"), {}, [this] {
-        FFrame.StopBackgroundWork();
+        TThumbWorker::TPause workerPause(FFrame.Worker());
         if (TThumbnailDatabase* db = FFrame.ThumbDatabase(); db && CurrentFolderUsable())
             db->ClearFolderCache(FFrame.CurrentFolder());
         RefreshList();
@@ -860,7 +860,7 @@ void TFrameFileOperations::BuildContextMenus()
     add(FFolderMenu, QStringLiteral("New Folder"), QStringLiteral("Folder_NewFolder"), {}, [this] { NewFolder(); });
     add(FFolderMenu, QStringLiteral("Refresh"), QStringLiteral("Folder_Refresh"), QStringLiteral("F5"), [this] { RefreshList(); });
     add(FFolderMenu, QStringLiteral("Completely Refresh"), QStringLiteral("CompletelyRefreshMenu2"), {}, [this] {
-        FFrame.StopBackgroundWork();
+        TThumbWorker::TPause workerPause(FFrame.Worker());
         if (TThumbnailDatabase* db = FFrame.ThumbDatabase(); db && CurrentFolderUsable())
             db->ClearFolderCache(FFrame.CurrentFolder());
         RefreshList();

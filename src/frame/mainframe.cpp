@@ -139,7 +139,6 @@ TFrameLayout& TMainFrame::Layout() { return *FLayout; }
 TThumbWorker& TMainFrame::Worker() { return *FWorker; }
 
 TThumbnailDatabase* TMainFrame::DatabaseInUse() { return FDatabaseOn ? FDatabase.get() : nullptr; }
-TThumbnailDatabase* TMainFrame::ThumbDatabase() { return DatabaseInUse(); }
 TFrameFileOperations& TMainFrame::FileOperations() { return *FFileOps; }
 
 void TMainFrame::UpdateReady()

@@ -56,8 +56,6 @@ public:
     TThumbWorker& Worker();
     // The file commands (copy, move, delete, rename, clipboard, drag and drop, programs).
     TFrameFileOperations& FileOperations();
-    // The thumbnail cache while it is in use, else null.
-    TThumbnailDatabase* ThumbDatabase();
 
     // ---- Start-up and closing ----
     void Initialise();

@@ -5,6 +5,7 @@
 #include "swf/render/drawlist.h"
 #include "swf/render/qpainterbackend.h"
 #include "swf/runtime/displaylist.h"
+#include "swf/runtime/script_stage.h"
 #include "swf/runtime/stagerenderer.h"
 
 #include <algorithm>
@@ -86,8 +87,15 @@ public:
     }
 
     static constexpr uint64_t kRootClipKey = 1;
+    double frameMs() const
+    {
+        double rate = stage.movie().info.frameRate;
+        return 1000.0 / (rate > 0.01 ? rate : 12.0);
+    }
 
     static constexpr size_t kCheckpointInstanceBudget = 4'000'000;
+    // Movies with ActionScript 1/2 run on persistent clips and the script machine instead.
+    std::unique_ptr<ScriptStage> script;
 
     Stage stage;
     std::map<int, Stage> checkpoints;
@@ -110,11 +118,20 @@ public:
 Player::Player(std::shared_ptr<const Movie> movie)
     : movie_(std::move(movie)), state_(std::make_unique<PlayerState>(movie_->data()))
 {
+    if (movie_->info().script == ScriptKind::As12)
+        state_->script = std::make_unique<ScriptStage>(movie_->data());
 }
 
 Player::~Player() = default;
 
-int Player::currentFrame() const { return state_->stage.root().frame; }
+int Player::currentFrame() const
+{
+    if (state_->script) {
+        state_->script->start();
+        return state_->script->root()->frame;
+    }
+    return state_->stage.root().frame;
+}
 
 int Player::totalFrames() const { return movie_->frameCount(); }
 
@@ -122,7 +139,10 @@ bool Player::isPlaying() const { return state_->playing; }
 
 void Player::gotoFrame(int frame)
 {
-    state_->seek(std::clamp(frame, 0, totalFrames() - 1));
+    if (state_->script)
+        state_->script->seek(std::clamp(frame, 0, totalFrames() - 1));
+    else
+        state_->seek(std::clamp(frame, 0, totalFrames() - 1));
     state_->pendingMs = 0;
     // A playing movie sounds from the new frame on (its stream from that frame's block); a
     // stopped one stays quiet until it plays.
@@ -139,6 +159,10 @@ void Player::play()
     state_->playing = true;
     if (!state_->soundsRan)
         state_->frameSounds();
+    if (state_->script) {
+        state_->script->start();
+        state_->script->root()->play();
+    }
 }
 
 void Player::stop()
@@ -154,7 +178,13 @@ void Player::rewind()
     gotoFrame(0);
 }
 
-void Player::advance() { state_->step(); }
+void Player::advance()
+{
+    if (state_->script)
+        state_->script->advance(state_->frameMs());
+    else
+        state_->step();
+}
 
 int Player::tick(double elapsedMs)
 {
@@ -190,7 +220,13 @@ void Player::render(QPainter& painter, const QRect& viewport, ScaleMode mode) co
 void Player::render(RenderBackend& backend, const QRect& viewport, ScaleMode mode, const QTransform& device) const
 {
     const MovieData& data = movie_->data();
-    renderFrame(data, state_->stage.root(), backend, frameSetup(data, viewport, mode != ScaleMode::NoScale, device));
+    FrameSetup setup = frameSetup(data, viewport, mode != ScaleMode::NoScale, device);
+    if (state_->script) {
+        state_->script->start();
+        renderFrame(data, state_->script->snapshot(), backend, setup);
+    } else {
+        renderFrame(data, state_->stage.root(), backend, setup);
+    }
 }
 
 FrameCapture Player::capture() const
@@ -248,31 +284,50 @@ audio::PlayerAudio& Player::audio() { return state_->audio; }
 
 namespace swf {
 
-void Player::mouseMove(QPointF stagePos) { state_->mouse = stagePos; }
+void Player::mouseMove(QPointF stagePos)
+{
+    state_->mouse = stagePos;
+    if (state_->script)
+        state_->script->mouseMove(stagePos);
+}
 
 void Player::mouseDown(QPointF stagePos, MouseButton button)
 {
     state_->mouse = stagePos;
-    if (button == MouseButton::Left)
-        state_->mouseDown = true;
+    if (button != MouseButton::Left)
+        return; // movies of this era only see the main button
+    state_->mouseDown = true;
+    if (state_->script)
+        state_->script->mouseButton(stagePos, true);
 }
 
 void Player::mouseUp(QPointF stagePos, MouseButton button)
 {
     state_->mouse = stagePos;
-    if (button == MouseButton::Left)
-        state_->mouseDown = false;
+    if (button != MouseButton::Left)
+        return;
+    state_->mouseDown = false;
+    if (state_->script)
+        state_->script->mouseButton(stagePos, false);
 }
 
-void Player::keyDown(int, char32_t) {}
+void Player::keyDown(int keyCode, char32_t character)
+{
+    if (state_->script)
+        state_->script->key(keyCode, character, true);
+}
 
-void Player::keyUp(int, char32_t) {}
+void Player::keyUp(int keyCode, char32_t character)
+{
+    if (state_->script)
+        state_->script->key(keyCode, character, false);
+}
 
 void Player::textInput(char32_t) {}
 
 void Player::setFocused(bool focused) { state_->focused = focused; }
 
-bool Player::pointerHidden() const { return state_->pointerHidden; }
+bool Player::pointerHidden() const { return state_->script ? state_->script->pointerHidden : false; }
 
 QPointF Player::stagePosition(QPointF viewportPos, const QRect& viewport, ScaleMode mode) const
 {
@@ -334,8 +389,18 @@ int Player::keyCodeFromQt(int qtKey)
     }
 }
 
-void Player::setTraceHandler(std::function<void(const QString&)> handler) { state_->trace = std::move(handler); }
+void Player::setTraceHandler(std::function<void(const QString&)> handler)
+{
+    if (state_->script)
+        state_->script->traceHandler = handler;
+    state_->trace = std::move(handler);
+}
 
-void Player::setHostRequestHandler(HostRequestHandler handler) { state_->hostRequest = std::move(handler); }
+void Player::setHostRequestHandler(HostRequestHandler handler)
+{
+    if (state_->script)
+        state_->script->requestHandler = handler;
+    state_->hostRequest = std::move(handler);
+}
 
 } // namespace swf

@@ -8,6 +8,8 @@
 
 #include <QStringList>
 
+#include <map>
+
 namespace swf {
 
 class MovieData {
@@ -20,6 +22,8 @@ public:
     QStringList warnings; // what was skipped or cut while loading
     size_t tagCount = 0;
     QString sourcePath; // absolute path of the file, empty when loaded from bytes
+    // ExportAssets: linkage names (attachMovie) to character ids; the first export of a name wins.
+    std::map<QString, uint16_t> exports;
 
     FontLookup fontLookup() const
     {

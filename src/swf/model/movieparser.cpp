@@ -189,9 +189,6 @@ void handleDefinition(int code, BitReader& body, LoadContext& ctx, int nesting)
     case tag::DoABCOld:
         ctx.as3 = true;
         break;
-    case tag::DoInitAction:
-        ctx.as12 = true;
-        break;
     default:
         break; // kept out: tags this edition does not use
     }
@@ -260,6 +257,22 @@ bool parseTimeline(BitReader& r, LoadContext& ctx, Timeline& timeline, int nesti
             current.actions.push_back(body.bytes(body.remaining()));
             ctx.as12 = true;
             break;
+        case tag::DoInitAction: {
+            uint16_t sprite = body.u16();
+            current.initActions.emplace_back(sprite, body.bytes(body.remaining()));
+            ctx.as12 = true;
+            break;
+        }
+        case tag::ExportAssets: {
+            uint16_t count = body.u16();
+            for (int i = 0; i < count && !body.overrun() && !body.atEnd(); ++i) {
+                uint16_t id = body.u16();
+                QString name = body.string(ctx.version);
+                if (!body.overrun())
+                    ctx.movie.exports.try_emplace(name, id);
+            }
+            break;
+        }
         case tag::StartSound:
         case tag::StartSound2:
         case tag::SoundStreamHead:

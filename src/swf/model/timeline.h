@@ -10,6 +10,7 @@
 
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace swf {
@@ -38,6 +39,8 @@ struct FrameCommand {
 struct Frame {
     std::vector<FrameCommand> commands;
     std::vector<QByteArray> actions; // DoAction bodies, in order
+    // DoInitAction: a sprite id and the actions run once, before the frame's other scripts.
+    std::vector<std::pair<uint16_t, QByteArray>> initActions;
     std::vector<QByteArray> soundTags; // StartSound*/SoundStreamHead*/SoundStreamBlock bodies, tag code first
     QStringList labels;
 };

@@ -7,6 +7,7 @@
 
 #include "swf/model/moviedata.h"
 
+#include <memory>
 #include <vector>
 
 namespace swf {
@@ -29,6 +30,10 @@ struct DisplayObject {
     int frame = 0;
     uint64_t serial = 0; // tells instances apart for as long as they live (sound streams follow it)
     std::vector<DisplayObject> children;
+    // Scripted players only: what a script drew (drawn under the children) and a text field's
+    // current definition and text (drawn instead of the character).
+    std::shared_ptr<const ShapeDef> drawing;
+    std::shared_ptr<const EditTextDef> editText;
 };
 
 // Told when a sprite shows a frame and when an instance leaves the stage, for the sound of

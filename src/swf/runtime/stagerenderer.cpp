@@ -123,6 +123,14 @@ void StageRenderer::drawObject(const DisplayObject& obj, const QTransform& paren
 
 void StageRenderer::drawContent(const DisplayObject& obj, const QTransform& t, const ColorTransform& cx, int nesting)
 {
+    // What a script drew goes under the clip's children; a scripted text field draws its own
+    // current definition instead of the character.
+    if (obj.drawing)
+        backend_.drawShape(*obj.drawing, t, cx);
+    if (obj.editText) {
+        backend_.drawEditText(*obj.editText, t, cx);
+        return;
+    }
     const Dictionary& dict = movie_.dictionary;
     const Character* c = dict.find(obj.characterId);
     if (!obj.children.empty() || (c && (std::holds_alternative<std::shared_ptr<const SpriteDef>>(*c) ||

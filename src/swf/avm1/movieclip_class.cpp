@@ -1,0 +1,625 @@
+// MovieClip, Button and TextField prototypes and the player-wide objects (Key, Mouse, Stage,
+// Selection, Color) over the scripted stage.
+
+#include "swf/avm1/display_classes.h"
+
+#include "swf/runtime/clip_parts.h"
+#include "swf/runtime/script_stage.h"
+
+#include <cmath>
+
+namespace swf::avm1 {
+namespace {
+
+ScriptStage* gStage = nullptr; // one scripted stage per machine; set while installing
+
+ScriptStage& stageOf(Vm& vm)
+{
+    // The host of every machine that has these classes is a ScriptStage.
+    return static_cast<ScriptStage&>(vm.host());
+}
+
+Clip* thisClip(Vm& vm, CallArgs& c)
+{
+    Object* o = c.thisValue.object();
+    if (!o || !o->isStageObject())
+        return nullptr;
+    StageObject* s = vm.resolveClip(static_cast<StageObject*>(o));
+    return dynamic_cast<Clip*>(s);
+}
+
+Value clipValue(Clip* c) { return c ? Value(static_cast<Object*>(c)) : Value(); }
+
+// gotoAndPlay/gotoAndStop: a number is a 1-based frame, a string a label or a number in text.
+void gotoArg(Vm& vm, Clip* clip, const Value& frame, StageObject::AfterGoto after)
+{
+    if (!clip)
+        return;
+    if (frame.isString()) {
+        if (clip->gotoLabel(frame.str->text, after))
+            return;
+        bool ok = false;
+        int n = frame.str->text.toInt(&ok);
+        if (ok)
+            clip->gotoFrame(n - 1, after);
+        else if (after == StageObject::AfterGoto::Stop)
+            clip->stop();
+        else if (after == StageObject::AfterGoto::Play)
+            clip->play();
+        return;
+    }
+    double n = vm.toNumber(frame);
+    if (std::isnan(n)) {
+        if (after == StageObject::AfterGoto::Stop)
+            clip->stop();
+        return;
+    }
+    clip->gotoFrame(int(std::trunc(n)) - 1, after);
+    stageOf(vm).runQueue();
+}
+
+Value mcGotoAndPlay(Vm& vm, CallArgs& c) { gotoArg(vm, thisClip(vm, c), c.arg(0), StageObject::AfterGoto::Play); return Value(); }
+Value mcGotoAndStop(Vm& vm, CallArgs& c) { gotoArg(vm, thisClip(vm, c), c.arg(0), StageObject::AfterGoto::Stop); return Value(); }
+Value mcPlay(Vm& vm, CallArgs& c) { if (Clip* k = thisClip(vm, c)) k->play(); return Value(); }
+Value mcStop(Vm& vm, CallArgs& c) { if (Clip* k = thisClip(vm, c)) k->stop(); return Value(); }
+Value mcNextFrame(Vm& vm, CallArgs& c) { if (Clip* k = thisClip(vm, c)) k->nextFrame(); return Value(); }
+Value mcPrevFrame(Vm& vm, CallArgs& c) { if (Clip* k = thisClip(vm, c)) k->prevFrame(); return Value(); }
+
+int depthArg(Vm& vm, const Value& v) { return int(std::clamp(vm.toNumber(v), -16384.0, 2130690045.0)) + kDepthOffset; }
+
+Value mcAttachMovie(Vm& vm, CallArgs& c)
+{
+    Clip* k = thisClip(vm, c);
+    if (!k || c.count() < 3)
+        return Value();
+    Object* init = c.arg(3).object();
+    return clipValue(stageOf(vm).attach(k, vm.toString(c.arg(0)), vm.toString(c.arg(1)), depthArg(vm, c.arg(2)), init));
+}
+
+Value mcCreateEmptyMovieClip(Vm& vm, CallArgs& c)
+{
+    Clip* k = thisClip(vm, c);
+    if (!k || c.count() < 2)
+        return Value();
+    Clip* n = stageOf(vm).makeEmptyClip(k, vm.toString(c.arg(0)), depthArg(vm, c.arg(1)));
+    return clipValue(n);
+}
+
+Value mcCreateTextField(Vm& vm, CallArgs& c)
+{
+    Clip* k = thisClip(vm, c);
+    if (!k || c.count() < 6)
+        return Value();
+    QRectF r(vm.toNumber(c.arg(2)), vm.toNumber(c.arg(3)), vm.toNumber(c.arg(4)), vm.toNumber(c.arg(5)));
+    if (!std::isfinite(r.x()) || !std::isfinite(r.y())) r.moveTo(0, 0);
+    if (!std::isfinite(r.width())) r.setWidth(0);
+    if (!std::isfinite(r.height())) r.setHeight(0);
+    Clip* n = stageOf(vm).makeTextField(k, vm.toString(c.arg(0)), depthArg(vm, c.arg(1)), r);
+    return vm.currentVersion() >= 8 ? clipValue(n) : Value();
+}
+
+Value mcDuplicateMovieClip(Vm& vm, CallArgs& c)
+{
+    Clip* k = thisClip(vm, c);
+    if (!k || c.count() < 2)
+        return Value();
+    return clipValue(stageOf(vm).duplicate(k, vm.toString(c.arg(0)), depthArg(vm, c.arg(1)), c.arg(2).object()));
+}
+
+Value mcRemoveMovieClip(Vm& vm, CallArgs& c)
+{
+    if (Clip* k = thisClip(vm, c))
+        stageOf(vm).removeSprite(k);
+    return Value();
+}
+
+Value mcGetDepth(Vm& vm, CallArgs& c)
+{
+    Clip* k = thisClip(vm, c);
+    return k ? Value(double(k->depth - kDepthOffset)) : Value();
+}
+
+Value mcGetNextHighestDepth(Vm& vm, CallArgs& c)
+{
+    Clip* k = thisClip(vm, c);
+    if (!k)
+        return Value();
+    int next = 0;
+    for (Clip* child : k->children)
+        next = std::max(next, child->depth - kDepthOffset + 1);
+    return Value(double(next));
+}
+
+Value mcGetInstanceAtDepth(Vm& vm, CallArgs& c)
+{
+    Clip* k = thisClip(vm, c);
+    if (!k || c.count() < 1)
+        return Value();
+    Clip* child = k->childAtDepth(depthArg(vm, c.arg(0)));
+    return clipValue(child);
+}
+
+Value mcSwapDepths(Vm& vm, CallArgs& c)
+{
+    Clip* k = thisClip(vm, c);
+    if (!k || !k->parent || c.count() < 1)
+        return Value();
+    Clip* parent = k->parent;
+    int target;
+    Clip* other = nullptr;
+    if (Object* o = c.arg(0).object(); o && o->isStageObject()) {
+        other = dynamic_cast<Clip*>(vm.resolveClip(static_cast<StageObject*>(o)));
+        if (!other || other->parent != parent)
+            return Value();
+        target = other->depth;
+    } else {
+        double d = vm.toNumber(c.arg(0));
+        if (std::isnan(d))
+            return Value();
+        target = depthArg(vm, c.arg(0));
+        other = parent->childAtDepth(target);
+    }
+    if (other == k)
+        return Value();
+    parent->eraseChild(k);
+    if (other) {
+        parent->eraseChild(other);
+        other->depth = k->depth;
+        other->scriptCreated = true;
+        parent->insertChild(other);
+    }
+    k->depth = target;
+    k->scriptCreated = true;
+    parent->insertChild(k);
+    return Value();
+}
+
+Object* rectObject(Vm& vm, const QRectF& r, bool asBounds)
+{
+    Object* o = vm.newObject();
+    if (asBounds) {
+        o->define(QStringLiteral("xMin"), Value(r.left()));
+        o->define(QStringLiteral("xMax"), Value(r.right()));
+        o->define(QStringLiteral("yMin"), Value(r.top()));
+        o->define(QStringLiteral("yMax"), Value(r.bottom()));
+    }
+    return o;
+}
+
+Value mcGetBounds(Vm& vm, CallArgs& c)
+{
+    Clip* k = thisClip(vm, c);
+    if (!k)
+        return Value();
+    QRectF b = k->localBounds();
+    QTransform toTarget;
+    Clip* target = k;
+    if (c.count() >= 1) {
+        Object* o = c.arg(0).object();
+        target = o && o->isStageObject() ? dynamic_cast<Clip*>(vm.resolveClip(static_cast<StageObject*>(o))) : nullptr;
+        if (!target)
+            return Value();
+    }
+    if (target != k) {
+        bool ok = false;
+        QTransform inv = target->worldMatrix().toQTransform().inverted(&ok);
+        toTarget = k->worldMatrix().toQTransform() * (ok ? inv : QTransform());
+    }
+    if (b.isNull()) {
+        QRectF none(6710886.35, 6710886.35, 0, 0);
+        return Value(rectObject(vm, none, true));
+    }
+    QRectF r = toTarget.mapRect(b);
+    QRectF px(r.left() / 20, r.top() / 20, r.width() / 20, r.height() / 20);
+    return Value(rectObject(vm, px, true));
+}
+
+QPointF pointArg(Vm& vm, Object* pt)
+{
+    return QPointF(vm.toNumber(vm.get(pt, QStringLiteral("x"))), vm.toNumber(vm.get(pt, QStringLiteral("y"))));
+}
+
+Value mcLocalToGlobal(Vm& vm, CallArgs& c)
+{
+    Clip* k = thisClip(vm, c);
+    Object* pt = c.arg(0).object();
+    if (!k || !pt)
+        return Value();
+    QPointF p = k->worldMatrix().toQTransform().map(pointArg(vm, pt) * kTwipsPerPixel) / kTwipsPerPixel;
+    vm.set(pt, QStringLiteral("x"), Value(p.x()));
+    vm.set(pt, QStringLiteral("y"), Value(p.y()));
+    return Value();
+}
+
+Value mcGlobalToLocal(Vm& vm, CallArgs& c)
+{
+    Clip* k = thisClip(vm, c);
+    Object* pt = c.arg(0).object();
+    if (!k || !pt)
+        return Value();
+    bool ok = false;
+    QTransform inv = k->worldMatrix().toQTransform().inverted(&ok);
+    if (!ok)
+        return Value();
+    QPointF p = inv.map(pointArg(vm, pt) * kTwipsPerPixel) / kTwipsPerPixel;
+    vm.set(pt, QStringLiteral("x"), Value(p.x()));
+    vm.set(pt, QStringLiteral("y"), Value(p.y()));
+    return Value();
+}
+
+Value mcHitTest(Vm& vm, CallArgs& c)
+{
+    Clip* k = thisClip(vm, c);
+    if (!k)
+        return Value();
+    if (c.count() >= 2) {
+        QPointF p(vm.toNumber(c.arg(0)) * kTwipsPerPixel, vm.toNumber(c.arg(1)) * kTwipsPerPixel);
+        return Value(k->hitTestPoint(p, vm.toBoolean(c.arg(2))));
+    }
+    Object* o = c.arg(0).object();
+    Clip* other = o && o->isStageObject() ? dynamic_cast<Clip*>(vm.resolveClip(static_cast<StageObject*>(o))) : nullptr;
+    if (!other)
+        return Value(false);
+    QRectF a = k->localBounds(), b = other->localBounds();
+    if (a.isNull() || b.isNull())
+        return Value(false);
+    QRectF wa = k->worldMatrix().toQTransform().mapRect(a), wb = other->worldMatrix().toQTransform().mapRect(b);
+    return Value(wa.intersects(wb));
+}
+
+Value mcStartDrag(Vm& vm, CallArgs& c)
+{
+    Clip* k = thisClip(vm, c);
+    if (!k)
+        return Value();
+    double rect[4];
+    bool hasRect = c.count() >= 5;
+    for (int i = 0; i < 4 && hasRect; ++i)
+        rect[i] = vm.toNumber(c.arg(size_t(i + 1)));
+    stageOf(vm).startDrag(k, vm.toBoolean(c.arg(0)), hasRect ? rect : nullptr);
+    return Value();
+}
+
+Value mcStopDrag(Vm& vm, CallArgs&) { stageOf(vm).stopDrag(); return Value(); }
+
+Value mcGetBytes(Vm& vm, CallArgs& c)
+{
+    Clip* k = thisClip(vm, c);
+    if (!k)
+        return Value();
+    return Value(double(k->parent ? 0 : 1)); // refined below for the root
+}
+
+Value mcGetBytesTotal(Vm& vm, CallArgs& c)
+{
+    Clip* k = thisClip(vm, c);
+    if (!k)
+        return Value();
+    return Value(double(stageOf(vm).movie().info.declaredLength));
+}
+
+Value mcGetURL(Vm& vm, CallArgs& c)
+{
+    UrlRequest r;
+    r.url = vm.toString(c.arg(0));
+    r.target = c.count() > 1 ? vm.toString(c.arg(1)) : QString();
+    QString method = c.count() > 2 ? vm.toString(c.arg(2)).toUpper() : QString();
+    r.method = method == u"GET" ? UrlMethod::Get : method == u"POST" ? UrlMethod::Post : UrlMethod::None;
+    stageOf(vm).requestUrl(r);
+    return Value();
+}
+
+Value mcNoop(Vm&, CallArgs&) { return Value(); }
+
+// ---- drawing API ----------------------------------------------------------------------------------
+
+Drawing& drawingOf(Clip* k)
+{
+    if (!k->drawing)
+        k->drawing = std::make_unique<Drawing>();
+    return *k->drawing;
+}
+
+Rgba colorArg(Vm& vm, const Value& rgb, const Value& alpha)
+{
+    uint32_t x = uint32_t(vm.toInt32(rgb));
+    double a = alpha.isUndefined() ? 100 : vm.toNumber(alpha);
+    if (std::isnan(a))
+        a = 0;
+    a = std::clamp(a, 0.0, 100.0);
+    return Rgba{uint8_t(x >> 16), uint8_t(x >> 8), uint8_t(x), uint8_t(std::lround(a * 2.55))};
+}
+
+QPointF twipsPoint(Vm& vm, const Value& x, const Value& y)
+{
+    double px = vm.toNumber(x), py = vm.toNumber(y);
+    if (!std::isfinite(px)) px = 0;
+    if (!std::isfinite(py)) py = 0;
+    return QPointF(px * kTwipsPerPixel, py * kTwipsPerPixel);
+}
+
+Value mcMoveTo(Vm& vm, CallArgs& c)
+{
+    if (Clip* k = thisClip(vm, c); k && c.count() >= 2)
+        drawingOf(k).moveTo(twipsPoint(vm, c.arg(0), c.arg(1)));
+    return Value();
+}
+
+Value mcLineTo(Vm& vm, CallArgs& c)
+{
+    if (Clip* k = thisClip(vm, c); k && c.count() >= 2)
+        drawingOf(k).lineTo(twipsPoint(vm, c.arg(0), c.arg(1)));
+    return Value();
+}
+
+Value mcCurveTo(Vm& vm, CallArgs& c)
+{
+    if (Clip* k = thisClip(vm, c); k && c.count() >= 4)
+        drawingOf(k).curveTo(twipsPoint(vm, c.arg(0), c.arg(1)), twipsPoint(vm, c.arg(2), c.arg(3)));
+    return Value();
+}
+
+Value mcBeginFill(Vm& vm, CallArgs& c)
+{
+    Clip* k = thisClip(vm, c);
+    if (!k)
+        return Value();
+    if (c.count() == 0 || c.arg(0).isNullish()) {
+        drawingOf(k).endFill();
+        return Value();
+    }
+    FillStyle f;
+    f.kind = FillKind::Solid;
+    f.color = colorArg(vm, c.arg(0), c.arg(1));
+    drawingOf(k).beginFill(f);
+    return Value();
+}
+
+Value mcBeginGradientFill(Vm& vm, CallArgs& c)
+{
+    Clip* k = thisClip(vm, c);
+    if (!k || c.count() < 5)
+        return Value();
+    QString type = vm.toString(c.arg(0));
+    Object* colors = c.arg(1).object();
+    Object* alphas = c.arg(2).object();
+    Object* ratios = c.arg(3).object();
+    Object* m = c.arg(4).object();
+    if (!colors || !alphas || !ratios || !m)
+        return Value();
+    FillStyle f;
+    f.kind = type == u"radial" ? FillKind::RadialGradient : FillKind::LinearGradient;
+    int n = int(vm.toNumber(vm.get(colors, QStringLiteral("length"))));
+    n = std::clamp(n, 0, 15);
+    for (int i = 0; i < n; ++i) {
+        QString idx = QString::number(i);
+        GradientStop s;
+        s.color = colorArg(vm, vm.get(colors, idx), vm.get(alphas, idx));
+        s.ratio = uint8_t(std::clamp(vm.toNumber(vm.get(ratios, idx)), 0.0, 255.0));
+        f.gradient.stops.push_back(s);
+    }
+    if (f.gradient.stops.empty())
+        return Value();
+    auto num = [&](const char* name) { return vm.toNumber(vm.get(m, QLatin1String(name))); };
+    Value mt = vm.get(m, QStringLiteral("matrixType"));
+    // The gradient square spans 32768 units; matrices map it into the clip (pixels for
+    // translations, which become twips here).
+    if (mt.isString() && mt.str->text == u"box") {
+        double w = num("w"), h = num("h"), r = num("r"), x = num("x"), y = num("y");
+        if (std::isnan(r)) r = 0;
+        double cs = std::cos(r), sn = std::sin(r);
+        double sx = w / 1638.4, sy = h / 1638.4;
+        f.matrix = Matrix{cs * sx, sn * sx, -sn * sy, cs * sy, (x + w / 2) * 20, (y + h / 2) * 20};
+    } else if (vm.get(m, QStringLiteral("tx")).isUndefined() && !vm.get(m, QStringLiteral("g")).isUndefined()) {
+        // The 3x3 form {a, b, d, e, g, h}.
+        f.matrix = Matrix{num("a"), num("b"), num("d"), num("e"), num("g") * 20, num("h") * 20};
+    } else {
+        f.matrix = Matrix{num("a"), num("b"), num("c"), num("d"), num("tx") * 20, num("ty") * 20};
+    }
+    drawingOf(k).beginFill(f);
+    return Value();
+}
+
+Value mcLineStyle(Vm& vm, CallArgs& c)
+{
+    Clip* k = thisClip(vm, c);
+    if (!k)
+        return Value();
+    if (c.count() == 0 || c.arg(0).isUndefined()) {
+        drawingOf(k).lineStyle(false, LineStyle{});
+        return Value();
+    }
+    LineStyle l;
+    double w = vm.toNumber(c.arg(0));
+    if (!std::isfinite(w))
+        w = 0;
+    l.width = uint16_t(std::clamp(w, 0.0, 255.0) * kTwipsPerPixel);
+    l.color = colorArg(vm, c.arg(1), c.arg(2));
+    if (c.count() > 4) {
+        QString scale = vm.toString(c.arg(4));
+        l.noHScale = scale == u"none" || scale == u"vertical";
+        l.noVScale = scale == u"none" || scale == u"horizontal";
+    }
+    if (c.count() > 5) {
+        QString cap = vm.toString(c.arg(5));
+        l.startCap = l.endCap = cap == u"none" ? CapStyle::None : cap == u"square" ? CapStyle::Square : CapStyle::Round;
+    }
+    if (c.count() > 6) {
+        QString join = vm.toString(c.arg(6));
+        l.join = join == u"miter" ? JoinStyle::Miter : join == u"bevel" ? JoinStyle::Bevel : JoinStyle::Round;
+    }
+    if (c.count() > 7)
+        l.miterLimit = std::clamp(vm.toNumber(c.arg(7)), 1.0, 255.0);
+    drawingOf(k).lineStyle(true, l);
+    return Value();
+}
+
+Value mcEndFill(Vm& vm, CallArgs& c)
+{
+    if (Clip* k = thisClip(vm, c))
+        drawingOf(k).endFill();
+    return Value();
+}
+
+Value mcClear(Vm& vm, CallArgs& c)
+{
+    if (Clip* k = thisClip(vm, c))
+        drawingOf(k).clear();
+    return Value();
+}
+
+// ---- TextField -----------------------------------------------------------------------------------
+
+Value tfNoop(Vm&, CallArgs&) { return Value(); }
+
+Value tfGetDepth(Vm& vm, CallArgs& c) { return mcGetDepth(vm, c); }
+
+Value tfRemoveTextField(Vm& vm, CallArgs& c)
+{
+    Clip* k = thisClip(vm, c);
+    if (k && k->scriptCreated)
+        stageOf(vm).removeClip(k, false);
+    return Value();
+}
+
+// ---- Key, Mouse, Stage ---------------------------------------------------------------------------
+
+Value keyIsDown(Vm& vm, CallArgs& c) { return Value(stageOf(vm).keyIsDown(int(vm.toInt32(c.arg(0))))); }
+Value keyGetCode(Vm& vm, CallArgs&) { return Value(double(stageOf(vm).lastKey())); }
+Value keyGetAscii(Vm& vm, CallArgs&) { return Value(double(stageOf(vm).lastChar())); }
+Value keyIsToggled(Vm&, CallArgs&) { return Value(false); }
+
+Value mouseHide(Vm& vm, CallArgs&)
+{
+    bool was = !stageOf(vm).pointerHidden;
+    stageOf(vm).pointerHidden = true;
+    return Value(was ? 1 : 0);
+}
+
+Value mouseShow(Vm& vm, CallArgs&)
+{
+    bool wasHidden = stageOf(vm).pointerHidden;
+    stageOf(vm).pointerHidden = false;
+    return Value(wasHidden ? 0 : 1);
+}
+
+Value stageWidth(Vm& vm, CallArgs&) { return Value(double(stageOf(vm).movie().info.stageWidth())); }
+Value stageHeight(Vm& vm, CallArgs&) { return Value(double(stageOf(vm).movie().info.stageHeight())); }
+
+Value ctorReturnThis(Vm&, CallArgs& c) { return c.thisValue; }
+
+void makeBroadcaster(Vm& vm, Object* global, Object* target)
+{
+    Value bc = vm.get(global, QStringLiteral("AsBroadcaster"));
+    if (Object* b = bc.object()) {
+        Value args[] = {Value(target)};
+        vm.callMethod(b, QStringLiteral("initialize"), args);
+    }
+}
+
+void getter(Vm& vm, Object* on, const char* name, NativeFn fn)
+{
+    NativeFunction* g = vm.newNative(fn);
+    on->defineAccessor(QLatin1String(name), g, nullptr, prop::DontEnum | prop::DontDelete);
+}
+
+} // namespace
+
+void installDisplayClasses(ScriptStage& stage, Vm& vm, Object* global)
+{
+    gStage = &stage;
+    // MovieClip
+    Object* mcProto = vm.newObject();
+    NativeFunction* mcCtor = vm.newClass(ctorReturnThis, mcProto);
+    global->define(QStringLiteral("MovieClip"), Value(static_cast<Object*>(mcCtor)), prop::DontEnum);
+    const std::pair<const char*, NativeFn> mcMethods[] = {
+        {"gotoAndPlay", mcGotoAndPlay}, {"gotoAndStop", mcGotoAndStop}, {"play", mcPlay}, {"stop", mcStop},
+        {"nextFrame", mcNextFrame}, {"prevFrame", mcPrevFrame}, {"attachMovie", mcAttachMovie},
+        {"createEmptyMovieClip", mcCreateEmptyMovieClip}, {"createTextField", mcCreateTextField},
+        {"duplicateMovieClip", mcDuplicateMovieClip}, {"removeMovieClip", mcRemoveMovieClip},
+        {"getDepth", mcGetDepth}, {"getNextHighestDepth", mcGetNextHighestDepth},
+        {"getInstanceAtDepth", mcGetInstanceAtDepth}, {"swapDepths", mcSwapDepths},
+        {"getBounds", mcGetBounds}, {"getRect", mcGetBounds}, {"localToGlobal", mcLocalToGlobal},
+        {"globalToLocal", mcGlobalToLocal}, {"hitTest", mcHitTest}, {"startDrag", mcStartDrag},
+        {"stopDrag", mcStopDrag}, {"getBytesLoaded", mcGetBytesTotal}, {"getBytesTotal", mcGetBytesTotal},
+        {"getURL", mcGetURL}, {"loadMovie", mcNoop}, {"unloadMovie", mcNoop}, {"loadVariables", mcNoop},
+        {"setMask", mcNoop}, {"moveTo", mcMoveTo}, {"lineTo", mcLineTo}, {"curveTo", mcCurveTo},
+        {"beginFill", mcBeginFill}, {"beginGradientFill", mcBeginGradientFill}, {"beginBitmapFill", mcNoop},
+        {"lineStyle", mcLineStyle}, {"lineGradientStyle", mcNoop}, {"endFill", mcEndFill}, {"clear", mcClear},
+        {"getSWFVersion", nullptr},
+    };
+    for (const auto& [name, fn] : mcMethods)
+        if (fn)
+            vm.method(mcProto, QLatin1String(name), fn);
+    (void)mcGetBytes;
+    stage.movieClipProto = mcProto;
+
+    // Button
+    Object* btnProto = vm.newObject();
+    NativeFunction* btnCtor = vm.newClass(ctorReturnThis, btnProto);
+    global->define(QStringLiteral("Button"), Value(static_cast<Object*>(btnCtor)), prop::DontEnum);
+    vm.method(btnProto, QStringLiteral("getDepth"), mcGetDepth);
+    stage.buttonProto = btnProto;
+
+    // TextField
+    Object* tfProto = vm.newObject();
+    NativeFunction* tfCtor = vm.newClass(ctorReturnThis, tfProto);
+    global->define(QStringLiteral("TextField"), Value(static_cast<Object*>(tfCtor)), prop::DontEnum);
+    vm.method(tfProto, QStringLiteral("getDepth"), tfGetDepth);
+    vm.method(tfProto, QStringLiteral("removeTextField"), tfRemoveTextField);
+    vm.method(tfProto, QStringLiteral("setTextFormat"), tfNoop);
+    vm.method(tfProto, QStringLiteral("setNewTextFormat"), tfNoop);
+    stage.textFieldProto = tfProto;
+
+    // Key
+    Object* key = vm.newObject();
+    const std::pair<const char*, int> keyCodes[] = {
+        {"BACKSPACE", 8}, {"CAPSLOCK", 20}, {"CONTROL", 17}, {"DELETEKEY", 46}, {"DOWN", 40}, {"END", 35},
+        {"ENTER", 13}, {"ESCAPE", 27}, {"HOME", 36}, {"INSERT", 45}, {"LEFT", 37}, {"PGDN", 34},
+        {"PGUP", 33}, {"RIGHT", 39}, {"SHIFT", 16}, {"SPACE", 32}, {"TAB", 9}, {"UP", 38}, {"ALT", 18},
+    };
+    for (const auto& [name, code] : keyCodes)
+        key->define(QLatin1String(name), Value(code), prop::Hidden | prop::ReadOnly);
+    vm.method(key, QStringLiteral("isDown"), keyIsDown);
+    vm.method(key, QStringLiteral("getCode"), keyGetCode);
+    vm.method(key, QStringLiteral("getAscii"), keyGetAscii);
+    vm.method(key, QStringLiteral("isToggled"), keyIsToggled);
+    makeBroadcaster(vm, global, key);
+    global->define(QStringLiteral("Key"), Value(key), prop::DontEnum);
+    stage.keyObject = key;
+
+    // Mouse
+    Object* mouse = vm.newObject();
+    vm.method(mouse, QStringLiteral("hide"), mouseHide);
+    vm.method(mouse, QStringLiteral("show"), mouseShow);
+    makeBroadcaster(vm, global, mouse);
+    global->define(QStringLiteral("Mouse"), Value(mouse), prop::DontEnum);
+    stage.mouseObject = mouse;
+
+    // Stage
+    Object* st = vm.newObject();
+    getter(vm, st, "width", stageWidth);
+    getter(vm, st, "height", stageHeight);
+    st->define(QStringLiteral("scaleMode"), Value(vm.str(QStringLiteral("showAll"))), prop::DontEnum);
+    st->define(QStringLiteral("align"), Value(vm.emptyString()), prop::DontEnum);
+    st->define(QStringLiteral("showMenu"), Value(true), prop::DontEnum);
+    makeBroadcaster(vm, global, st);
+    global->define(QStringLiteral("Stage"), Value(st), prop::DontEnum);
+    stage.stageObject = st;
+
+    // Selection
+    Object* sel = vm.newObject();
+    vm.method(sel, QStringLiteral("getFocus"), [](Vm& vm, CallArgs&) -> Value {
+        Clip* f = stageOf(vm).focus;
+        return f ? Value(vm.str(f->targetPath())) : Value::null();
+    });
+    vm.method(sel, QStringLiteral("setFocus"), [](Vm&, CallArgs&) -> Value { return Value(false); });
+    vm.method(sel, QStringLiteral("getBeginIndex"), [](Vm&, CallArgs&) -> Value { return Value(-1); });
+    vm.method(sel, QStringLiteral("getEndIndex"), [](Vm&, CallArgs&) -> Value { return Value(-1); });
+    vm.method(sel, QStringLiteral("getCaretIndex"), [](Vm&, CallArgs&) -> Value { return Value(-1); });
+    makeBroadcaster(vm, global, sel);
+    global->define(QStringLiteral("Selection"), Value(sel), prop::DontEnum);
+    stage.selectionObject = sel;
+}
+
+} // namespace swf::avm1

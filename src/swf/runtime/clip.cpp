@@ -1,0 +1,526 @@
+#include "swf/runtime/clip.h"
+
+#include "swf/avm1/vm.h"
+#include "swf/format/bitreader.h"
+#include "swf/runtime/clip_parts.h"
+#include "swf/runtime/script_stage.h"
+#include "swf/runtime/text_field.h"
+#include "swf/model/text_def.h"
+
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace swf {
+
+using avm1::Value;
+
+std::vector<ClipActionRecord> parseClipActions(const QByteArray& raw, int swfVersion)
+{
+    std::vector<ClipActionRecord> out;
+    BitReader r(reinterpret_cast<const uint8_t*>(raw.constData()), size_t(raw.size()));
+    const bool wide = swfVersion >= 6;
+    auto flags = [&]() -> uint32_t {
+        uint32_t f = r.u8();
+        f |= uint32_t(r.u8()) << 8;
+        if (wide) {
+            f |= uint32_t(r.u8()) << 16;
+            r.u8();
+        }
+        return f;
+    };
+    r.u16(); // reserved
+    flags(); // all events
+    while (!r.atEnd() && !r.overrun() && out.size() < 4096) {
+        uint32_t events = flags();
+        if (events == 0 || r.overrun())
+            break;
+        uint32_t size = r.u32();
+        if (r.overrun() || size > r.remaining())
+            break;
+        ClipActionRecord rec;
+        rec.events = events;
+        if (events & clipev::KeyPress) {
+            rec.keyCode = r.u8();
+            size = size > 0 ? size - 1 : 0;
+        }
+        rec.actions = r.bytes(size);
+        out.push_back(std::move(rec));
+    }
+    return out;
+}
+
+Clip::Clip(ScriptStage& s, avm1::Object* proto, Kind k) : StageObject(proto), stage(s), kind(k) {}
+
+Clip::~Clip() = default;
+
+int Clip::swfVersion() const { return stage.movie().info.version; }
+
+QString Clip::targetPath() const
+{
+    if (!parent)
+        return QStringLiteral("_level0");
+    return parent->targetPath() + u'.' + name;
+}
+
+QString Clip::slashPath() const
+{
+    if (!parent)
+        return QStringLiteral("/");
+    QString up = parent->slashPath();
+    return (up == u"/" ? up : up + u'/') + name;
+}
+
+avm1::StageObject* Clip::rootObject()
+{
+    Clip* c = this;
+    while (c->parent)
+        c = c->parent;
+    return c;
+}
+
+avm1::StageObject* Clip::childByName(const QString& n, bool caseSensitive)
+{
+    // The lowest depth wins when names repeat, as in the reference player.
+    for (Clip* c : children) {
+        if (c->name.isEmpty())
+            continue;
+        if (caseSensitive ? c->name == n : c->name.compare(n, Qt::CaseInsensitive) == 0)
+            return c;
+    }
+    return nullptr;
+}
+
+Clip* Clip::childAtDepth(int d) const
+{
+    auto it = std::lower_bound(children.begin(), children.end(), d, [](const Clip* c, int v) { return c->depth < v; });
+    return it != children.end() && (*it)->depth == d ? *it : nullptr;
+}
+
+void Clip::insertChild(Clip* child)
+{
+    auto it = std::upper_bound(children.begin(), children.end(), child->depth,
+                               [](int v, const Clip* c) { return v < c->depth; });
+    children.insert(it, child);
+    child->parent = this;
+}
+
+void Clip::eraseChild(Clip* child)
+{
+    children.erase(std::remove(children.begin(), children.end(), child), children.end());
+}
+
+Matrix Clip::worldMatrix() const
+{
+    Matrix m = matrix;
+    for (const Clip* p = parent; p; p = p->parent)
+        m = p->matrix * m;
+    return m;
+}
+
+namespace {
+
+QRectF twipsRect(const TwipsRect& r) { return r.isEmpty() ? QRectF() : r.toQRectF(); }
+
+QRectF unite(const QRectF& a, const QRectF& b)
+{
+    if (a.isNull())
+        return b;
+    if (b.isNull())
+        return a;
+    return a.united(b);
+}
+
+} // namespace
+
+QRectF Clip::localBounds() const
+{
+    QRectF r;
+    const Dictionary& dict = stage.movie().dictionary;
+    switch (kind) {
+    case Kind::Shape:
+        if (auto s = dict.get<ShapeDef>(characterId))
+            r = twipsRect(s->bounds);
+        break;
+    case Kind::Morph:
+        if (auto m = dict.get<MorphShapeDef>(characterId))
+            r = unite(twipsRect(m->startBounds), twipsRect(m->endBounds));
+        break;
+    case Kind::StaticText:
+        if (auto t = dict.get<TextDef>(characterId))
+            r = twipsRect(t->bounds);
+        break;
+    case Kind::EditText:
+        if (text && text->def)
+            r = twipsRect(text->def->bounds);
+        break;
+    case Kind::Bitmap:
+        if (auto b = dict.get<BitmapDef>(characterId))
+            r = QRectF(0, 0, b->image.width() * kTwipsPerPixel, b->image.height() * kTwipsPerPixel);
+        break;
+    default:
+        break;
+    }
+    if (drawing && !drawing->empty)
+        r = unite(r, drawing->bounds);
+    for (const Clip* c : children) {
+        QRectF cb = c->localBounds();
+        if (cb.isNull())
+            continue;
+        r = unite(r, c->matrix.toQTransform().mapRect(cb));
+    }
+    return r;
+}
+
+bool Clip::hitTestPoint(QPointF p, bool shapeOnly) const
+{
+    if (!visible && shapeOnly)
+        return false;
+    QTransform world = worldMatrix().toQTransform();
+    bool invertible = false;
+    QTransform inv = world.inverted(&invertible);
+    if (!invertible)
+        return false;
+    QPointF local = inv.map(p);
+    if (!shapeOnly) {
+        QRectF b = localBounds();
+        return !b.isNull() && world.mapRect(b).contains(p);
+    }
+    const Dictionary& dict = stage.movie().dictionary;
+    auto inGroups = [&](const std::vector<StyleGroup>& groups) {
+        for (const StyleGroup& g : groups) {
+            for (const QPainterPath& path : g.fillPaths)
+                if (path.contains(local))
+                    return true;
+            for (size_t i = 0; i < g.linePaths.size() && i < g.lines.size(); ++i) {
+                QPainterPathStroker stroker;
+                stroker.setWidth(std::max<double>(g.lines[i].width, 20));
+                if (stroker.createStroke(g.linePaths[i]).contains(local))
+                    return true;
+            }
+        }
+        return false;
+    };
+    switch (kind) {
+    case Kind::Shape:
+        if (auto s = dict.get<ShapeDef>(characterId); s && inGroups(s->groups))
+            return true;
+        break;
+    case Kind::Morph:
+    case Kind::StaticText:
+    case Kind::EditText:
+    case Kind::Bitmap: {
+        QRectF b = localBounds();
+        if (!b.isNull() && b.contains(local))
+            return true;
+        break;
+    }
+    default:
+        break;
+    }
+    if (drawing && inGroups(drawing->shape()->groups))
+        return true;
+    for (const Clip* c : children)
+        if (c->hitTestPoint(p, true))
+            return true;
+    return false;
+}
+
+void Clip::ensureTransformParts()
+{
+    if (partsValid)
+        return;
+    xscale = std::sqrt(matrix.a * matrix.a + matrix.b * matrix.b) * 100;
+    yscale = std::sqrt(matrix.c * matrix.c + matrix.d * matrix.d) * 100;
+    if (matrix.a * matrix.d - matrix.b * matrix.c < 0)
+        yscale = -yscale;
+    rotation = std::atan2(matrix.b, matrix.a) * 180 / std::numbers::pi;
+    partsValid = true;
+}
+
+void Clip::applyTransformParts()
+{
+    double rad = rotation * std::numbers::pi / 180;
+    // Keep any skew the matrix had: the y axis keeps its angle to the x axis.
+    double skew = std::atan2(-matrix.c, matrix.d) - std::atan2(matrix.b, matrix.a);
+    if (!std::isfinite(skew) || (matrix.c == 0 && matrix.d == 0))
+        skew = 0;
+    double sx = xscale / 100, sy = yscale / 100;
+    matrix.a = sx * std::cos(rad);
+    matrix.b = sx * std::sin(rad);
+    matrix.c = -sy * std::sin(rad + skew);
+    matrix.d = sy * std::cos(rad + skew);
+    scriptTransformed = true;
+}
+
+// ---- frames -------------------------------------------------------------------------------------
+
+void Clip::gotoFrame(int f, AfterGoto after)
+{
+    if (after == AfterGoto::Stop)
+        playing = false;
+    else if (after == AfterGoto::Play)
+        playing = true;
+    if (!timeline)
+        return;
+    stage.gotoFrame(this, std::clamp(f, 0, totalFrames() - 1));
+}
+
+bool Clip::gotoLabel(const QString& label, AfterGoto after)
+{
+    int f = frameOfLabel(label);
+    if (f < 0)
+        return false;
+    gotoFrame(f, after);
+    return true;
+}
+
+int Clip::frameOfLabel(const QString& label) const
+{
+    if (!timeline)
+        return -1;
+    auto it = timeline->labels.find(label);
+    if (it != timeline->labels.end())
+        return it->second;
+    for (const auto& [l, f] : timeline->labels)
+        if (l.compare(label, Qt::CaseInsensitive) == 0)
+            return f;
+    return -1;
+}
+
+void Clip::callFrame(int f)
+{
+    if (!timeline || f < 0 || f >= timeline->frameCount())
+        return;
+    for (const QByteArray& a : timeline->frames[size_t(f)].actions)
+        stage.vm().runActions(a, swfVersion(), this);
+}
+
+void Clip::play() { playing = true; }
+void Clip::stop() { playing = false; }
+
+void Clip::nextFrame()
+{
+    playing = false;
+    if (timeline && frame + 1 < totalFrames())
+        stage.gotoFrame(this, frame + 1);
+}
+
+void Clip::prevFrame()
+{
+    playing = false;
+    if (timeline && frame > 0)
+        stage.gotoFrame(this, frame - 1);
+}
+
+// ---- properties ----------------------------------------------------------------------------------
+
+namespace {
+
+enum class Prop { None, X, Y, XScale, YScale, CurrentFrame, TotalFrames, Alpha, Visible, Width, Height,
+                  Rotation, Target, FramesLoaded, Name, DropTarget, Url, HighQuality, FocusRect,
+                  SoundBufTime, Quality, XMouse, YMouse, Parent, Root, Level0, LockRoot, Enabled,
+                  UseHandCursor };
+
+Prop propNamed(const QString& name)
+{
+    if (name.isEmpty() || name[0] != u'_') {
+        if (name.compare(QLatin1String("enabled"), Qt::CaseInsensitive) == 0)
+            return Prop::Enabled;
+        if (name.compare(QLatin1String("useHandCursor"), Qt::CaseInsensitive) == 0)
+            return Prop::UseHandCursor;
+        return Prop::None;
+    }
+    static const std::pair<const char*, Prop> table[] = {
+        {"_x", Prop::X}, {"_y", Prop::Y}, {"_xscale", Prop::XScale}, {"_yscale", Prop::YScale},
+        {"_currentframe", Prop::CurrentFrame}, {"_totalframes", Prop::TotalFrames}, {"_alpha", Prop::Alpha},
+        {"_visible", Prop::Visible}, {"_width", Prop::Width}, {"_height", Prop::Height},
+        {"_rotation", Prop::Rotation}, {"_target", Prop::Target}, {"_framesloaded", Prop::FramesLoaded},
+        {"_name", Prop::Name}, {"_droptarget", Prop::DropTarget}, {"_url", Prop::Url},
+        {"_highquality", Prop::HighQuality}, {"_focusrect", Prop::FocusRect},
+        {"_soundbuftime", Prop::SoundBufTime}, {"_quality", Prop::Quality}, {"_xmouse", Prop::XMouse},
+        {"_ymouse", Prop::YMouse}, {"_parent", Prop::Parent}, {"_root", Prop::Root},
+        {"_level0", Prop::Level0}, {"_lockroot", Prop::LockRoot},
+    };
+    for (const auto& [n, p] : table)
+        if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
+            return p;
+    return Prop::None;
+}
+
+// Twips to pixels as scripts see positions: rounded to whole twips.
+double px(double twips) { return std::round(twips) / kTwipsPerPixel; }
+
+} // namespace
+
+bool Clip::getSpecial(avm1::Vm& vm, const QString& n, Value& out)
+{
+    Prop p = propNamed(n);
+    if (p == Prop::None) {
+        if (kind == Kind::EditText && textFieldGet(*this, vm, n, out))
+            return true;
+        if (auto* child = childByName(n, vm.caseSensitive())) {
+            out = Value(static_cast<avm1::Object*>(child));
+            return true;
+        }
+        return false;
+    }
+    switch (p) {
+    case Prop::X: out = Value(px(matrix.tx)); return true;
+    case Prop::Y: out = Value(px(matrix.ty)); return true;
+    case Prop::XScale: ensureTransformParts(); out = Value(xscale); return true;
+    case Prop::YScale: ensureTransformParts(); out = Value(yscale); return true;
+    case Prop::Rotation: ensureTransformParts(); out = Value(rotation); return true;
+    case Prop::CurrentFrame: out = Value(double(timeline ? frame + 1 : 1)); return true;
+    case Prop::TotalFrames:
+    case Prop::FramesLoaded: out = Value(double(totalFrames())); return true;
+    case Prop::Alpha: out = Value(colorTransform.aMul * 100.0 / 256.0); return true;
+    case Prop::Visible: out = Value(visible); return true;
+    case Prop::Width:
+    case Prop::Height: {
+        QRectF b = localBounds();
+        QRectF r = b.isNull() ? QRectF() : matrix.toQTransform().mapRect(b);
+        out = Value(px(p == Prop::Width ? r.width() : r.height()));
+        return true;
+    }
+    case Prop::Target: out = Value(vm.str(slashPath())); return true;
+    case Prop::Name: out = Value(vm.str(name)); return true;
+    case Prop::DropTarget: out = Value(vm.emptyString()); return true;
+    case Prop::Url: out = Value(vm.str(stage.movieUrl())); return true;
+    case Prop::HighQuality: out = Value(1); return true;
+    case Prop::FocusRect: out = Value(true); return true;
+    case Prop::SoundBufTime: out = Value(5); return true;
+    case Prop::Quality: out = Value(vm.str(QStringLiteral("HIGH"))); return true;
+    case Prop::XMouse:
+    case Prop::YMouse: {
+        bool ok = false;
+        QTransform inv = worldMatrix().toQTransform().inverted(&ok);
+        QPointF m = stage.mouseStage() * kTwipsPerPixel;
+        QPointF local = ok ? inv.map(m) : m;
+        out = Value(px(p == Prop::XMouse ? local.x() : local.y()));
+        return true;
+    }
+    case Prop::Parent:
+        out = parent ? Value(static_cast<avm1::Object*>(parent)) : Value();
+        return true;
+    case Prop::Root: out = Value(static_cast<avm1::Object*>(rootObject())); return true;
+    case Prop::Level0: out = Value(static_cast<avm1::Object*>(stage.root())); return true;
+    case Prop::LockRoot: return false;
+    case Prop::Enabled: out = Value(enabled); return true;
+    case Prop::UseHandCursor: out = Value(useHandCursor); return true;
+    default: return false;
+    }
+}
+
+bool Clip::setSpecial(avm1::Vm& vm, const QString& n, const Value& v)
+{
+    Prop p = propNamed(n);
+    if (p == Prop::None) {
+        if (kind == Kind::EditText && textFieldSet(*this, vm, n, v))
+            return true;
+        return false;
+    }
+    auto number = [&](double* outValue) {
+        double d = vm.toNumber(v);
+        if (!std::isfinite(d))
+            return false;
+        *outValue = d;
+        return true;
+    };
+    double d = 0;
+    switch (p) {
+    case Prop::X:
+        if (number(&d)) { matrix.tx = std::round(d * kTwipsPerPixel); scriptTransformed = true; }
+        return true;
+    case Prop::Y:
+        if (number(&d)) { matrix.ty = std::round(d * kTwipsPerPixel); scriptTransformed = true; }
+        return true;
+    case Prop::XScale:
+        if (number(&d)) { ensureTransformParts(); xscale = d; applyTransformParts(); }
+        return true;
+    case Prop::YScale:
+        if (number(&d)) { ensureTransformParts(); yscale = d; applyTransformParts(); }
+        return true;
+    case Prop::Rotation:
+        if (number(&d)) {
+            ensureTransformParts();
+            d = std::fmod(d, 360.0);
+            if (d > 180) d -= 360;
+            else if (d < -180) d += 360;
+            rotation = d;
+            applyTransformParts();
+        }
+        return true;
+    case Prop::Alpha:
+        if (number(&d)) { colorTransform.aMul = int16_t(std::clamp(d * 2.56, -32768.0, 32767.0)); scriptTransformed = true; }
+        return true;
+    case Prop::Visible:
+        visible = vm.toBoolean(v);
+        scriptTransformed = true;
+        return true;
+    case Prop::Width:
+    case Prop::Height: {
+        if (!number(&d))
+            return true;
+        QRectF b = localBounds();
+        if (b.isNull())
+            return true;
+        ensureTransformParts();
+        // Scale so the transformed bounds take the new size (rotation kept).
+        QRectF r = matrix.toQTransform().mapRect(b);
+        double current = p == Prop::Width ? r.width() : r.height();
+        if (current <= 0) {
+            double base = p == Prop::Width ? b.width() : b.height();
+            if (base <= 0)
+                return true;
+            (p == Prop::Width ? xscale : yscale) = d * kTwipsPerPixel / base * 100;
+        } else {
+            (p == Prop::Width ? xscale : yscale) *= d * kTwipsPerPixel / current;
+        }
+        applyTransformParts();
+        return true;
+    }
+    case Prop::Name:
+        name = vm.toString(v);
+        return true;
+    case Prop::Enabled: enabled = vm.toBoolean(v); return false; // also kept as a plain property
+    case Prop::UseHandCursor: useHandCursor = vm.toBoolean(v); return false;
+    case Prop::Quality:
+    case Prop::HighQuality:
+    case Prop::FocusRect:
+    case Prop::SoundBufTime:
+    case Prop::LockRoot:
+        return false; // kept as plain properties
+    default:
+        return true; // read-only
+    }
+}
+
+bool Clip::hasSpecial(avm1::Vm& vm, const QString& n)
+{
+    Prop p = propNamed(n);
+    if (p != Prop::None && p != Prop::Enabled && p != Prop::UseHandCursor && p != Prop::LockRoot)
+        return true;
+    return childByName(n, vm.caseSensitive()) != nullptr;
+}
+
+void Clip::enumerateSpecial(avm1::Vm&, std::vector<QString>& names)
+{
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        if (!(*it)->name.isEmpty() && (*it)->kind != Kind::Shape)
+            names.push_back((*it)->name);
+}
+
+void Clip::trace(avm1::Tracer& t)
+{
+    StageObject::trace(t);
+    t.mark(parent);
+    for (Clip* c : children)
+        t.mark(c);
+    t.mark(mask);
+    t.mark(maskedBy);
+}
+
+} // namespace swf

@@ -1,0 +1,300 @@
+// Mouse and key input of the scripted stage: buttons and clips with button handlers, clip events,
+// and the Key and Mouse listeners.
+
+#include "swf/runtime/script_stage.h"
+
+#include "swf/format/bitreader.h"
+
+namespace swf {
+
+using avm1::Value;
+
+namespace {
+
+// Button condition bits (BUTTONCONDACTION flags, first byte low).
+constexpr uint32_t IdleToOverUp = 1u << 0, OverUpToIdle = 1u << 1, OverUpToOverDown = 1u << 2,
+                   OverDownToOverUp = 1u << 3, OverDownToOutDown = 1u << 4, OutDownToOverDown = 1u << 5,
+                   OutDownToIdle = 1u << 6, IdleToOverDown = 1u << 7, OverDownToIdle = 1u << 8;
+
+// Key codes of the button key conditions for the special keys.
+int buttonKeyFor(int code, char32_t ch)
+{
+    switch (code) {
+    case 37: return 1;
+    case 39: return 2;
+    case 36: return 3;
+    case 35: return 4;
+    case 45: return 5;
+    case 46: return 6;
+    case 8: return 8;
+    case 13: return 13;
+    case 38: return 14;
+    case 40: return 15;
+    case 33: return 16;
+    case 34: return 17;
+    case 9: return 18;
+    case 27: return 19;
+    default: return ch >= 32 && ch < 127 ? int(ch) : 0;
+    }
+}
+
+bool hasHandler(avm1::Vm& vm, Clip* clip, const char* name)
+{
+    Value v = vm.get(clip, QString::fromLatin1(name));
+    return v.object() && v.object()->isFunction();
+}
+
+} // namespace
+
+void ScriptStage::buttonActions(Clip* button, uint32_t mask, int key)
+{
+    auto def = data_.dictionary.get<ButtonDef>(button->characterId);
+    if (!def || !def->hasActions)
+        return;
+    Clip* target = button->parent ? button->parent : root_;
+    if (def->version == 1) {
+        if (!key && (mask & OverDownToOverUp))
+            queueActions(target, &def->actions);
+        return;
+    }
+    // BUTTONCONDACTION records: size (0 for the last), conditions, actions.
+    const QByteArray& all = def->actions;
+    size_t offset = 0;
+    for (int guard = 0; guard < 4096 && offset + 4 <= size_t(all.size()); ++guard) {
+        const auto* d = reinterpret_cast<const uint8_t*>(all.constData()) + offset;
+        uint16_t size = uint16_t(d[0] | (d[1] << 8));
+        uint16_t flags = uint16_t(d[2] | (d[3] << 8));
+        size_t end = size ? offset + size : size_t(all.size());
+        if (end > size_t(all.size()) || end < offset + 4)
+            break;
+        uint32_t conditions = (flags & 0xff) | ((flags >> 8 & 1u) << 8);
+        int condKey = (flags >> 9) & 0x7f;
+        bool fire = key ? condKey == key : (conditions & mask) != 0;
+        if (fire)
+            queueActionsOwned(target, all.mid(qsizetype(offset + 4), qsizetype(end - offset - 4)));
+        if (!size)
+            break;
+        offset = end;
+    }
+}
+
+void ScriptStage::queueActionsOwned(Clip* target, QByteArray bytes)
+{
+    ownedActions_.push_back(std::make_unique<QByteArray>(std::move(bytes)));
+    queueActions(target, ownedActions_.back().get());
+}
+
+Clip* ScriptStage::interactiveAt(Clip* clip, QPointF p) const
+{
+    // Topmost first.
+    for (auto it = clip->children.rbegin(); it != clip->children.rend(); ++it) {
+        Clip* c = *it;
+        if (!c->visible)
+            continue;
+        if (c->kind == Clip::Kind::Button) {
+            if (!c->enabled)
+                continue;
+            if (buttonHit(c, p))
+                return c;
+            continue;
+        }
+        if (c->kind != Clip::Kind::Sprite)
+            continue;
+        bool handlers = hasHandler(*vm_, c, "onPress") || hasHandler(*vm_, c, "onRelease") ||
+                        hasHandler(*vm_, c, "onRollOver") || hasHandler(*vm_, c, "onRollOut") ||
+                        hasHandler(*vm_, c, "onReleaseOutside") || hasHandler(*vm_, c, "onDragOver") ||
+                        hasHandler(*vm_, c, "onDragOut");
+        if (handlers && c->enabled) {
+            if (c->hitTestPoint(p, true))
+                return c;
+            continue;
+        }
+        if (Clip* inner = interactiveAt(c, p))
+            return inner;
+    }
+    return nullptr;
+}
+
+bool ScriptStage::buttonHit(Clip* button, QPointF p) const
+{
+    auto def = data_.dictionary.get<ButtonDef>(button->characterId);
+    if (!def)
+        return false;
+    QTransform world = button->worldMatrix().toQTransform();
+    for (const ButtonRecord& rec : def->records) {
+        if (!rec.hitTest)
+            continue;
+        QTransform t = rec.matrix.toQTransform() * world;
+        bool ok = false;
+        QTransform inv = t.inverted(&ok);
+        if (!ok)
+            continue;
+        QPointF local = inv.map(p);
+        if (auto shape = data_.dictionary.get<ShapeDef>(rec.characterId)) {
+            for (const StyleGroup& g : shape->groups)
+                for (const QPainterPath& path : g.fillPaths)
+                    if (path.contains(local))
+                        return true;
+            if (shape->groups.empty() && !shape->bounds.isEmpty() && shape->bounds.toQRectF().contains(local))
+                return true;
+        } else if (auto sprite = data_.dictionary.get<SpriteDef>(rec.characterId)) {
+            (void)sprite;
+            return false;
+        }
+    }
+    return false;
+}
+
+void ScriptStage::pointerEvent(Clip* target, uint32_t clipEvent, uint32_t buttonMask, const char* method)
+{
+    if (!target)
+        return;
+    if (target->kind == Clip::Kind::Button)
+        buttonActions(target, buttonMask, 0);
+    queueEvent(target, clipEvent, method);
+}
+
+void ScriptStage::updatePointer()
+{
+    QPointF p = mouse_ * kTwipsPerPixel;
+    Clip* over = interactiveAt(root_, p);
+    if (pressed_) {
+        bool inside = over == pressed_;
+        bool wasInside = hovered_ == pressed_;
+        if (inside != wasInside) {
+            if (pressed_->kind == Clip::Kind::Button)
+                setButtonState(pressed_, inside ? 2 : 1);
+            pointerEvent(pressed_, inside ? clipev::DragOver : clipev::DragOut,
+                         inside ? OutDownToOverDown : OverDownToOutDown, inside ? "onDragOver" : "onDragOut");
+        }
+        hovered_ = inside ? pressed_ : over;
+        return;
+    }
+    if (over != hovered_) {
+        if (hovered_ && !hovered_->removed) {
+            if (hovered_->kind == Clip::Kind::Button)
+                setButtonState(hovered_, 0);
+            pointerEvent(hovered_, clipev::RollOut, OverUpToIdle, "onRollOut");
+        }
+        hovered_ = over;
+        if (over) {
+            if (over->kind == Clip::Kind::Button)
+                setButtonState(over, 1);
+            pointerEvent(over, clipev::RollOver, IdleToOverUp, "onRollOver");
+        }
+    }
+}
+
+void ScriptStage::clipEventEverywhere(Clip* clip, uint32_t clipEvent, const char* method)
+{
+    // Every clip on stage hears mouse and key events: its clip events and its handler.
+    for (auto it = clip->children.rbegin(); it != clip->children.rend(); ++it)
+        if ((*it)->kind == Clip::Kind::Sprite)
+            clipEventEverywhere(*it, clipEvent, method);
+    bool has = false;
+    for (const ClipActionRecord& r : clip->clipActions)
+        has = has || (r.events & clipEvent);
+    if (has || hasHandler(*vm_, clip, method))
+        queueEvent(clip, clipEvent, method);
+}
+
+void ScriptStage::broadcast(avm1::Object* broadcaster, const char* event, std::span<const Value> args)
+{
+    if (!broadcaster)
+        return;
+    std::vector<Value> all;
+    all.push_back(Value(vm_->str(QString::fromLatin1(event))));
+    all.insert(all.end(), args.begin(), args.end());
+    vm_->callMethod(broadcaster, QStringLiteral("broadcastMessage"), all);
+}
+
+void ScriptStage::mouseMove(QPointF pos)
+{
+    start();
+    mouse_ = pos;
+    updateDrag();
+    clipEventEverywhere(root_, clipev::MouseMove, "onMouseMove");
+    runQueue();
+    broadcast(mouseObject, "onMouseMove");
+    updatePointer();
+    runQueue();
+}
+
+void ScriptStage::mouseButton(QPointF pos, bool down)
+{
+    start();
+    mouse_ = pos;
+    updateDrag();
+    updatePointer();
+    runQueue();
+    if (down) {
+        mouseDown_ = true;
+        clipEventEverywhere(root_, clipev::MouseDown, "onMouseDown");
+        runQueue();
+        broadcast(mouseObject, "onMouseDown");
+        if (hovered_) {
+            pressed_ = hovered_;
+            if (pressed_->kind == Clip::Kind::Button)
+                setButtonState(pressed_, 2);
+            pointerEvent(pressed_, clipev::Press, OverUpToOverDown, "onPress");
+        }
+    } else {
+        mouseDown_ = false;
+        clipEventEverywhere(root_, clipev::MouseUp, "onMouseUp");
+        runQueue();
+        broadcast(mouseObject, "onMouseUp");
+        if (pressed_) {
+            Clip* p = pressed_;
+            pressed_ = nullptr;
+            QPointF tw = mouse_ * kTwipsPerPixel;
+            bool inside = interactiveAt(root_, tw) == p;
+            if (p->kind == Clip::Kind::Button)
+                setButtonState(p, inside ? 1 : 0);
+            if (inside)
+                pointerEvent(p, clipev::Release, OverDownToOverUp, "onRelease");
+            else
+                pointerEvent(p, clipev::ReleaseOutside, OutDownToIdle, "onReleaseOutside");
+            hovered_ = inside ? p : nullptr;
+        }
+        updatePointer();
+    }
+    runQueue();
+}
+
+void ScriptStage::key(int code, char32_t ch, bool down)
+{
+    start();
+    if (down) {
+        keysDown_.insert(code);
+        lastKey_ = code;
+        lastChar_ = ch;
+    } else {
+        keysDown_.erase(code);
+        lastKey_ = code;
+        lastChar_ = ch;
+    }
+    clipEventEverywhere(root_, down ? clipev::KeyDown : clipev::KeyUp, down ? "onKeyDown" : "onKeyUp");
+    runQueue();
+    broadcast(keyObject, down ? "onKeyDown" : "onKeyUp");
+    if (down) {
+        int bk = buttonKeyFor(code, ch);
+        if (bk)
+            keyPressEverywhere(root_, bk);
+    }
+    runQueue();
+}
+
+void ScriptStage::keyPressEverywhere(Clip* clip, int bk)
+{
+    for (Clip* c : std::vector<Clip*>(clip->children)) {
+        if (c->kind == Clip::Kind::Button)
+            buttonActions(c, 0, bk);
+        else if (c->kind == Clip::Kind::Sprite)
+            keyPressEverywhere(c, bk);
+    }
+    for (const ClipActionRecord& r : clip->clipActions)
+        if ((r.events & clipev::KeyPress) && r.keyCode == bk)
+            queueActions(clip, &r.actions);
+}
+
+} // namespace swf

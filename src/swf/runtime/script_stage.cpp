@@ -1,0 +1,792 @@
+#include "swf/runtime/script_stage.h"
+
+#include "swf/avm1/display_classes.h"
+#include "swf/format/limits.h"
+#include "swf/runtime/clip_parts.h"
+#include "swf/runtime/text_field.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace swf {
+
+using avm1::Value;
+
+namespace {
+
+Clip::Kind kindOf(const Character* c)
+{
+    if (!c)
+        return Clip::Kind::Empty;
+    if (std::holds_alternative<std::shared_ptr<const SpriteDef>>(*c)) return Clip::Kind::Sprite;
+    if (std::holds_alternative<std::shared_ptr<const ShapeDef>>(*c)) return Clip::Kind::Shape;
+    if (std::holds_alternative<std::shared_ptr<const MorphShapeDef>>(*c)) return Clip::Kind::Morph;
+    if (std::holds_alternative<std::shared_ptr<const ButtonDef>>(*c)) return Clip::Kind::Button;
+    if (std::holds_alternative<std::shared_ptr<const TextDef>>(*c)) return Clip::Kind::StaticText;
+    if (std::holds_alternative<std::shared_ptr<const EditTextDef>>(*c)) return Clip::Kind::EditText;
+    if (std::holds_alternative<std::shared_ptr<const BitmapDef>>(*c)) return Clip::Kind::Bitmap;
+    return Clip::Kind::Empty;
+}
+
+avm1::Limits scriptLimits()
+{
+    avm1::Limits l;
+    l.maxSeconds = 15;
+    return l;
+}
+
+} // namespace
+
+ScriptStage::ScriptStage(const MovieData& data)
+    : data_(data)
+{
+    vm_ = std::make_unique<avm1::Vm>(*this, data.info.version, scriptLimits());
+    if (!movieClipProto)
+        movieClipProto = vm_->objectProto; // installGlobals did not run (should not happen)
+    root_ = vm_->heap().make<Clip>(*this, movieClipProto, Clip::Kind::Sprite);
+    root_->timeline = &data.root;
+    root_->depth = 0;
+    ++liveClips_;
+}
+
+ScriptStage::~ScriptStage()
+{
+    // The heap goes with the machine; nothing of ours outlives it.
+    queue_.clear();
+}
+
+QString ScriptStage::movieUrl() const
+{
+    const QString& path = data_.sourcePath;
+    return path.isEmpty() ? QString() : QStringLiteral("file://") + path;
+}
+
+void ScriptStage::trace(const QString& line)
+{
+    if (traceHandler)
+        traceHandler(line);
+}
+
+void ScriptStage::installGlobals(avm1::Vm& vm, avm1::Object* global)
+{
+    avm1::installDisplayClasses(*this, vm, global);
+}
+
+void ScriptStage::markRoots(avm1::Tracer& t)
+{
+    t.mark(root_);
+    for (const Queued& q : queue_)
+        t.mark(q.clip);
+    for (Clip* c : traversal_)
+        t.mark(c);
+    t.mark(hovered_);
+    t.mark(pressed_);
+    t.mark(dragged);
+    t.mark(focus);
+    t.mark(movieClipProto);
+    t.mark(buttonProto);
+    t.mark(textFieldProto);
+    t.mark(keyObject);
+    t.mark(mouseObject);
+    t.mark(stageObject);
+    t.mark(selectionObject);
+}
+
+// ---- instances --------------------------------------------------------------------------------
+
+Clip* ScriptStage::instantiate(uint16_t characterId, Clip* parent, int depth, int nesting)
+{
+    if (liveClips_ >= limits::kMaxInstances || nesting > limits::kMaxNesting)
+        return nullptr;
+    const Character* c = data_.dictionary.find(characterId);
+    Clip::Kind kind = kindOf(c);
+    avm1::Object* proto = kind == Clip::Kind::Button ? buttonProto
+                          : kind == Clip::Kind::EditText ? textFieldProto
+                                                         : movieClipProto;
+    Clip* clip = vm_->heap().make<Clip>(*this, proto ? proto : vm_->objectProto, kind);
+    ++liveClips_;
+    clip->characterId = characterId;
+    clip->depth = depth;
+    if (parent)
+        parent->insertChild(clip);
+    switch (kind) {
+    case Clip::Kind::Sprite:
+        clip->timeline = &std::get<std::shared_ptr<const SpriteDef>>(*c)->timeline;
+        break;
+    case Clip::Kind::EditText: {
+        auto def = std::get<std::shared_ptr<const EditTextDef>>(*c);
+        clip->text = std::make_unique<TextFieldState>();
+        clip->text->def = std::make_shared<EditTextDef>(*def);
+        clip->text->html = def->html;
+        clip->text->variable = def->variableName;
+        clip->text->border = def->border;
+        clip->text->type = def->readOnly ? QStringLiteral("dynamic") : QStringLiteral("input");
+        clip->text->selectable = !def->noSelect;
+        if (def->hasText) {
+            clip->text->htmlText = def->initialText;
+            Value v(vm_->str(def->initialText));
+            if (def->html)
+                textFieldSet(*clip, *vm_, QStringLiteral("htmlText"), v);
+            else
+                clip->text->text = def->initialText;
+        }
+        break;
+    }
+    case Clip::Kind::Button:
+        setButtonState(clip, 0, nesting);
+        break;
+    default:
+        break;
+    }
+    return clip;
+}
+
+void ScriptStage::setButtonState(Clip* button, int state, int nesting)
+{
+    auto def = data_.dictionary.get<ButtonDef>(button->characterId);
+    if (!def)
+        return;
+    if (button->buttonState == state && !button->children.empty())
+        return;
+    button->buttonState = state;
+    for (Clip* c : std::vector<Clip*>(button->children))
+        removeClip(c, false);
+    for (const ButtonRecord& rec : def->records) {
+        bool on = state == 0 ? rec.up : state == 1 ? rec.over : rec.down;
+        if (!on)
+            continue;
+        Clip* child = instantiate(rec.characterId, button, rec.depth, nesting + 1);
+        if (!child)
+            continue;
+        child->matrix = rec.matrix;
+        child->colorTransform = rec.colorTransform;
+        child->blendMode = rec.blendMode;
+        child->filters = rec.filters;
+        child->createdAt = 0;
+        if (child->timeline)
+            runFrame(child, 0, true);
+    }
+}
+
+Clip* ScriptStage::makeEmptyClip(Clip* parent, const QString& name, int depth)
+{
+    if (liveClips_ >= limits::kMaxInstances)
+        return nullptr;
+    if (Clip* old = parent->childAtDepth(depth))
+        removeClip(old, true);
+    Clip* clip = vm_->heap().make<Clip>(*this, movieClipProto, Clip::Kind::Sprite);
+    ++liveClips_;
+    clip->depth = depth;
+    clip->name = name;
+    clip->scriptCreated = true;
+    parent->insertChild(clip);
+    return clip;
+}
+
+Clip* ScriptStage::makeTextField(Clip* parent, const QString& name, int depth, QRectF boundsPx)
+{
+    if (liveClips_ >= limits::kMaxInstances)
+        return nullptr;
+    if (Clip* old = parent->childAtDepth(depth))
+        removeClip(old, true);
+    Clip* clip = vm_->heap().make<Clip>(*this, textFieldProto, Clip::Kind::EditText);
+    ++liveClips_;
+    clip->depth = depth;
+    clip->name = name;
+    clip->scriptCreated = true;
+    clip->matrix.tx = std::round(boundsPx.x() * kTwipsPerPixel);
+    clip->matrix.ty = std::round(boundsPx.y() * kTwipsPerPixel);
+    clip->text = std::make_unique<TextFieldState>();
+    auto def = std::make_shared<EditTextDef>();
+    def->bounds = TwipsRect{0, int32_t(std::round(boundsPx.width() * kTwipsPerPixel)), 0,
+                            int32_t(std::round(boundsPx.height() * kTwipsPerPixel))};
+    def->readOnly = true;
+    def->hasText = true;
+    clip->text->def = def;
+    parent->insertChild(clip);
+    return clip;
+}
+
+void ScriptStage::unloadTree(Clip* clip)
+{
+    if (clip->unloadDone)
+        return;
+    clip->unloadDone = true;
+    for (Clip* c : clip->children)
+        unloadTree(c);
+}
+
+void ScriptStage::removeClip(Clip* clip, bool runUnload)
+{
+    if (!clip || clip->removed)
+        return;
+    if (runUnload && (clip->kind == Clip::Kind::Sprite || clip->kind == Clip::Kind::Button))
+        fireEvent(clip, clipev::Unload, "onUnload");
+    if (clip->parent)
+        clip->parent->eraseChild(clip);
+    std::vector<Clip*> stack{clip};
+    while (!stack.empty()) {
+        Clip* c = stack.back();
+        stack.pop_back();
+        if (c->removed)
+            continue;
+        c->removed = true;
+        c->detach();
+        dropQueuedFor(c);
+        if (liveClips_ > 0)
+            --liveClips_;
+        if (hovered_ == c) hovered_ = nullptr;
+        if (pressed_ == c) pressed_ = nullptr;
+        if (dragged == c) dragged = nullptr;
+        if (focus == c) focus = nullptr;
+        for (Clip* child : c->children)
+            stack.push_back(child);
+    }
+}
+
+void ScriptStage::dropQueuedFor(Clip* clip)
+{
+    queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [clip](const Queued& q) { return q.clip == clip; }),
+                 queue_.end());
+}
+
+// ---- timelines --------------------------------------------------------------------------------
+
+void ScriptStage::runInitActions(const Frame& frame)
+{
+    for (const auto& [spriteId, bytes] : frame.initActions) {
+        if (!initDone_.insert(spriteId).second)
+            continue;
+        vm_->runActions(bytes, data_.info.version, root_);
+    }
+}
+
+QString ScriptStage::exportNameOf(uint16_t id) const
+{
+    for (const auto& [name, cid] : data_.exports)
+        if (cid == id)
+            return name;
+    return {};
+}
+
+void ScriptStage::placeNew(Clip* parent, const PlaceCommand& p, int frame, int nesting)
+{
+    Clip* clip = instantiate(*p.characterId, parent, p.depth, nesting + 1);
+    if (!clip)
+        return;
+    clip->createdAt = frame;
+    applyPlacedFields(*clip, p);
+    if (!p.clipActions.isEmpty())
+        clip->clipActions = parseClipActions(p.clipActions, data_.info.version);
+    constructClip(clip, nesting);
+}
+
+void ScriptStage::constructClip(Clip* clip, int nesting)
+{
+    if (clip->name.isEmpty() && clip->kind != Clip::Kind::Shape && clip->kind != Clip::Kind::Morph &&
+        clip->kind != Clip::Kind::StaticText && clip->kind != Clip::Kind::Bitmap)
+        clip->name = QStringLiteral("instance%1").arg(nextInstanceNumber());
+    if (clip->text && !clip->text->variable.isEmpty())
+        bindTextVariable(clip);
+    if (clip->kind != Clip::Kind::Sprite)
+        return;
+    // A class registered for the symbol gives the clip its prototype; its constructor runs
+    // before the clip's first frame.
+    avm1::Object* ctor = nullptr;
+    QString symbol = exportNameOf(clip->characterId);
+    if (!symbol.isEmpty())
+        ctor = vm_->registeredClass(symbol);
+    for (const ClipActionRecord& r : clip->clipActions)
+        if (r.events & clipev::Initialize)
+            vm_->runActions(r.actions, data_.info.version, clip);
+    if (ctor) {
+        Value proto = vm_->get(ctor, QStringLiteral("prototype"));
+        if (proto.object())
+            clip->setProto(proto.object());
+        for (const ClipActionRecord& r : clip->clipActions)
+            if (r.events & clipev::Construct)
+                vm_->runActions(r.actions, data_.info.version, clip);
+        vm_->call(Value(ctor), Value(static_cast<avm1::Object*>(clip)), {});
+    }
+    if (clip->removed)
+        return;
+    runFrame(clip, 0, true, nesting);
+    queueEvent(clip, clipev::Load, "onLoad");
+}
+
+void ScriptStage::bindTextVariable(Clip* field)
+{
+    // A field bound to a variable shows the variable's value when it has one.
+    Clip* owner = field->parent ? field->parent : root_;
+    QString var = field->text->variable;
+    avm1::StageObject* target = owner;
+    int dot = std::max(int(var.lastIndexOf(u'.')), int(var.lastIndexOf(u':')));
+    if (dot >= 0) {
+        target = vm_->resolveTarget(var.left(dot), owner);
+        var = var.mid(dot + 1);
+    }
+    if (!target)
+        return;
+    Value v = vm_->get(target, var);
+    if (!v.isUndefined())
+        field->text->text = vm_->toString(v);
+    else
+        vm_->set(target, var, Value(vm_->str(field->text->text)));
+}
+
+void ScriptStage::syncTextVariables(Clip* clip)
+{
+    if (clip->text && !clip->text->variable.isEmpty()) {
+        Clip* owner = clip->parent ? clip->parent : root_;
+        QString var = clip->text->variable;
+        avm1::StageObject* target = owner;
+        int dot = std::max(int(var.lastIndexOf(u'.')), int(var.lastIndexOf(u':')));
+        if (dot >= 0) {
+            target = vm_->resolveTarget(var.left(dot), owner);
+            var = var.mid(dot + 1);
+        }
+        if (target) {
+            Value v = vm_->get(target, var);
+            if (!v.isUndefined())
+                clip->text->text = vm_->toString(v);
+        }
+    }
+    for (Clip* c : clip->children)
+        syncTextVariables(c);
+}
+
+void ScriptStage::runFrame(Clip* clip, int f, bool queueScripts, int nesting)
+{
+    const Timeline* tl = clip->timeline;
+    if (!tl || f < 0 || f >= tl->frameCount())
+        return;
+    const Frame& frame = tl->frames[size_t(f)];
+    clip->frame = f;
+    if (clip == root_ && !frame.initActions.empty())
+        runInitActions(frame);
+    for (const FrameCommand& cmd : frame.commands) {
+        if (clip->removed)
+            return;
+        const PlaceCommand& p = cmd.place;
+        Clip* existing = clip->childAtDepth(p.depth);
+        if (cmd.kind == FrameCommand::Kind::Remove) {
+            if (existing)
+                removeClip(existing, true);
+            continue;
+        }
+        if (p.move) {
+            if (!existing)
+                continue;
+            if (p.characterId && *p.characterId != existing->characterId) {
+                if (existing->kind == Clip::Kind::Sprite || kindOf(data_.dictionary.find(*p.characterId)) == Clip::Kind::Sprite) {
+                    // A replaced clip is a new instance in the old one's place.
+                    PlaceCommand merged = p;
+                    if (!merged.matrix) merged.matrix = existing->matrix;
+                    if (!merged.colorTransform) merged.colorTransform = existing->colorTransform;
+                    if (!merged.name && !existing->name.isEmpty()) merged.name = existing->name;
+                    removeClip(existing, true);
+                    placeNew(clip, merged, f, nesting);
+                } else {
+                    // Shapes and texts change character in place.
+                    existing->characterId = *p.characterId;
+                    existing->kind = kindOf(data_.dictionary.find(*p.characterId));
+                    if (!existing->scriptTransformed)
+                        applyPlacedFields(*existing, p);
+                }
+            } else if (!existing->scriptTransformed) {
+                applyPlacedFields(*existing, p);
+                existing->partsValid = false;
+            } else {
+                if (p.ratio) existing->ratio = *p.ratio;
+                if (p.clipDepth) existing->clipDepth = *p.clipDepth;
+            }
+            continue;
+        }
+        if (!p.characterId)
+            continue;
+        if (existing)
+            continue; // the depth is taken: the reference player keeps what is there
+        placeNew(clip, p, f, nesting);
+    }
+    if (queueScripts && !clip->removed)
+        for (const QByteArray& a : frame.actions)
+            queueActions(clip, &a);
+}
+
+void ScriptStage::gotoFrame(Clip* clip, int target)
+{
+    const Timeline* tl = clip->timeline;
+    if (!tl || tl->frameCount() == 0)
+        return;
+    target = std::clamp(target, 0, tl->frameCount() - 1);
+    if (target == clip->frame)
+        return;
+    if (target > clip->frame) {
+        for (int f = clip->frame + 1; f <= target && !clip->removed; ++f)
+            runFrame(clip, f, f == target);
+        return;
+    }
+    // Backwards: what the timeline places at the target frame; instances already there with the
+    // same character stay (keeping their state), timeline instances not there go, script-made
+    // ones stay.
+    PlacedMap want = tl->placedAt(target);
+    for (Clip* child : std::vector<Clip*>(clip->children)) {
+        if (child->scriptCreated || child->depth >= kDepthOffset)
+            continue;
+        auto it = want.find(uint16_t(child->depth));
+        bool keep = it != want.end() && it->second.characterId == child->characterId &&
+                    child->createdAt <= target;
+        if (!keep) {
+            removeClip(child, true);
+        } else if (!child->scriptTransformed) {
+            const PlacedEntry& e = it->second;
+            child->matrix = e.matrix;
+            child->colorTransform = e.colorTransform;
+            child->ratio = e.ratio;
+            child->clipDepth = e.clipDepth;
+            child->visible = e.visible;
+            child->partsValid = false;
+        }
+    }
+    clip->frame = target;
+    if (clip == root_)
+        for (int f = 0; f <= target; ++f)
+            runInitActions(tl->frames[size_t(f)]);
+    for (const auto& [depth, e] : want) {
+        if (clip->removed)
+            return;
+        if (clip->childAtDepth(depth))
+            continue;
+        PlaceCommand p;
+        p.depth = depth;
+        p.characterId = e.characterId;
+        p.matrix = e.matrix;
+        p.colorTransform = e.colorTransform;
+        if (e.ratio) p.ratio = e.ratio;
+        if (e.clipDepth) p.clipDepth = e.clipDepth;
+        if (!e.name.isEmpty()) p.name = e.name;
+        p.visible = e.visible;
+        // Clip actions of the placing command.
+        if (e.createdAt >= 0 && e.createdAt < tl->frameCount())
+            for (const FrameCommand& c : tl->frames[size_t(e.createdAt)].commands)
+                if (c.kind == FrameCommand::Kind::Place && c.place.depth == depth && c.place.characterId)
+                    p.clipActions = c.place.clipActions;
+        placeNew(clip, p, e.createdAt, 0);
+    }
+    for (const QByteArray& a : tl->frames[size_t(target)].actions)
+        queueActions(clip, &a);
+}
+
+// ---- the frame loop ---------------------------------------------------------------------------
+
+void ScriptStage::queueActions(Clip* clip, const QByteArray* actions)
+{
+    Queued q;
+    q.clip = clip;
+    q.actions = actions;
+    queue_.push_back(q);
+}
+
+void ScriptStage::queueEvent(Clip* clip, uint32_t clipEvent, const char* method)
+{
+    Queued q;
+    q.clip = clip;
+    q.event = clipEvent;
+    q.method = method;
+    queue_.push_back(q);
+}
+
+void ScriptStage::fireEvent(Clip* clip, uint32_t clipEvent, const char* method)
+{
+    if (!clip)
+        return;
+    for (const ClipActionRecord& r : std::vector<ClipActionRecord>(clip->clipActions))
+        if (r.events & clipEvent)
+            vm_->runActions(r.actions, data_.info.version, clip);
+    if (method && (clip->onStage() || clipEvent == clipev::Unload))
+        vm_->callMethod(clip, QString::fromLatin1(method));
+}
+
+void ScriptStage::runQueue()
+{
+    if (queueDepth_ > 0)
+        return; // the outer run empties it
+    ++queueDepth_;
+    size_t budget = 1'000'000;
+    while (!queue_.empty() && budget-- > 0) {
+        Queued q = queue_.front();
+        queue_.pop_front();
+        if (!q.clip || q.clip->removed)
+            continue;
+        if (q.actions)
+            vm_->runActions(*q.actions, data_.info.version, q.clip);
+        else
+            fireEvent(q.clip, q.event, q.method);
+    }
+    queue_.clear();
+    --queueDepth_;
+}
+
+void ScriptStage::collectClips(Clip* clip, std::vector<Clip*>& out) const
+{
+    // Children before their parent, the newest (highest) depths first.
+    for (auto it = clip->children.rbegin(); it != clip->children.rend(); ++it)
+        if ((*it)->kind == Clip::Kind::Sprite || (*it)->kind == Clip::Kind::Button)
+            collectClips(*it, out);
+    out.push_back(clip);
+}
+
+void ScriptStage::start()
+{
+    if (started_)
+        return;
+    started_ = true;
+    runFrame(root_, 0, true);
+    runQueue();
+    syncTextVariables(root_);
+    vm_->maybeCollect();
+}
+
+void ScriptStage::advance(double ms)
+{
+    if (!started_) {
+        start();
+        return;
+    }
+    traversal_.clear();
+    collectClips(root_, traversal_);
+    for (Clip* clip : traversal_) {
+        if (clip->removed)
+            continue;
+        bool hasEnterFrame = false;
+        for (const ClipActionRecord& r : clip->clipActions)
+            hasEnterFrame = hasEnterFrame || (r.events & clipev::EnterFrame);
+        queueEvent(clip, clipev::EnterFrame, "onEnterFrame");
+        (void)hasEnterFrame;
+        if (clip->kind != Clip::Kind::Sprite || !clip->playing || !clip->timeline)
+            continue;
+        int count = clip->timeline->frameCount();
+        if (count <= 1)
+            continue;
+        int next = clip->frame + 1;
+        if (next >= count)
+            gotoFrame(clip, 0);
+        else
+            runFrame(clip, next, true);
+    }
+    traversal_.clear();
+    runQueue();
+    clockMs_ += ms;
+    vm_->tick();
+    runQueue();
+    syncTextVariables(root_);
+    vm_->maybeCollect();
+}
+
+void ScriptStage::seek(int frame)
+{
+    start();
+    root_->playing = false;
+    gotoFrame(root_, frame);
+    runQueue();
+    syncTextVariables(root_);
+    vm_->maybeCollect();
+}
+
+// ---- what scripts do to clips -------------------------------------------------------------------
+
+Clip* ScriptStage::duplicate(Clip* source, const QString& name, int depth, avm1::Object* init)
+{
+    Clip* parent = source->parent;
+    if (!parent || source->kind != Clip::Kind::Sprite)
+        return nullptr;
+    if (Clip* old = parent->childAtDepth(depth))
+        removeClip(old, true);
+    Clip* clip = source->characterId ? instantiate(source->characterId, parent, depth, 0)
+                                     : makeEmptyClip(parent, name, depth);
+    if (!clip)
+        return nullptr;
+    clip->scriptCreated = true;
+    clip->createdAt = -1;
+    clip->name = name;
+    clip->matrix = source->matrix;
+    clip->colorTransform = source->colorTransform;
+    clip->visible = source->visible;
+    clip->clipActions = source->clipActions;
+    if (source->drawing)
+        clip->drawing = std::make_unique<Drawing>(*source->drawing);
+    if (init)
+        for (const QString& key : vm_->enumerate(init))
+            vm_->set(clip, key, vm_->get(init, key));
+    if (clip->characterId)
+        constructClip(clip, 0);
+    return clip;
+}
+
+Clip* ScriptStage::attach(Clip* parent, const QString& exportName, const QString& name, int depth, avm1::Object* init)
+{
+    auto it = data_.exports.find(exportName);
+    if (it == data_.exports.end()) {
+        for (auto i = data_.exports.begin(); i != data_.exports.end(); ++i)
+            if (i->first.compare(exportName, Qt::CaseInsensitive) == 0) {
+                it = i;
+                break;
+            }
+    }
+    if (it == data_.exports.end())
+        return nullptr;
+    if (kindOf(data_.dictionary.find(it->second)) != Clip::Kind::Sprite)
+        return nullptr;
+    if (Clip* old = parent->childAtDepth(depth))
+        removeClip(old, true);
+    Clip* clip = instantiate(it->second, parent, depth, 0);
+    if (!clip)
+        return nullptr;
+    clip->scriptCreated = true;
+    clip->name = name;
+    if (init)
+        for (const QString& key : vm_->enumerate(init))
+            vm_->set(clip, key, vm_->get(init, key));
+    constructClip(clip, 0);
+    return clip;
+}
+
+void ScriptStage::cloneSprite(avm1::StageObject* source, const QString& newName, int depth)
+{
+    if (auto* clip = dynamic_cast<Clip*>(source))
+        duplicate(clip, newName, depth + kDepthOffset, nullptr);
+}
+
+void ScriptStage::removeSprite(avm1::StageObject* target)
+{
+    auto* clip = dynamic_cast<Clip*>(target);
+    if (!clip || !clip->parent || clip->removed)
+        return;
+    // Only clips in the script depth zone can be removed by scripts.
+    if (clip->depth < 0 || clip->depth >= 2130690045)
+        return;
+    removeClip(clip, true);
+}
+
+void ScriptStage::startDrag(avm1::StageObject* target, bool lockCenter, const double* rect4)
+{
+    auto* clip = dynamic_cast<Clip*>(target);
+    if (!clip || !clip->parent)
+        return;
+    dragged = clip;
+    dragLock = lockCenter;
+    dragHasRect = rect4 != nullptr;
+    if (rect4)
+        std::copy(rect4, rect4 + 4, dragRect);
+    QPointF m = mouse_ * kTwipsPerPixel;
+    bool ok = false;
+    QTransform inv = clip->parent->worldMatrix().toQTransform().inverted(&ok);
+    QPointF local = ok ? inv.map(m) : m;
+    dragOffset = lockCenter ? QPointF() : QPointF(clip->matrix.tx, clip->matrix.ty) - local;
+    updateDrag();
+}
+
+void ScriptStage::stopDrag() { dragged = nullptr; }
+
+void ScriptStage::updateDrag()
+{
+    if (!dragged || dragged->removed || !dragged->parent)
+        return;
+    QPointF m = mouse_ * kTwipsPerPixel;
+    bool ok = false;
+    QTransform inv = dragged->parent->worldMatrix().toQTransform().inverted(&ok);
+    QPointF p = (ok ? inv.map(m) : m) + dragOffset;
+    if (dragHasRect) {
+        p.setX(std::clamp(p.x(), dragRect[0] * kTwipsPerPixel, std::max(dragRect[0], dragRect[2]) * kTwipsPerPixel));
+        p.setY(std::clamp(p.y(), dragRect[1] * kTwipsPerPixel, std::max(dragRect[1], dragRect[3]) * kTwipsPerPixel));
+    }
+    dragged->matrix.tx = std::round(p.x());
+    dragged->matrix.ty = std::round(p.y());
+    dragged->scriptTransformed = true;
+}
+
+void ScriptStage::requestUrl(const avm1::UrlRequest& r)
+{
+    HostRequest req;
+    if (r.url.startsWith(QLatin1String("FSCommand:"), Qt::CaseInsensitive)) {
+        req.kind = HostRequest::Kind::FsCommand;
+        req.url = r.url.mid(10);
+        req.target = r.target;
+    } else {
+        if (r.loadTarget || r.loadVariables)
+            return; // loading movies into clips from URLs is not done by this player
+        req.kind = HostRequest::Kind::OpenUrl;
+        req.url = r.url;
+        req.target = r.target;
+        req.method = r.method == avm1::UrlMethod::Get ? QStringLiteral("GET")
+                     : r.method == avm1::UrlMethod::Post ? QStringLiteral("POST") : QString();
+    }
+    if (requestHandler)
+        requestHandler(req);
+}
+
+std::optional<QByteArray> ScriptStage::loadLocalFile(const QString& url)
+{
+    const QString& source = data_.sourcePath;
+    if (source.isEmpty() || url.isEmpty())
+        return std::nullopt;
+    QString name = url;
+    if (name.contains(QLatin1String("://")) && !name.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
+        return std::nullopt; // never the network
+    if (name.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
+        name = name.mid(7);
+    int q = int(name.indexOf(u'?'));
+    if (q >= 0)
+        name = name.left(q);
+    const QDir folder = QFileInfo(source).absoluteDir();
+    const QString path = QDir::cleanPath(folder.absoluteFilePath(name));
+    const QString base = QDir::cleanPath(folder.absolutePath()) + u'/';
+    if (!path.startsWith(base)) {
+        HostRequest req;
+        req.kind = HostRequest::Kind::LoadOutsideFolder;
+        req.url = path;
+        if (!requestHandler || !requestHandler(req))
+            return std::nullopt;
+    }
+    QFile f(path);
+    if (f.size() > qint64(limits::kMaxMovieBytes) || !f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return f.readAll();
+}
+
+// ---- drawing ------------------------------------------------------------------------------------
+
+void ScriptStage::snapshotInto(const Clip* clip, DisplayObject& out) const
+{
+    out.depth = uint16_t(std::clamp(clip->depth, 0, 65535));
+    out.characterId = clip->kind == Clip::Kind::EditText ? 0 : clip->characterId;
+    out.matrix = clip->matrix;
+    out.colorTransform = clip->colorTransform;
+    out.ratio = clip->ratio;
+    out.clipDepth = uint16_t(std::clamp(clip->clipDepth, 0, 65535));
+    out.blendMode = clip->blendMode;
+    out.filters = clip->filters;
+    out.cacheAsBitmap = clip->cacheAsBitmap;
+    out.visible = clip->visible;
+    out.name = clip->name;
+    out.frame = clip->frame;
+    if (clip->drawing && !clip->drawing->groups.empty() + !clip->drawing->empty)
+        out.drawing = clip->drawing->shape();
+    if (clip->kind == Clip::Kind::EditText)
+        out.editText = textFieldDrawDef(*clip);
+    out.children.resize(clip->children.size());
+    for (size_t i = 0; i < clip->children.size(); ++i)
+        snapshotInto(clip->children[i], out.children[i]);
+}
+
+DisplayObject ScriptStage::snapshot() const
+{
+    DisplayObject root;
+    snapshotInto(root_, root);
+    return root;
+}
+
+} // namespace swf

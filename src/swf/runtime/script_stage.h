@@ -1,0 +1,158 @@
+#pragma once
+// The player of a movie that carries ActionScript 1/2: persistent display objects (clips) with
+// their own playheads, the script machine, the per-frame order of timeline work, frame scripts
+// and clip events, and input delivered to buttons, clip events and listeners.
+//
+// Movies without scripts keep the plain timeline player (Stage), which seeks quickly through
+// saved states; this one can only play forwards and rebuild on backward jumps, as scripts need.
+
+#include "swf/avm1/vm.h"
+#include "swf/runtime/clip.h"
+#include "swf/runtime/displaylist.h"
+#include "swf/runtime/hostrequest.h"
+
+#include <QElapsedTimer>
+
+#include <deque>
+#include <functional>
+#include <set>
+
+namespace swf {
+
+class ScriptStage final : public avm1::Host {
+public:
+    explicit ScriptStage(const MovieData& data);
+    ~ScriptStage() override;
+
+    const MovieData& movie() const { return data_; }
+    avm1::Vm& vm() { return *vm_; }
+    Clip* root() const { return root_; }
+
+    // Shows the first frame (runs its scripts) unless already started.
+    void start();
+    bool started() const { return started_; }
+    // One frame of every clip, its scripts and events; the player clock moves by `ms`.
+    void advance(double ms);
+    // The host's seek: a gotoAndStop on the root.
+    void seek(int frame);
+
+    // A value tree of what is on stage now, for the renderer.
+    DisplayObject snapshot() const;
+
+    // Input (stage pixels).
+    void mouseMove(QPointF pos);
+    void mouseButton(QPointF pos, bool down);
+    void key(int code, char32_t ch, bool down);
+    bool pointerHidden = false;
+
+    std::function<void(const QString&)> traceHandler;
+    HostRequestHandler requestHandler;
+
+    // --- Host ----------------------------------------------------------------------------------
+    void trace(const QString& line) override;
+    double timerMs() override { return clockMs_; }
+    avm1::StageObject* level(int n) override { return n == 0 ? root_ : nullptr; }
+    void installGlobals(avm1::Vm&, avm1::Object* global) override;
+    void markRoots(avm1::Tracer&) override;
+    void cloneSprite(avm1::StageObject* source, const QString& newName, int depth) override;
+    void removeSprite(avm1::StageObject* clip) override;
+    void startDrag(avm1::StageObject* clip, bool lockCenter, const double* rect4) override;
+    void stopDrag() override;
+    void requestUrl(const avm1::UrlRequest&) override;
+    std::optional<QByteArray> loadLocalFile(const QString& url) override;
+
+    // --- For clips and the display classes ------------------------------------------------------
+    // Makes a clip for a character (children of sprites and buttons follow). Null past the limits.
+    Clip* instantiate(uint16_t characterId, Clip* parent, int depth, int nesting);
+    Clip* makeEmptyClip(Clip* parent, const QString& name, int depth);
+    Clip* makeTextField(Clip* parent, const QString& name, int depth, QRectF boundsPx);
+    // Removes a child from its parent (unload events, detaching).
+    void removeClip(Clip* clip, bool runUnload);
+    // The frame commands and scripts of one frame of a clip's timeline.
+    void runFrame(Clip* clip, int frame, bool queueScripts, int nesting = 0);
+    void setButtonState(Clip* button, int state, int nesting = 0);
+    // Names, bound variables, registered class, initialize/construct events and the first
+    // frame of a clip just placed.
+    void constructClip(Clip* clip, int nesting);
+    QString exportNameOf(uint16_t id) const;
+    void updateDrag();
+    void gotoFrame(Clip* clip, int frame);
+    // Runs the action queue until it is empty.
+    void runQueue();
+    void queueActions(Clip* clip, const QByteArray* actions);
+    void queueEvent(Clip* clip, uint32_t clipEvent, const char* method);
+    // Calls a clip's clip-event actions and its method of that event now.
+    void fireEvent(Clip* clip, uint32_t clipEvent, const char* method);
+    Clip* duplicate(Clip* source, const QString& name, int depth, avm1::Object* init);
+    Clip* attach(Clip* parent, const QString& exportName, const QString& name, int depth, avm1::Object* init);
+    void broadcast(avm1::Object* broadcaster, const char* event, std::span<const avm1::Value> args = {});
+    QPointF mouseStage() const { return mouse_; } // pixels
+    bool mouseDown() const { return mouseDown_; }
+    bool keyIsDown(int code) const { return keysDown_.count(code) != 0; }
+    int lastKey() const { return lastKey_; }
+    char32_t lastChar() const { return lastChar_; }
+    int nextInstanceNumber() { return ++instanceCounter_; }
+    size_t liveClips() const { return liveClips_; }
+    QString movieUrl() const;
+
+    avm1::Object* movieClipProto = nullptr;
+    avm1::Object* buttonProto = nullptr;
+    avm1::Object* textFieldProto = nullptr;
+    avm1::Object* keyObject = nullptr;
+    avm1::Object* mouseObject = nullptr;
+    avm1::Object* stageObject = nullptr;
+    avm1::Object* selectionObject = nullptr;
+    Clip* dragged = nullptr;
+    QPointF dragOffset;
+    bool dragLock = false;
+    bool dragHasRect = false;
+    double dragRect[4] = {0, 0, 0, 0};
+    Clip* focus = nullptr;
+
+private:
+    struct Queued {
+        Clip* clip = nullptr;
+        const QByteArray* actions = nullptr; // frame or init actions
+        uint32_t event = 0;                   // or a clip event with its method
+        const char* method = nullptr;
+    };
+
+    void placeNew(Clip* parent, const PlaceCommand& p, int frame, int nesting);
+    void bindTextVariable(Clip* field);
+    void syncTextVariables(Clip* clip);
+    void collectClips(Clip* clip, std::vector<Clip*>& out) const;
+    void snapshotInto(const Clip* clip, DisplayObject& out) const;
+    void runInitActions(const Frame& frame);
+    void buttonActions(Clip* button, uint32_t transitionMask, int key);
+    void queueActionsOwned(Clip* target, QByteArray bytes);
+    Clip* interactiveAt(Clip* clip, QPointF stageTwips) const;
+    bool buttonHit(Clip* button, QPointF stageTwips) const;
+    void pointerEvent(Clip* target, uint32_t clipEvent, uint32_t buttonMask, const char* method);
+    void updatePointer();
+    void clipEventEverywhere(Clip* clip, uint32_t clipEvent, const char* method);
+    void keyPressEverywhere(Clip* clip, int buttonKey);
+    void dropQueuedFor(Clip* clip);
+    void unloadTree(Clip* clip);
+
+    const MovieData& data_;
+    std::unique_ptr<avm1::Vm> vm_;
+    Clip* root_ = nullptr;
+    std::deque<Queued> queue_;
+    std::vector<std::unique_ptr<QByteArray>> ownedActions_; // button action slices (kept: cached by address)
+    std::set<uint16_t> initDone_;
+    std::vector<Clip*> traversal_; // the clips of the frame being run (kept for the collector)
+    bool started_ = false;
+    double clockMs_ = 0;
+    int instanceCounter_ = 0;
+    size_t liveClips_ = 0;
+    QPointF mouse_;
+    bool mouseDown_ = false;
+    Clip* hovered_ = nullptr;
+    Clip* pressed_ = nullptr;
+    std::set<int> keysDown_;
+    int lastKey_ = 0;
+    char32_t lastChar_ = 0;
+    int queueDepth_ = 0;
+};
+
+} // namespace swf

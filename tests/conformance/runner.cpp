@@ -187,6 +187,7 @@ int runOneCase(const QString& caseDir, const QString& outRoot, bool traces)
         }
     }
 
+    (void)player.currentFrame(); // shows the first frame (runs its scripts) when nothing else did
     bool pass = true;
     double worst = 0;
     QStringList notes;

@@ -255,6 +255,7 @@ bool parseTimeline(BitReader& r, LoadContext& ctx, Timeline& timeline, int nesti
         }
         case tag::DoAction:
             current.actions.push_back(body.bytes(body.remaining()));
+            current.actionAfterCommands.push_back(current.commands.size());
             ctx.as12 = true;
             break;
         case tag::DoInitAction: {

@@ -39,6 +39,8 @@ struct FrameCommand {
 struct Frame {
     std::vector<FrameCommand> commands;
     std::vector<QByteArray> actions; // DoAction bodies, in order
+    // For each DoAction, how many of the frame's commands came before it in the file.
+    std::vector<size_t> actionAfterCommands;
     // DoInitAction: a sprite id and the actions run once, before the frame's other scripts.
     std::vector<std::pair<uint16_t, QByteArray>> initActions;
     std::vector<QByteArray> soundTags; // StartSound*/SoundStreamHead*/SoundStreamBlock bodies, tag code first

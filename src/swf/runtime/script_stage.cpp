@@ -367,9 +367,22 @@ void ScriptStage::runFrame(Clip* clip, int f, bool queueScripts, int nesting)
     clip->frame = f;
     if (clip == root_ && !frame.initActions.empty())
         runInitActions(frame);
+    // Frame scripts are queued where they stand among the frame's tags: a clip placed before a
+    // script queues its own first frame's scripts ahead of it.
+    size_t nextAction = 0;
+    auto queueUpTo = [&](size_t commandsDone) {
+        if (!queueScripts)
+            return;
+        while (nextAction < frame.actions.size() &&
+               (nextAction < frame.actionAfterCommands.size() ? frame.actionAfterCommands[nextAction]
+                                                               : frame.commands.size()) <= commandsDone)
+            queueActions(clip, &frame.actions[nextAction++]);
+    };
+    size_t commandIndex = 0;
     for (const FrameCommand& cmd : frame.commands) {
         if (clip->removed)
             return;
+        queueUpTo(commandIndex++);
         const PlaceCommand& p = cmd.place;
         Clip* existing = clip->childAtDepth(p.depth);
         if (cmd.kind == FrameCommand::Kind::Remove) {
@@ -411,9 +424,8 @@ void ScriptStage::runFrame(Clip* clip, int f, bool queueScripts, int nesting)
             continue; // the depth is taken: the reference player keeps what is there
         placeNew(clip, p, f, nesting);
     }
-    if (queueScripts && !clip->removed)
-        for (const QByteArray& a : frame.actions)
-            queueActions(clip, &a);
+    if (!clip->removed)
+        queueUpTo(frame.commands.size());
 }
 
 void ScriptStage::gotoFrame(Clip* clip, int target)
@@ -552,10 +564,7 @@ void ScriptStage::start()
 
 void ScriptStage::advance(double ms)
 {
-    if (!started_) {
-        start();
-        return;
-    }
+    start(); // a new player shows its first frame before it moves on
     traversal_.clear();
     collectClips(root_, traversal_);
     for (Clip* clip : traversal_) {

@@ -22,6 +22,9 @@ ScriptStage& stageOf(Vm& vm)
 Clip* thisClip(Vm& vm, CallArgs& c)
 {
     Object* o = c.thisValue.object();
+    // Called by name from a frame script (createEmptyMovieClip(...)): the running timeline.
+    if (!o && c.thisValue.isUndefined())
+        return stageOf(vm).runningTarget();
     if (!o || !o->isStageObject())
         return nullptr;
     StageObject* s = vm.resolveClip(static_cast<StageObject*>(o));
@@ -36,10 +39,22 @@ void gotoArg(Vm& vm, Clip* clip, const Value& frame, StageObject::AfterGoto afte
     if (!clip)
         return;
     if (frame.isString()) {
-        if (clip->gotoLabel(frame.str->text, after))
+        QString text = frame.str->text;
+        int colon = int(text.lastIndexOf(u':'));
+        if (colon >= 0) {
+            // "path:frame" names a frame of another timeline.
+            StageObject* other = vm.resolveTarget(text.left(colon), clip);
+            clip = dynamic_cast<Clip*>(other);
+            if (!clip)
+                return;
+            text = text.mid(colon + 1);
+        }
+        if (clip->gotoLabel(text, after)) {
+            stageOf(vm).runQueue();
             return;
+        }
         bool ok = false;
-        int n = frame.str->text.toInt(&ok);
+        int n = text.toInt(&ok);
         if (ok)
             clip->gotoFrame(n - 1, after);
         else if (after == StageObject::AfterGoto::Stop)
@@ -124,9 +139,11 @@ Value mcGetNextHighestDepth(Vm& vm, CallArgs& c)
     Clip* k = thisClip(vm, c);
     if (!k)
         return Value();
+    // Depths from the reserved top range (where removed clips wait) do not count.
     int next = 0;
     for (Clip* child : k->children)
-        next = std::max(next, child->depth - kDepthOffset + 1);
+        if (child->depth - kDepthOffset < 1048575)
+            next = std::max(next, child->depth - kDepthOffset + 1);
     return Value(double(next));
 }
 

@@ -295,7 +295,7 @@ void Clip::callFrame(int f)
     if (!timeline || f < 0 || f >= timeline->frameCount())
         return;
     for (const QByteArray& a : timeline->frames[size_t(f)].actions)
-        stage.vm().runActions(a, swfVersion(), this);
+        stage.runActions(this, a);
 }
 
 void Clip::play() { playing = true; }

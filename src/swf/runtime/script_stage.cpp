@@ -50,6 +50,7 @@ ScriptStage::ScriptStage(const MovieData& data)
     root_->timeline = &data.root;
     root_->depth = 0;
     ++liveClips_;
+    execList_.push_back(root_);
 }
 
 ScriptStage::~ScriptStage()
@@ -81,6 +82,10 @@ void ScriptStage::markRoots(avm1::Tracer& t)
     for (const Queued& q : queue_)
         t.mark(q.clip);
     for (Clip* c : traversal_)
+        t.mark(c);
+    for (Clip* c : execList_)
+        t.mark(c);
+    for (Clip* c : running_)
         t.mark(c);
     t.mark(hovered_);
     t.mark(pressed_);
@@ -115,6 +120,7 @@ Clip* ScriptStage::instantiate(uint16_t characterId, Clip* parent, int depth, in
     switch (kind) {
     case Clip::Kind::Sprite:
         clip->timeline = &std::get<std::shared_ptr<const SpriteDef>>(*c)->timeline;
+        execList_.push_back(clip);
         break;
     case Clip::Kind::EditText: {
         auto def = std::get<std::shared_ptr<const EditTextDef>>(*c);
@@ -183,6 +189,7 @@ Clip* ScriptStage::makeEmptyClip(Clip* parent, const QString& name, int depth)
     clip->name = name;
     clip->scriptCreated = true;
     parent->insertChild(clip);
+    execList_.push_back(clip);
     return clip;
 }
 
@@ -260,7 +267,7 @@ void ScriptStage::runInitActions(const Frame& frame)
     for (const auto& [spriteId, bytes] : frame.initActions) {
         if (!initDone_.insert(spriteId).second)
             continue;
-        vm_->runActions(bytes, data_.info.version, root_);
+        runActions(root_, bytes);
     }
 }
 
@@ -301,14 +308,14 @@ void ScriptStage::constructClip(Clip* clip, int nesting)
         ctor = vm_->registeredClass(symbol);
     for (const ClipActionRecord& r : clip->clipActions)
         if (r.events & clipev::Initialize)
-            vm_->runActions(r.actions, data_.info.version, clip);
+            runActions(clip, r.actions);
     if (ctor) {
         Value proto = vm_->get(ctor, QStringLiteral("prototype"));
         if (proto.object())
             clip->setProto(proto.object());
         for (const ClipActionRecord& r : clip->clipActions)
             if (r.events & clipev::Construct)
-                vm_->runActions(r.actions, data_.info.version, clip);
+                runActions(clip, r.actions);
         vm_->call(Value(ctor), Value(static_cast<avm1::Object*>(clip)), {});
     }
     if (clip->removed)
@@ -494,6 +501,13 @@ void ScriptStage::gotoFrame(Clip* clip, int target)
 
 // ---- the frame loop ---------------------------------------------------------------------------
 
+void ScriptStage::runActions(Clip* clip, const QByteArray& bytes)
+{
+    running_.push_back(clip);
+    vm_->runActions(bytes, data_.info.version, clip);
+    running_.pop_back();
+}
+
 void ScriptStage::queueActions(Clip* clip, const QByteArray* actions)
 {
     Queued q;
@@ -517,9 +531,12 @@ void ScriptStage::fireEvent(Clip* clip, uint32_t clipEvent, const char* method)
         return;
     for (const ClipActionRecord& r : std::vector<ClipActionRecord>(clip->clipActions))
         if (r.events & clipEvent)
-            vm_->runActions(r.actions, data_.info.version, clip);
-    if (method && (clip->onStage() || clipEvent == clipev::Unload))
+            runActions(clip, r.actions);
+    if (method && (clip->onStage() || clipEvent == clipev::Unload)) {
+        running_.push_back(clip);
         vm_->callMethod(clip, QString::fromLatin1(method));
+        running_.pop_back();
+    }
 }
 
 void ScriptStage::runQueue()
@@ -534,7 +551,7 @@ void ScriptStage::runQueue()
         if (!q.clip || q.clip->removed)
             continue;
         if (q.actions)
-            vm_->runActions(*q.actions, data_.info.version, q.clip);
+            runActions(q.clip, *q.actions);
         else
             fireEvent(q.clip, q.event, q.method);
     }
@@ -565,8 +582,10 @@ void ScriptStage::start()
 void ScriptStage::advance(double ms)
 {
     start(); // a new player shows its first frame before it moves on
-    traversal_.clear();
-    collectClips(root_, traversal_);
+    // Clips run newest first: the order they were made in, backwards. Clips made while this frame
+    // runs have already shown their first frame.
+    std::erase_if(execList_, [](Clip* c) { return c->removed; });
+    traversal_.assign(execList_.rbegin(), execList_.rend());
     for (Clip* clip : traversal_) {
         if (clip->removed)
             continue;

@@ -94,6 +94,9 @@ public:
     int nextInstanceNumber() { return ++instanceCounter_; }
     size_t liveClips() const { return liveClips_; }
     QString movieUrl() const;
+    // Runs an action block on a clip, remembering it as the running timeline.
+    void runActions(Clip* clip, const QByteArray& bytes);
+    Clip* runningTarget() const { return running_.empty() ? root_ : running_.back(); }
 
     avm1::Object* movieClipProto = nullptr;
     avm1::Object* buttonProto = nullptr;
@@ -140,6 +143,7 @@ private:
     std::deque<Queued> queue_;
     std::vector<std::unique_ptr<QByteArray>> ownedActions_; // button action slices (kept: cached by address)
     std::set<uint16_t> initDone_;
+    std::vector<Clip*> execList_;  // sprites in the order they were made (removed ones purged)
     std::vector<Clip*> traversal_; // the clips of the frame being run (kept for the collector)
     bool started_ = false;
     double clockMs_ = 0;
@@ -153,6 +157,7 @@ private:
     int lastKey_ = 0;
     char32_t lastChar_ = 0;
     int queueDepth_ = 0;
+    std::vector<Clip*> running_;
 };
 
 } // namespace swf

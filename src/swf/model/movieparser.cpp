@@ -170,13 +170,16 @@ void handleDefinition(int code, BitReader& body, LoadContext& ctx, int nesting)
         break;
     }
     case tag::ExportAssets: {
-        // Only sound names are kept here: attachSound finds sounds by them.
+        // Sound names for attachSound; every name for attachMovie.
         BitReader er(data, len);
         int count = er.u16();
         for (int i = 0; i < count && !er.overrun(); ++i) {
             uint16_t exportedId = er.u16();
             QString name = er.string(ctx.version);
-            if (!er.overrun() && ctx.movie.sounds.sound(exportedId))
+            if (er.overrun())
+                break;
+            ctx.movie.exports.try_emplace(name, exportedId);
+            if (ctx.movie.sounds.sound(exportedId))
                 ctx.movie.sounds.exportedSounds.try_emplace(name, exportedId);
         }
         break;
@@ -262,16 +265,6 @@ bool parseTimeline(BitReader& r, LoadContext& ctx, Timeline& timeline, int nesti
             uint16_t sprite = body.u16();
             current.initActions.emplace_back(sprite, body.bytes(body.remaining()));
             ctx.as12 = true;
-            break;
-        }
-        case tag::ExportAssets: {
-            uint16_t count = body.u16();
-            for (int i = 0; i < count && !body.overrun() && !body.atEnd(); ++i) {
-                uint16_t id = body.u16();
-                QString name = body.string(ctx.version);
-                if (!body.overrun())
-                    ctx.movie.exports.try_emplace(name, id);
-            }
             break;
         }
         case tag::StartSound:

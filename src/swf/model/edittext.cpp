@@ -31,6 +31,7 @@ std::shared_ptr<EditTextDef> parseDefineEditText(const uint8_t* body, size_t len
     field->hasLayout = f2 & 0x20;
     field->noSelect = f2 & 0x10;
     field->border = f2 & 0x08;
+    field->background = field->border;
     field->wasStatic = f2 & 0x04;
     field->html = f2 & 0x02;
     field->useOutlines = f2 & 0x01;

@@ -16,6 +16,10 @@ struct EditTextDef {
     bool hasText = false, wordWrap = false, multiline = false, password = false, readOnly = false;
     bool autoSize = false, noSelect = false, border = false, wasStatic = false, html = false;
     bool useOutlines = false;
+    // The stored border flag gives both the box and its line; scripts set them apart and colour them.
+    bool background = false;
+    Rgba backgroundColor{255, 255, 255, 255};
+    Rgba borderColor{0, 0, 0, 255};
 
     bool hasFont = false;
     uint16_t fontId = 0;

@@ -39,10 +39,10 @@ namespace {
 
 enum class FramePart { Background, Border };
 
-// The white box under the text, or the black one-pixel line drawn over it.
+// The box under the text (white unless a script chose), or the one-pixel line drawn over it.
 void paintFrame(QPainter& painter, const EditTextDef& field, const ColorTransform& cx, FramePart part)
 {
-    const QColor colour = cx.apply(part == FramePart::Background ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255}).toQColor();
+    const QColor colour = cx.apply(part == FramePart::Background ? field.backgroundColor : field.borderColor).toQColor();
     const QRectF box = field.bounds.toQRectF();
     const QTransform t = painter.transform();
     painter.save();
@@ -124,7 +124,7 @@ void paintEditText(QPainter& painter, const EditTextDef& field, const FontLookup
 {
     if (field.bounds.isEmpty())
         return;
-    if (field.border)
+    if (field.background)
         paintFrame(painter, field, cx, FramePart::Background);
     paintText(painter, field, fonts, cx);
     if (field.border)

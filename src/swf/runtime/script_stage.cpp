@@ -129,6 +129,7 @@ Clip* ScriptStage::instantiate(uint16_t characterId, Clip* parent, int depth, in
         clip->text->html = def->html;
         clip->text->variable = def->variableName;
         clip->text->border = def->border;
+        clip->text->background = def->background;
         clip->text->type = def->readOnly ? QStringLiteral("dynamic") : QStringLiteral("input");
         clip->text->selectable = !def->noSelect;
         if (def->hasText) {
@@ -573,6 +574,7 @@ void ScriptStage::start()
     if (started_)
         return;
     started_ = true;
+    vm_->startFrameBudget();
     runFrame(root_, 0, true);
     runQueue();
     syncTextVariables(root_);
@@ -582,6 +584,7 @@ void ScriptStage::start()
 void ScriptStage::advance(double ms)
 {
     start(); // a new player shows its first frame before it moves on
+    vm_->startFrameBudget();
     // Clips run newest first: the order they were made in, backwards. Clips made while this frame
     // runs have already shown their first frame.
     std::erase_if(execList_, [](Clip* c) { return c->removed; });
@@ -617,6 +620,7 @@ void ScriptStage::advance(double ms)
 void ScriptStage::seek(int frame)
 {
     start();
+    vm_->startFrameBudget();
     root_->playing = false;
     gotoFrame(root_, frame);
     runQueue();

@@ -128,7 +128,10 @@ std::shared_ptr<const EditTextDef> textFieldDrawDef(const Clip& f)
     d->hasText = true;
     d->html = f.text->html;
     d->initialText = f.text->html ? f.text->htmlText : f.text->text;
-    d->border = f.text->border || d->border;
+    d->border = f.text->border;
+    d->background = f.text->background;
+    d->borderColor = f.text->borderColor;
+    d->backgroundColor = f.text->backgroundColor;
     return d;
 }
 

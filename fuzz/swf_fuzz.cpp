@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
 
     swf::Player player(movie);
+    player.setScriptStepBudget(20'000); // scripts may loop forever; the fuzzer must not
     const int total = player.totalFrames();
     player.gotoFrame(total / 2);
     (void)player.snapshot(QSize(48, 36));

@@ -68,6 +68,10 @@ private:
 
 namespace {
 
+// Script actions one frame or input event may run (about a second of work): the player runs on
+// the window's thread, which must stay responsive whatever a movie's scripts do.
+constexpr uint64_t kScriptStepsPerFrame = 20'000'000;
+
 swf::ScaleMode engineScaleMode(int mode)
 {
     return mode == TFlashPlayerControl::ScaleNoScale ? swf::ScaleMode::NoScale : swf::ScaleMode::ShowAll;
@@ -152,6 +156,7 @@ void TFlashPlayerControl::SetMovie(const QString& path)
         auto movie = swf::Movie::loadFile(path);
         if (movie) {
             FPlayer = std::make_unique<swf::Player>(movie);
+            FPlayer->setScriptStepBudget(kScriptStepsPerFrame);
             FMovie = std::move(movie);
             FPlayer->stop();
             if (FAudioOutput)

@@ -15,6 +15,7 @@
 #include <QPointF>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -142,6 +143,10 @@ public:
     // Where URL, FSCommand and out-of-folder load requests go; without a handler every request is
     // refused and nothing opens.
     void setHostRequestHandler(HostRequestHandler handler);
+    // Bounds the script work of one frame (or one input event) to `steps` actions, each single
+    // script too; 0 lifts the bound (scripts are then ended after 15 s each). Hosts that must stay
+    // responsive whatever a movie does (thumbnails, the player window, fuzzing) set one.
+    void setScriptStepBudget(uint64_t steps);
 
 private:
     std::shared_ptr<const Movie> movie_;

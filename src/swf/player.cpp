@@ -396,6 +396,17 @@ void Player::setTraceHandler(std::function<void(const QString&)> handler)
     state_->trace = std::move(handler);
 }
 
+void Player::setScriptStepBudget(uint64_t steps)
+{
+    if (!state_->script)
+        return;
+    avm1::Vm& vm = state_->script->vm();
+    avm1::Limits limits = vm.limits();
+    limits.maxSteps = steps;
+    limits.maxStepsPerFrame = steps;
+    vm.setLimits(limits);
+}
+
 void Player::setHostRequestHandler(HostRequestHandler handler)
 {
     if (state_->script)

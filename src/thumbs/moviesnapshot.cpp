@@ -9,6 +9,8 @@
 namespace {
 // Frames run between two deadline checks while seeking to the thumbnail frame.
 constexpr int kFramesPerStep = 8;
+// Script actions a frame may run: a thumbnail needs the picture, not a script's long work.
+constexpr uint64_t kScriptStepsPerFrame = 200'000;
 } // namespace
 
 TMovieFrame renderMovieThumbnailFrame(const QString &path, QSize size, QDeadlineTimer deadline,
@@ -29,6 +31,7 @@ TMovieFrame renderMovieThumbnailFrame(const QString &path, QSize size, QDeadline
             return result;
         result.loaded = true;
         swf::Player player(movie);
+        player.setScriptStepBudget(kScriptStepsPerFrame);
         player.setVolume(0.0);
         result.frameCount = std::max(0, player.totalFrames());
         const int target = result.frameCount / 10;

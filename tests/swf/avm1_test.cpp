@@ -196,6 +196,36 @@ TEST(Avm1Limits, StepBudgetEndsAnEndlessLoopAndTheNextRunWorks)
     EXPECT_EQ(m.status, RunStatus::Completed);
 }
 
+TEST(Avm1Limits, FrameBudgetSpansRunsUntilItIsStartedAgain)
+{
+    // About 10 actions an iteration: one run of the loop takes some 10,000 of the 15,000.
+    Limits limits;
+    limits.maxStepsPerFrame = 15'000;
+    Machine m(8, limits);
+    auto loop = [] {
+        Asm a;
+        a.push("i", 0).op(kSetVar).label("top");
+        a.push("i", "i").op(kGetVar).op(kIncrement).op(kSetVar);
+        a.push("i").op(kGetVar).push(1000).op(kLess2).branchIf("top");
+        a.push("done").trace();
+        return a;
+    };
+    Asm first = loop(), second = loop(), third = loop(), small;
+    small.push("small").trace();
+
+    EXPECT_EQ(m.run(first), QStringList{QStringLiteral("done")});
+    QStringList out = m.run(second);
+    EXPECT_EQ(m.status, RunStatus::Aborted);
+    EXPECT_FALSE(out.contains(QStringLiteral("done"))) << out.join(u'|').toStdString();
+    // The budget is spent: even a short script waits for the next frame.
+    EXPECT_TRUE(m.run(small).isEmpty());
+    EXPECT_EQ(m.status, RunStatus::Aborted);
+    m.vm.startFrameBudget();
+    EXPECT_EQ(m.run(small), QStringList{QStringLiteral("small")});
+    EXPECT_EQ(m.run(third), QStringList{QStringLiteral("done")});
+    EXPECT_EQ(m.status, RunStatus::Completed);
+}
+
 TEST(Avm1Limits, EndlessRecursionStopsAtTheCallDepth)
 {
     Machine m;

@@ -10,6 +10,9 @@
 #include <cmath>
 
 namespace thumbnailer {
+namespace {
+constexpr uint64_t kScriptStepsPerFrame = 200'000;
+} // namespace
 
 QString localPathFromArgument(const QString& argument)
 {
@@ -56,6 +59,7 @@ bool writeThumbnail(const QString& input, int size, const QString& output, QStri
         return fail(loadError.isEmpty() ? QStringLiteral("cannot load ") + path : loadError);
 
     swf::Player player(movie);
+    player.setScriptStepBudget(kScriptStepsPerFrame); // a hostile script cannot hold the file manager up
     player.gotoFrame(player.totalFrames() / 10);
     const QSize stage(movie->info().stageWidth(), movie->info().stageHeight());
     const QImage picture = player.snapshot(fitInto(stage, size), swf::ScaleMode::ShowAll);

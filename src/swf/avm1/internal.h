@@ -157,7 +157,16 @@ struct Vm::Internals {
     int callDepth = 0;
     int nativeDepth = 0;
     int runDepth = 0;
-    uint64_t steps = 0;
+    uint64_t steps = 0;      // actions of the current outermost run
+    uint64_t frameSteps = 0; // actions of the earlier runs since startFrameBudget()
+    // Starts an outermost run; false when the frame's budget is already spent.
+    bool beginRun(const Limits& lim)
+    {
+        frameSteps += steps;
+        steps = 0;
+        runStart = std::chrono::steady_clock::now();
+        return !(lim.maxStepsPerFrame && frameSteps >= lim.maxStepsPerFrame);
+    }
     std::chrono::steady_clock::time_point runStart;
     struct CachedBlock {
         QByteArray bytes; // keeps the data (and so the key) alive

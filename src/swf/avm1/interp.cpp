@@ -126,7 +126,8 @@ private:
 void Interpreter::checkBudget()
 {
     const Limits& lim = vm_.limits();
-    if (lim.maxSteps && in_.steps > lim.maxSteps)
+    if ((lim.maxSteps && in_.steps > lim.maxSteps) ||
+        (lim.maxStepsPerFrame && in_.frameSteps + in_.steps > lim.maxStepsPerFrame))
         vm_.abortRun(QStringLiteral("A script has executed for too long and was stopped."));
     if ((in_.steps & 0xFFF) == 0) {
         auto elapsed = std::chrono::steady_clock::now() - in_.runStart;
@@ -1401,9 +1402,11 @@ RunStatus Vm::runActions(const QByteArray& bytes, int swfVersion, StageObject* t
     f.stackBase = 0;
     const bool outermost = in_->runDepth == 0;
     if (outermost) {
-        in_->steps = 0;
-        in_->runStart = std::chrono::steady_clock::now();
         lastAborted_ = false;
+        if (!in_->beginRun(limits_)) {
+            lastAborted_ = true;
+            return RunStatus::Aborted;
+        }
     }
     DepthGuard run(in_->runDepth);
     FrameGuard guard(*in_, &f);
@@ -1431,9 +1434,11 @@ Value Vm::call(const Value& fn, const Value& thisValue, std::span<const Value> a
         return Value();
     const bool outermost = in_->runDepth == 0;
     if (outermost) {
-        in_->steps = 0;
-        in_->runStart = std::chrono::steady_clock::now();
         lastAborted_ = false;
+        if (!in_->beginRun(limits_)) {
+            lastAborted_ = true;
+            return Value();
+        }
     }
     DepthGuard run(in_->runDepth);
     const size_t base = in_->stack.size();

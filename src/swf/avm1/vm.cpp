@@ -701,6 +701,13 @@ void Vm::registerClass(const QString& symbol, Object* ctor)
 
 void Vm::throwValue(const Value& v) { throw ScriptThrow{v}; }
 
+void Vm::startFrameBudget()
+{
+    in_->frameSteps = 0;
+    if (in_->runDepth == 0)
+        in_->steps = 0;
+}
+
 void Vm::abortRun(const QString& why)
 {
     if (!why.isEmpty() && !lastAborted_)

@@ -21,6 +21,9 @@ namespace swf::avm1 {
 // finish quickly (thumbnails, fuzzing) give a small step budget.
 struct Limits {
     uint64_t maxSteps = 0;          // actions per outermost run; 0 = unbounded (time still is)
+    // Actions of all runs between two startFrameBudget() calls (a player frame, an input event):
+    // many small scripts cannot add up to a hang. 0 = unbounded.
+    uint64_t maxStepsPerFrame = 0;
     double maxSeconds = 15.0;       // wall time per outermost run
     int maxCallDepth = 256;         // nested function calls (the player's recursion limit)
     int maxStringLength = 1 << 26;  // characters of one string
@@ -51,6 +54,8 @@ public:
     Host& host() { return host_; }
     const Limits& limits() const { return limits_; }
     void setLimits(const Limits& l) { limits_ = l; }
+    // Starts a new maxStepsPerFrame budget.
+    void startFrameBudget();
     Object* global() const { return global_; }
     int rootVersion() const { return rootVersion_; }
     // Version of the innermost running script (the root movie's when none runs).

@@ -211,6 +211,7 @@ void ScriptStage::broadcast(avm1::Object* broadcaster, const char* event, std::s
 void ScriptStage::mouseMove(QPointF pos)
 {
     start();
+    vm_->startFrameBudget();
     mouse_ = pos;
     updateDrag();
     clipEventEverywhere(root_, clipev::MouseMove, "onMouseMove");
@@ -223,6 +224,7 @@ void ScriptStage::mouseMove(QPointF pos)
 void ScriptStage::mouseButton(QPointF pos, bool down)
 {
     start();
+    vm_->startFrameBudget();
     mouse_ = pos;
     updateDrag();
     updatePointer();
@@ -264,6 +266,7 @@ void ScriptStage::mouseButton(QPointF pos, bool down)
 void ScriptStage::key(int code, char32_t ch, bool down)
 {
     start();
+    vm_->startFrameBudget();
     if (down) {
         keysDown_.insert(code);
         lastKey_ = code;

@@ -21,9 +21,17 @@ namespace swf {
 // kCheckpointInterval frames once the states exist.
 class PlayerState final : public StageSoundSink {
 public:
-    explicit PlayerState(const MovieData& movie) : stage(movie), audio(movie.sounds, movie.info.frameRate)
+    explicit PlayerState(const MovieData& movie)
+        : stage(movie), audio(movie.sounds, movie.info.frameRate)
     {
-        stage.setSoundSink(this);
+        // Movies with ActionScript 1/2 run on persistent clips and the script machine instead,
+        // which sound their own frames.
+        if (movie.info.script == ScriptKind::As12) {
+            script = std::make_unique<ScriptStage>(movie);
+            script->setAudio(&audio);
+        } else {
+            stage.setSoundSink(this);
+        }
         stage.reset();
         checkpoints.emplace(0, stage);
     }
@@ -94,9 +102,6 @@ public:
     }
 
     static constexpr size_t kCheckpointInstanceBudget = 4'000'000;
-    // Movies with ActionScript 1/2 run on persistent clips and the script machine instead.
-    std::unique_ptr<ScriptStage> script;
-
     Stage stage;
     std::map<int, Stage> checkpoints;
     size_t storedInstances = 0;
@@ -106,6 +111,7 @@ public:
     bool soundsRan = false; // the shown frame's sounds have run
     double pendingMs = 0;
     audio::PlayerAudio audio;
+    std::unique_ptr<ScriptStage> script; // declared after the sound it reports to
 
     std::function<void(const QString&)> trace;
     HostRequestHandler hostRequest;
@@ -118,8 +124,6 @@ public:
 Player::Player(std::shared_ptr<const Movie> movie)
     : movie_(std::move(movie)), state_(std::make_unique<PlayerState>(movie_->data()))
 {
-    if (movie_->info().script == ScriptKind::As12)
-        state_->script = std::make_unique<ScriptStage>(movie_->data());
 }
 
 Player::~Player() = default;
@@ -145,8 +149,13 @@ void Player::gotoFrame(int frame)
         state_->seek(std::clamp(frame, 0, totalFrames() - 1));
     state_->pendingMs = 0;
     // A playing movie sounds from the new frame on (its stream from that frame's block); a
-    // stopped one stays quiet until it plays.
-    if (state_->playing)
+    // stopped one stays quiet until it plays. Scripted clips sound the frames they show.
+    if (state_->script) {
+        if (state_->playing)
+            state_->script->root()->play(); // the seek stopped the root; a playing movie goes on
+        else
+            state_->audio.timelineHalted(PlayerState::kRootClipKey);
+    } else if (state_->playing)
         state_->frameSounds();
     else {
         state_->audio.timelineHalted(PlayerState::kRootClipKey);
@@ -157,11 +166,11 @@ void Player::gotoFrame(int frame)
 void Player::play()
 {
     state_->playing = true;
-    if (!state_->soundsRan)
-        state_->frameSounds();
     if (state_->script) {
         state_->script->start();
         state_->script->root()->play();
+    } else if (!state_->soundsRan) {
+        state_->frameSounds();
     }
 }
 

@@ -1,9 +1,12 @@
 // Movies with scripts through the public player: frame scripts run on the frames they stand on,
-// the host's step budget ends runaway scripts, and natives reached through paths see their clip.
+// the host's step budget ends runaway scripts, scripted timelines and buttons sound, and natives
+// reached through paths see their clip.
 
 #include "avm1_asm.h"
 #include "core_test_support.h"
+#include "soundbuilder.h"
 
+#include "swf/audio/output.h"
 #include "swf/movie.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +16,13 @@ using avm1asm::Asm;
 
 namespace {
 
-constexpr uint8_t kSetVar = 0x1D, kGetVar = 0x1C, kIncrement = 0x50, kLess2 = 0x48, kStop = 0x07;
+constexpr uint8_t kSetVar = 0x1D, kGetVar = 0x1C, kIncrement = 0x50, kLess2 = 0x48, kStop = 0x07,
+                  kStopSounds = 0x09, kPop = 0x17, kCallFunction = 0x3D, kCallMethod = 0x52,
+                  kGetMember = 0x4E, kSetTarget2 = 0x20;
+
+constexpr int kRate = 44100;
+constexpr int kFps = 10;
+constexpr int kPerFrame = kRate / kFps;
 
 struct Traced {
     explicit Traced(const QByteArray& file) : player(coretest::load(file))
@@ -34,6 +43,52 @@ Asm countTo(int n)
     a.push("counted").trace();
     return a;
 }
+
+// A movie counts as scripted once it holds any action; this one does nothing.
+QByteArray idleScript()
+{
+    Asm a;
+    a.push(1).op(kPop);
+    return doAction(a.bytes());
+}
+
+QByteArray actions(std::initializer_list<uint8_t> ops)
+{
+    Asm a;
+    for (uint8_t op : ops)
+        a.op(op);
+    return doAction(a.bytes());
+}
+
+// Sound 5: `frames` frames of the constant `level`.
+QByteArray constantSound(uint16_t id, int frames, int16_t level)
+{
+    return defineSound(id, 3, kRate, true, false, uint32_t(kPerFrame * frames),
+                       pcm16(std::vector<int16_t>(size_t(kPerFrame * frames), level)));
+}
+
+// A scripted player with an offline mix; every frame is shown for one frame's time.
+struct SoundRig {
+    explicit SoundRig(const QByteArray& file) : player(coretest::load(file))
+    {
+        player.setAudioOutput(offline);
+        player.play();
+    }
+    void playFrames(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            if (shown++ > 0)
+                player.advance();
+            player.advanceAudio(1000.0 / kFps);
+        }
+    }
+    // The left sample in the middle of the i-th frame's time.
+    int midOf(int i) const { return offline->samples()[size_t(i * kPerFrame + kPerFrame / 2) * 2]; }
+
+    std::shared_ptr<swf::audio::OfflineOutput> offline = std::make_shared<swf::audio::OfflineOutput>();
+    swf::Player player;
+    int shown = 0;
+};
 
 } // namespace
 
@@ -57,4 +112,132 @@ TEST(ScriptStage, StepBudgetEndsALongFrameScriptAndTheNextFrameStillRuns)
     EXPECT_FALSE(bounded.lines.contains(QStringLiteral("counted"))) << bounded.lines.join(u'|').toStdString();
     EXPECT_EQ(bounded.lines.value(bounded.lines.size() - 1), QStringLiteral("frame 2"));
     EXPECT_EQ(bounded.player.currentFrame(), 1);
+}
+
+TEST(ScriptStageSound, FramesSoundTheirStreamAndEventSounds)
+{
+    // Frame k's stream block is the constant 100 * (k + 1); frame 2 also starts sound 5 (7).
+    MovieBuilder b;
+    b.version = 8;
+    b.frameRate = kFps;
+    b.add(constantSound(5, 1, 7)).add(soundStreamHead(3, kRate, true, false, kPerFrame)).add(idleScript());
+    for (int k = 0; k < 6; ++k) {
+        b.add(soundStreamBlock(pcm16(std::vector<int16_t>(kPerFrame, int16_t(100 * (k + 1))))));
+        if (k == 2)
+            b.add(startSound(5));
+        b.add(showFrame());
+    }
+    SoundRig rig(b.build());
+    rig.playFrames(5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(rig.midOf(i), 100 * (i + 1) + (i == 2 ? 7 : 0)) << "frame " << i;
+}
+
+TEST(ScriptStageSound, StopAndStopAllSoundsFromScripts)
+{
+    struct Case {
+        const char* name;
+        uint8_t op;        // what frame 2's script does
+        int afterStop[2];  // the mix in frames 3 and 4
+    };
+    // Frame 1 starts sound 5 (4 frames of 7); frame k's stream block is 100 * (k + 1).
+    const Case cases[] = {
+        // stop(): the root's stream ends with the frame; its event sound plays on.
+        {"stop", kStop, {7, 7}},
+        // stopAllSounds(): the event sound ends now; the stream goes on with the next frame.
+        {"stopAllSounds", kStopSounds, {400, 500}},
+    };
+    for (const Case& c : cases) {
+        MovieBuilder b;
+        b.version = 8;
+        b.frameRate = kFps;
+        b.add(constantSound(5, 4, 7)).add(soundStreamHead(3, kRate, true, false, kPerFrame)).add(idleScript());
+        for (int k = 0; k < 6; ++k) {
+            b.add(soundStreamBlock(pcm16(std::vector<int16_t>(kPerFrame, int16_t(100 * (k + 1))))));
+            if (k == 1)
+                b.add(startSound(5));
+            if (k == 2)
+                b.add(actions({c.op}));
+            b.add(showFrame());
+        }
+        SoundRig rig(b.build());
+        rig.playFrames(5);
+        EXPECT_EQ(rig.midOf(1), 207) << c.name;
+        EXPECT_EQ(rig.midOf(3), c.afterStop[0]) << c.name;
+        EXPECT_EQ(rig.midOf(4), c.afterStop[1]) << c.name;
+    }
+}
+
+TEST(ScriptStageSound, ButtonsSoundTheirTransitions)
+{
+    // A 50 px button at the top left; rolling over plays sound 5 (7), pressing sound 6 (30).
+    MovieBuilder b;
+    b.version = 8;
+    b.frameRate = kFps;
+    b.add(solidRectShape(1, TwipsRect{0, 1000, 0, 1000}, Rgba{255, 0, 0, 255}));
+    Writer button;
+    button.u16(2);
+    button.u8(0x0F); // up, over, down and hit
+    button.u16(1);
+    button.u16(1);
+    writeMatrix(button, Matrix{});
+    button.u8(0);    // end of records
+    button.u8(0);    // no actions
+    b.add(makeTag(7, button.bytes(), true));
+    b.add(constantSound(5, 1, 7)).add(constantSound(6, 1, 30));
+    Writer sounds;
+    sounds.u16(2);
+    for (uint16_t id : {0, 5, 6, 0}) { // out, over, press, release
+        sounds.u16(id);
+        if (id)
+            writeSoundInfo(sounds, {});
+    }
+    b.add(makeTag(soundtag::DefineButtonSound, sounds.bytes(), true));
+    b.add(placeObject2(Place::character(2, 1))).add(idleScript()).add(showFrame());
+
+    SoundRig rig(b.build());
+    rig.playFrames(1);
+    rig.player.mouseMove(QPointF(150, 100)); // outside
+    rig.playFrames(1);
+    rig.player.mouseMove(QPointF(20, 20));
+    rig.playFrames(1);
+    rig.player.mouseDown(QPointF(20, 20));
+    rig.playFrames(1);
+    EXPECT_EQ(rig.midOf(0), 0);
+    EXPECT_EQ(rig.midOf(1), 0);
+    EXPECT_EQ(rig.midOf(2), 7) << "roll over";
+    EXPECT_EQ(rig.midOf(3), 30) << "press";
+}
+
+TEST(ScriptStage, NativesCalledByNameRunOnTheClipTheNameLeadsTo)
+{
+    struct Case {
+        const char* name;
+        const char* call;   // the function name CallFunction gets
+        const char* target; // SetTarget2 around the call ("" for none)
+    };
+    const Case cases[] = {
+        {"dotted path", "holder.createEmptyMovieClip", ""},
+        {"slash path", "/holder:createEmptyMovieClip", ""},
+        {"plain name under tellTarget", "createEmptyMovieClip", "holder"},
+    };
+    for (const Case& c : cases) {
+        Asm a;
+        // holder = _root.createEmptyMovieClip("holder", 1)
+        a.push(1, "holder", 2, "_root").op(kGetVar).push("createEmptyMovieClip").op(kCallMethod).op(kPop);
+        if (*c.target)
+            a.push(c.target).op(kSetTarget2);
+        a.push(2, "inner", 2, c.call).op(kCallFunction).op(kPop);
+        if (*c.target)
+            a.push("").op(kSetTarget2);
+        a.push("holder").op(kGetVar).push("inner").op(kGetMember).trace();
+        a.push("inner").op(kGetVar).trace();
+        MovieBuilder b;
+        b.version = 8;
+        b.add(doAction(a.bytes())).add(showFrame());
+        Traced t(b.build());
+        (void)t.player.currentFrame();
+        EXPECT_EQ(t.lines, (QStringList{QStringLiteral("_level0.holder.inner"), QStringLiteral("undefined")}))
+            << c.name;
+    }
 }

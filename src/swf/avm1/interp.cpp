@@ -90,6 +90,8 @@ private:
     // --- Variables -----------------------------------------------------------------------------
     bool specialVariable(const QString& name, Value& out);
     Value getVariable(const QString& name);
+    // The object a path-qualified variable name lives on; undefined for a plain name.
+    Value holderOfPath(const QString& name);
     void setVariable(const QString& name, const Value& v);
     bool splitPath(const QString& name, StageObject** clip, QString* var);
     bool resolveDotPath(const QStringList& parts, int count, Value& out);
@@ -262,6 +264,24 @@ Value Interpreter::getVariable(const QString& name)
     for (Scope* s = f_.scope; s; s = s->parent)
         if (getPresent(vm_, s->obj, name, out))
             return out;
+    return Value();
+}
+
+Value Interpreter::holderOfPath(const QString& name)
+{
+    if (name.contains(':') || name.contains('/')) {
+        StageObject* clip = nullptr;
+        QString var;
+        if (splitPath(name, &clip, &var) && clip && !var.isEmpty())
+            return Value(static_cast<Object*>(clip));
+        return Value();
+    }
+    if (name.contains('.') && f_.version >= 5) {
+        const QStringList parts = name.split('.');
+        Value holder;
+        if (parts.size() > 1 && resolveDotPath(parts, int(parts.size()) - 1, holder) && holder.isObject())
+            return holder;
+    }
     return Value();
 }
 
@@ -1087,10 +1107,8 @@ void Interpreter::run(int pc, int end)
                     Value fn = getVariable(name);
                     Object* fo = fn.object();
                     if (fo && fo->isFunction()) {
-                        Value thisValue;
-                        if (fo->objectClass() == ObjectClass::Function)
-                            thisValue = Value();
-                        push(callFunction(vm_, fo, thisValue, args, nullptr, true));
+                        // A function named through a path ("mc.f", "/mc:f") runs on what holds it.
+                        push(callFunction(vm_, fo, holderOfPath(name), args, nullptr, true));
                     } else {
                         push(Value());
                     }

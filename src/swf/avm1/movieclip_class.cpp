@@ -22,9 +22,14 @@ ScriptStage& stageOf(Vm& vm)
 Clip* thisClip(Vm& vm, CallArgs& c)
 {
     Object* o = c.thisValue.object();
-    // Called by name from a frame script (createEmptyMovieClip(...)): the running timeline.
-    if (!o && c.thisValue.isUndefined())
+    // Called by name from a script (createEmptyMovieClip(...)): the script's current target
+    // (tellTarget moves it), else the running timeline.
+    if (!o && c.thisValue.isUndefined()) {
+        if (StageObject* t = vm.currentTarget())
+            if (auto* clip = dynamic_cast<Clip*>(vm.resolveClip(t)))
+                return clip;
         return stageOf(vm).runningTarget();
+    }
     if (!o || !o->isStageObject())
         return nullptr;
     StageObject* s = vm.resolveClip(static_cast<StageObject*>(o));

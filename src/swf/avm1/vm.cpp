@@ -701,6 +701,8 @@ void Vm::registerClass(const QString& symbol, Object* ctor)
 
 void Vm::throwValue(const Value& v) { throw ScriptThrow{v}; }
 
+StageObject* Vm::currentTarget() const { return in_->frames.empty() ? nullptr : in_->frames.back()->target; }
+
 void Vm::startFrameBudget()
 {
     in_->frameSteps = 0;

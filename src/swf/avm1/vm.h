@@ -123,6 +123,8 @@ public:
     StageObject* resolveClip(StageObject* clip);
     // Resolves "/a/b", "../x", "_level0.a", "_root.b", "this" relative to `base`.
     StageObject* resolveTarget(const QString& path, StageObject* base);
+    // The timeline target of the innermost running script (SetTarget moves it); null outside scripts.
+    StageObject* currentTarget() const;
     // Classes registered with Object.registerClass, by linkage name.
     Object* registeredClass(const QString& symbol) const;
     void registerClass(const QString& symbol, Object* ctor);

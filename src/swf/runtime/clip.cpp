@@ -52,7 +52,10 @@ std::vector<ClipActionRecord> parseClipActions(const QByteArray& raw, int swfVer
     return out;
 }
 
-Clip::Clip(ScriptStage& s, avm1::Object* proto, Kind k) : StageObject(proto), stage(s), kind(k) {}
+Clip::Clip(ScriptStage& s, avm1::Object* proto, Kind k)
+    : StageObject(proto), stage(s), kind(k), soundKey(s.nextSoundKey())
+{
+}
 
 Clip::~Clip() = default;
 
@@ -266,6 +269,8 @@ void Clip::gotoFrame(int f, AfterGoto after)
     if (!timeline)
         return;
     stage.gotoFrame(this, std::clamp(f, 0, totalFrames() - 1));
+    if (!playing)
+        stage.timelineHalted(this);
 }
 
 bool Clip::gotoLabel(const QString& label, AfterGoto after)
@@ -299,13 +304,19 @@ void Clip::callFrame(int f)
 }
 
 void Clip::play() { playing = true; }
-void Clip::stop() { playing = false; }
+
+void Clip::stop()
+{
+    playing = false;
+    stage.timelineHalted(this);
+}
 
 void Clip::nextFrame()
 {
     playing = false;
     if (timeline && frame + 1 < totalFrames())
         stage.gotoFrame(this, frame + 1);
+    stage.timelineHalted(this);
 }
 
 void Clip::prevFrame()
@@ -313,6 +324,7 @@ void Clip::prevFrame()
     playing = false;
     if (timeline && frame > 0)
         stage.gotoFrame(this, frame - 1);
+    stage.timelineHalted(this);
 }
 
 // ---- properties ----------------------------------------------------------------------------------

@@ -96,6 +96,7 @@ public:
 
     ScriptStage& stage;
     Kind kind;
+    uint64_t soundKey; // names its stream and event sounds to the player's sound
     Clip* parent = nullptr;
     std::vector<Clip*> children; // by depth
     int depth = 0;               // timeline depth (script depth + kDepthOffset)

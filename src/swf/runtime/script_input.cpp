@@ -149,8 +149,15 @@ void ScriptStage::pointerEvent(Clip* target, uint32_t clipEvent, uint32_t button
 {
     if (!target)
         return;
-    if (target->kind == Clip::Kind::Button)
+    if (target->kind == Clip::Kind::Button) {
         buttonActions(target, buttonMask, 0);
+        const int transition = buttonMask == OverUpToIdle       ? ButtonSoundsDef::OverUpToIdle
+                               : buttonMask == IdleToOverUp     ? ButtonSoundsDef::IdleToOverUp
+                               : buttonMask == OverUpToOverDown ? ButtonSoundsDef::OverUpToOverDown
+                               : buttonMask == OverDownToOverUp ? ButtonSoundsDef::OverDownToOverUp
+                                                                : -1;
+        buttonSound(target, transition);
+    }
     queueEvent(target, clipEvent, method);
 }
 

@@ -1,5 +1,6 @@
 #include "swf/runtime/script_stage.h"
 
+#include "swf/audio/playeraudio.h"
 #include "swf/avm1/display_classes.h"
 #include "swf/format/limits.h"
 #include "swf/runtime/clip_parts.h"
@@ -243,6 +244,8 @@ void ScriptStage::removeClip(Clip* clip, bool runUnload)
             continue;
         c->removed = true;
         c->detach();
+        if (audio_ && c->timeline)
+            audio_->clipRemoved(c->soundKey);
         dropQueuedFor(c);
         if (liveClips_ > 0)
             --liveClips_;
@@ -375,6 +378,8 @@ void ScriptStage::runFrame(Clip* clip, int f, bool queueScripts, int nesting)
     clip->frame = f;
     if (clip == root_ && !frame.initActions.empty())
         runInitActions(frame);
+    if (queueScripts) // the frame is shown, not passed over on the way to another
+        frameSounds(clip, f);
     // Frame scripts are queued where they stand among the frame's tags: a clip placed before a
     // script queues its own first frame's scripts ahead of it.
     size_t nextAction = 0;
@@ -496,8 +501,33 @@ void ScriptStage::gotoFrame(Clip* clip, int target)
                     p.clipActions = c.place.clipActions;
         placeNew(clip, p, e.createdAt, 0);
     }
+    frameSounds(clip, target);
     for (const QByteArray& a : tl->frames[size_t(target)].actions)
         queueActions(clip, &a);
+}
+
+void ScriptStage::frameSounds(Clip* clip, int frame)
+{
+    if (audio_ && clip->timeline)
+        audio_->runFrameSounds(*clip->timeline, frame, clip->soundKey, data_.info.version);
+}
+
+void ScriptStage::timelineHalted(Clip* clip)
+{
+    if (audio_ && clip->timeline)
+        audio_->timelineHalted(clip->soundKey);
+}
+
+void ScriptStage::buttonSound(Clip* button, int transition)
+{
+    if (audio_ && transition >= 0 && transition < 4)
+        audio_->buttonTransition(button->characterId, ButtonSoundsDef::Transition(transition), button->soundKey);
+}
+
+void ScriptStage::stopSounds()
+{
+    if (audio_)
+        audio_->stopAllSounds();
 }
 
 // ---- the frame loop ---------------------------------------------------------------------------

@@ -19,6 +19,10 @@
 
 namespace swf {
 
+namespace audio {
+class PlayerAudio;
+}
+
 class ScriptStage final : public avm1::Host {
 public:
     explicit ScriptStage(const MovieData& data);
@@ -45,6 +49,14 @@ public:
     void key(int code, char32_t ch, bool down);
     bool pointerHidden = false;
 
+    // The player's sound: frames shown, stopped and removed timelines and button transitions
+    // reach it. The root's key is 1, as the plain player's.
+    void setAudio(audio::PlayerAudio* audio) { audio_ = audio; }
+    uint64_t nextSoundKey() { return ++lastSoundKey_; }
+    void timelineHalted(Clip* clip);
+    // `transition` is a ButtonSoundsDef::Transition.
+    void buttonSound(Clip* button, int transition);
+
     std::function<void(const QString&)> traceHandler;
     HostRequestHandler requestHandler;
 
@@ -58,6 +70,7 @@ public:
     void removeSprite(avm1::StageObject* clip) override;
     void startDrag(avm1::StageObject* clip, bool lockCenter, const double* rect4) override;
     void stopDrag() override;
+    void stopSounds() override;
     void requestUrl(const avm1::UrlRequest&) override;
     std::optional<QByteArray> loadLocalFile(const QString& url) override;
 
@@ -136,6 +149,7 @@ private:
     void keyPressEverywhere(Clip* clip, int buttonKey);
     void dropQueuedFor(Clip* clip);
     void unloadTree(Clip* clip);
+    void frameSounds(Clip* clip, int frame);
 
     const MovieData& data_;
     std::unique_ptr<avm1::Vm> vm_;
@@ -157,6 +171,8 @@ private:
     int lastKey_ = 0;
     char32_t lastChar_ = 0;
     int queueDepth_ = 0;
+    audio::PlayerAudio* audio_ = nullptr;
+    uint64_t lastSoundKey_ = 0;
     std::vector<Clip*> running_;
 };
 

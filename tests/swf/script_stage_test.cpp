@@ -241,3 +241,16 @@ TEST(ScriptStage, NativesCalledByNameRunOnTheClipTheNameLeadsTo)
             << c.name;
     }
 }
+
+TEST(ScriptStage, ThisPreloadedIntoARegisterIsTheTimelineWhenCalledWithoutAReceiver)
+{
+    Asm a;
+    a.function2("f", {}, 2, 0x01 /* preload this */).push(avm1asm::Reg{1}).trace().endFunction();
+    a.push(0, "f").op(kCallFunction).op(kPop);
+    MovieBuilder b;
+    b.version = 8;
+    b.add(doAction(a.bytes())).add(showFrame());
+    Traced t(b.build());
+    (void)t.player.currentFrame();
+    EXPECT_EQ(t.lines, QStringList{QStringLiteral("_level0")});
+}

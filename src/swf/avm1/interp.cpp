@@ -1295,7 +1295,7 @@ Value runFunctionBody(Vm& vm, ScriptFunction* fn, CallArgs& call)
         };
         const uint16_t fl = def.flags;
         if (fl & f2::PreloadThis)
-            preload(call.thisValue);
+            preload(f.thisValue); // the timeline when called without a receiver
         if (fl & f2::PreloadArguments)
             preload(Value(argsArray));
         if (fl & f2::PreloadSuper)

@@ -14,7 +14,7 @@ namespace {
 // Button condition bits (BUTTONCONDACTION flags, first byte low).
 constexpr uint32_t IdleToOverUp = 1u << 0, OverUpToIdle = 1u << 1, OverUpToOverDown = 1u << 2,
                    OverDownToOverUp = 1u << 3, OverDownToOutDown = 1u << 4, OutDownToOverDown = 1u << 5,
-                   OutDownToIdle = 1u << 6, IdleToOverDown = 1u << 7, OverDownToIdle = 1u << 8;
+                   OutDownToIdle = 1u << 6; // bits 7 and 8: IdleToOverDown, OverDownToIdle
 
 // Key codes of the button key conditions for the special keys.
 int buttonKeyFor(int code, char32_t ch)

@@ -64,6 +64,10 @@ TMainFrame::~TMainFrame()
     for (QTimer* t : {&FFolderChangedTimer, &FTreeSyncTimer, &FRegularCheckTimer})
         t->stop();
     FPlayer->StopTimers();
+    // The file commands watch the views' events: they go before the views, so that no event of a
+    // view being torn down reaches them.
+    delete FFileOps;
+    FFileOps = nullptr;
     // Children go first, while the state their handlers reach is still alive.
     const QObjectList kids = children();
     for (QObject* child : kids)

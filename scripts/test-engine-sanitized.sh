@@ -44,6 +44,10 @@ if [ -d "$corpus" ]; then
         cp "$swf" "$seeds/corpus-${rel//\//_}"
     done < <(find "$corpus" -name '*.swf' -print0)
 fi
+# Inputs that once found a fault stay in the seeds, so a mended fault that comes back is met at once.
+for found in fuzz/regressions/*; do
+    [ -f "$found" ] && cp "$found" "$seeds/regression-$(basename "$found")"
+done
 # The fuzzer writes what it finds into the working copy; the seeds themselves stay as made.
 # A fixed seed makes a fresh checkout replay the same mutations, so a red run can be repeated.
 cp -n "$seeds"/* "$work"/

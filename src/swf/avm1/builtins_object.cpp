@@ -235,7 +235,7 @@ Value numberToString(Vm& vm, CallArgs& c)
         return Value();
     int radix = 10;
     if (c.count() > 0 && !c.arg(0).isUndefined())
-        radix = int(vm.toInteger(c.arg(0)));
+        radix = vm.toInt32(c.arg(0)); // an infinite radix is no radix
     return Value(vm.str(numberToRadixString(p.num, radix)));
 }
 

@@ -270,7 +270,7 @@ int parseInto(Vm& vm, XmlNode* doc, const QString& text, bool ignoreWhite, QStri
 
 Value xmlNodeCtor(Vm& vm, CallArgs& c)
 {
-    int type = int(vm.toNumber(c.arg(0)));
+    int type = vm.toInt32(c.arg(0));
     XmlNode* n = makeNode(vm, vm.xmlNodeProto, type == 3 ? 3 : 1);
     if (type == 3)
         n->value = Value(vm.toStr(c.arg(1)));

@@ -85,7 +85,11 @@ Value mcStop(Vm& vm, CallArgs& c) { if (Clip* k = thisClip(vm, c)) k->stop(); re
 Value mcNextFrame(Vm& vm, CallArgs& c) { if (Clip* k = thisClip(vm, c)) k->nextFrame(); return Value(); }
 Value mcPrevFrame(Vm& vm, CallArgs& c) { if (Clip* k = thisClip(vm, c)) k->prevFrame(); return Value(); }
 
-int depthArg(Vm& vm, const Value& v) { return int(std::clamp(vm.toNumber(v), -16384.0, 2130690045.0)) + kDepthOffset; }
+int depthArg(Vm& vm, const Value& v)
+{
+    const double d = vm.toNumber(v);
+    return int(std::isnan(d) ? 0.0 : std::clamp(d, -16384.0, 2130690045.0)) + kDepthOffset;
+}
 
 Value mcAttachMovie(Vm& vm, CallArgs& c)
 {
@@ -411,13 +415,13 @@ Value mcBeginGradientFill(Vm& vm, CallArgs& c)
         return Value();
     FillStyle f;
     f.kind = type == u"radial" ? FillKind::RadialGradient : FillKind::LinearGradient;
-    int n = int(vm.toNumber(vm.get(colors, QStringLiteral("length"))));
-    n = std::clamp(n, 0, 15);
+    const int n = std::clamp(vm.toInt32(vm.get(colors, QStringLiteral("length"))), 0, 15);
     for (int i = 0; i < n; ++i) {
         QString idx = QString::number(i);
         GradientStop s;
         s.color = colorArg(vm, vm.get(colors, idx), vm.get(alphas, idx));
-        s.ratio = uint8_t(std::clamp(vm.toNumber(vm.get(ratios, idx)), 0.0, 255.0));
+        const double ratio = vm.toNumber(vm.get(ratios, idx));
+        s.ratio = uint8_t(std::isnan(ratio) ? 0.0 : std::clamp(ratio, 0.0, 255.0));
         f.gradient.stops.push_back(s);
     }
     if (f.gradient.stops.empty())

@@ -244,6 +244,12 @@ void TFlashPlayerControl::StopPlay()
     Stop();
 }
 
+void TFlashPlayerControl::StopRendering()
+{
+    FTimer.stop();
+    FRenderer.reset();
+}
+
 int TFlashPlayerControl::Quality() const
 {
     return FQuality;

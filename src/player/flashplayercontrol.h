@@ -45,6 +45,9 @@ public:
     void Stop();     // pauses on the current frame
     void Rewind();   // to the first frame
     void StopPlay(); // halts playback
+    // Joins the drawing thread and draws no more: for a control on its way out, so no frame is
+    // still being drawn when the application goes.
+    void StopRendering();
 
     int Quality() const;
     void SetQuality(int quality); // 1 = high (smooth rendering); 0 = low

@@ -201,9 +201,12 @@ void TPlayerPanel::DestroyControl()
         if (FControl->IsPlaying())
             FControl->StopPlay();
     });
-    // Later, not now: this may run inside one of the old control's own handlers (its menu).
+    // Its drawing thread goes now; the widget later, not now: this may run inside one of the old
+    // control's own handlers (its menu). It stays a hidden child of the image panel so that it
+    // goes with the frame even when no event loop runs again (the application quitting).
+    FControl->StopRendering();
     FControl->hide();
-    FControl->setParent(nullptr);
+    FImagePanel->layout()->removeWidget(FControl);
     FControl->deleteLater();
     FControl = nullptr;
 }

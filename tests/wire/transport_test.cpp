@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -136,6 +137,27 @@ TEST_F(TransportTest, VolumeWheelAndSoundSwitch)
     frame.reset();
     MakeFrame([](TProgramSettings& s) { s.SpeakerEnabled = true; });
     EXPECT_TRUE(TFlashPlayerControl::SoundEnabled());
+}
+
+// The control of a movie left behind goes with the frame even when no event loop runs again (the
+// application quitting right after a change of movie): its drawing thread must not outlive the
+// application.
+TEST_F(TransportTest, ReplacedControlGoesWithTheFrameWithoutAnEventLoop)
+{
+    WriteFramesMovie(Dir(QStringLiteral("a.swf")), 30);
+    WriteFramesMovie(Dir(QStringLiteral("b.swf")), 40);
+    MakeFrame();
+    frame->OpenFolderNow(dir.path());
+    frame->StopBackgroundWork();
+    QPointer<TFlashPlayerControl> first = Fpc();
+    ASSERT_FALSE(first.isNull());
+    const QString other = Dir(first->TotalFrames() == 30 ? QStringLiteral("b.swf") : QStringLiteral("a.swf"));
+    ASSERT_TRUE(frame->SelectAndPlayFile(other, true));
+    ASSERT_NE(Fpc(), first.data());
+    ASSERT_FALSE(first.isNull()) << "the old control goes later, not at once";
+    EXPECT_FALSE(first->isVisible());
+    frame.reset();
+    EXPECT_TRUE(first.isNull());
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include <QProcess>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -151,8 +152,11 @@ int runOneCase(const QString& caseDir, const QString& outRoot, bool traces)
         return frame <= lastFrame;
     };
     for (int frame = 1; nextFrame(frame); ++frame) {
-        if (frame > 1)
+        if (frame > 1) {
+            // The movie's clock and its sound move together, so sounds end when they would.
+            player.advanceAudio(1000.0 / std::max(1.0, double(movie->info().frameRate)));
             player.advance();
+        }
         for (size_t i = 0; i < images.size(); ++i) {
             const conformance::ImageComparison& image = images[i];
             if (done[i] || image.trigger.value_or(setup.numFrames) != frame)

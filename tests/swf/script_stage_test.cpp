@@ -18,7 +18,7 @@ namespace {
 
 constexpr uint8_t kSetVar = 0x1D, kGetVar = 0x1C, kIncrement = 0x50, kLess2 = 0x48, kStop = 0x07,
                   kStopSounds = 0x09, kPop = 0x17, kCallFunction = 0x3D, kCallMethod = 0x52,
-                  kGetMember = 0x4E, kSetTarget2 = 0x20;
+                  kGetMember = 0x4E, kSetTarget2 = 0x20, kNewObject = 0x40, kSetMember = 0x4F;
 
 constexpr int kRate = 44100;
 constexpr int kFps = 10;
@@ -207,6 +207,49 @@ TEST(ScriptStageSound, ButtonsSoundTheirTransitions)
     EXPECT_EQ(rig.midOf(1), 0);
     EXPECT_EQ(rig.midOf(2), 7) << "roll over";
     EXPECT_EQ(rig.midOf(3), 30) << "press";
+}
+
+TEST(ScriptStageSound, SoundObjectPlaysAnExportedSoundAtItsVolumeAndReportsItsEnd)
+{
+    struct Case {
+        const char* name;
+        bool stopAtOnce;   // s.stop() right after s.start()
+        int framesHeard;   // frames of the mix holding the sound at half volume
+        bool completes;    // onSoundComplete was called
+    };
+    const Case cases[] = {
+        {"played to its end", false, 2, true},
+        {"stopped at once", true, 0, false},
+    };
+    for (const Case& c : cases) {
+        // s = new Sound(); s.attachSound("tone"); s.setVolume(50);
+        // s.onSoundComplete = function () { trace("done"); }; s.start(); [s.stop();]
+        Asm a;
+        a.push("s", 0, "Sound").op(kNewObject).op(kSetVar);
+        a.push("tone", 1, "s").op(kGetVar).push("attachSound").op(kCallMethod).op(kPop);
+        a.push(50, 1, "s").op(kGetVar).push("setVolume").op(kCallMethod).op(kPop);
+        a.push("s").op(kGetVar).push("onSoundComplete").function("", {}).push("done").trace().endFunction();
+        a.op(kSetMember);
+        a.push(0, "s").op(kGetVar).push("start").op(kCallMethod).op(kPop);
+        if (c.stopAtOnce)
+            a.push(0, "s").op(kGetVar).push("stop").op(kCallMethod).op(kPop);
+        a.op(kStop);
+        MovieBuilder b;
+        b.version = 8;
+        b.frameRate = kFps;
+        b.add(constantSound(5, 2, 1000)).add(exportAssets({{5, "tone"}})).add(doAction(a.bytes())).add(showFrame());
+        SoundRig rig(b.build());
+        QStringList lines;
+        rig.player.setTraceHandler([&](const QString& line) { lines << line; });
+        rig.playFrames(6);
+        int heard = 0;
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_TRUE(rig.midOf(i) == 0 || rig.midOf(i) == 500) << c.name << " frame " << i << ": " << rig.midOf(i);
+            heard += rig.midOf(i) == 500 ? 1 : 0;
+        }
+        EXPECT_EQ(heard, c.framesHeard) << c.name;
+        EXPECT_EQ(lines, c.completes ? QStringList{QStringLiteral("done")} : QStringList{}) << c.name;
+    }
 }
 
 TEST(ScriptStage, NativesCalledByNameRunOnTheClipTheNameLeadsTo)

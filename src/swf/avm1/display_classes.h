@@ -11,5 +11,10 @@ class ScriptStage;
 namespace swf::avm1 {
 
 void installDisplayClasses(ScriptStage& stage, Vm& vm, Object* global);
+// The Sound class.
+void installSoundClass(Vm& vm, Object* global);
+// Calls onSoundComplete for Sound objects whose sound played to its end and onLoad for sounds
+// loaded since the last call. Once per frame.
+void deliverSoundEvents(ScriptStage& stage, Vm& vm);
 
 } // namespace swf::avm1

@@ -75,6 +75,7 @@ void ScriptStage::trace(const QString& line)
 void ScriptStage::installGlobals(avm1::Vm& vm, avm1::Object* global)
 {
     avm1::installDisplayClasses(*this, vm, global);
+    avm1::installSoundClass(vm, global);
 }
 
 void ScriptStage::markRoots(avm1::Tracer& t)
@@ -99,6 +100,10 @@ void ScriptStage::markRoots(avm1::Tracer& t)
     t.mark(mouseObject);
     t.mark(stageObject);
     t.mark(selectionObject);
+    for (const auto& [cookie, playing] : soundsPlaying)
+        t.mark(playing.object);
+    for (const auto& [sound, ok] : soundLoadsDone)
+        t.mark(sound);
 }
 
 // ---- instances --------------------------------------------------------------------------------
@@ -642,6 +647,7 @@ void ScriptStage::advance(double ms)
     runQueue();
     clockMs_ += ms;
     vm_->tick();
+    avm1::deliverSoundEvents(*this, *vm_);
     runQueue();
     syncTextVariables(root_);
     vm_->maybeCollect();

@@ -14,6 +14,8 @@
 #include <QElapsedTimer>
 
 #include <deque>
+#include <map>
+#include <unordered_map>
 #include <functional>
 #include <set>
 
@@ -22,6 +24,13 @@ namespace swf {
 namespace audio {
 class PlayerAudio;
 }
+
+// Volume, pan and routing of one Sound target, in the percents scripts set.
+struct ScriptSoundLevels {
+    int32_t volume = 100;
+    int32_t ll = 100, lr = 0, rl = 0, rr = 100;
+    bool operator==(const ScriptSoundLevels&) const = default;
+};
 
 class ScriptStage final : public avm1::Host {
 public:
@@ -52,6 +61,7 @@ public:
     // The player's sound: frames shown, stopped and removed timelines and button transitions
     // reach it. The root's key is 1, as the plain player's.
     void setAudio(audio::PlayerAudio* audio) { audio_ = audio; }
+    audio::PlayerAudio* audio() const { return audio_; }
     uint64_t nextSoundKey() { return ++lastSoundKey_; }
     void timelineHalted(Clip* clip);
     // `transition` is a ButtonSoundsDef::Transition.
@@ -124,6 +134,15 @@ public:
     bool dragHasRect = false;
     double dragRect[4] = {0, 0, 0, 0};
     Clip* focus = nullptr;
+    // Sound objects: levels by target (0: the whole player), sounds playing by completion cookie,
+    // loads to report.
+    struct PlayingSound {
+        avm1::Object* object = nullptr;
+        uint64_t channel = 0;
+    };
+    std::unordered_map<uint64_t, ScriptSoundLevels> soundLevels;
+    std::map<uint64_t, PlayingSound> soundsPlaying;
+    std::vector<std::pair<avm1::Object*, bool>> soundLoadsDone;
 
 private:
     struct Queued {

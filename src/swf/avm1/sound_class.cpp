@@ -1,0 +1,378 @@
+// The Sound class: sounds a script attaches by linkage name or loads from a local MP3 file, and
+// the volume and routing of the clip a Sound object targets (or of the whole player).
+//
+// Volume, pan and the four routing levels are kept as the integers scripts set, per target, and
+// read back as set: getPan is worked out from the left-to-left and right-to-right levels the way
+// the original player does, odd results for out-of-range values included. The mixer gets the
+// same levels as fractions, clamped to what it can play.
+
+#include "swf/avm1/display_classes.h"
+
+#include "swf/audio/playeraudio.h"
+#include "swf/runtime/clip.h"
+#include "swf/runtime/script_stage.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace swf::avm1 {
+namespace {
+
+class SoundObject final : public Object {
+public:
+    explicit SoundObject(Object* proto) : Object(proto, ObjectClass::Host) {}
+
+    // With a target, it is found again by its path on every use, as the original player does: a
+    // renamed clip is no longer the Sound's target.
+    bool hasTarget = false;
+    QString targetPath;
+    const SoundDef* attached = nullptr;
+    std::shared_ptr<const audio::PcmSound> loaded;
+    qint64 loadedBytes = -1;
+    audio::Mixer::ChannelId channel = 0;
+    double lastPositionMs = 0;
+
+    // duration and position (from SWF 6) read the sound while no own property hides them.
+    bool getSpecial(Vm& vm, const QString& name, Value& out) override;
+};
+
+ScriptStage& stageOf(Vm& vm) { return static_cast<ScriptStage&>(vm.host()); }
+audio::PlayerAudio* audioOf(Vm& vm) { return stageOf(vm).audio(); }
+
+SoundObject* thisSound(CallArgs& c) { return dynamic_cast<SoundObject*>(c.thisValue.object()); }
+
+// The mixer group of the Sound object's target: 0 for the whole player; nothing when the target
+// clip is gone.
+std::optional<uint64_t> groupOf(Vm& vm, SoundObject* s)
+{
+    if (!s->hasTarget)
+        return uint64_t(0);
+    if (auto* clip = dynamic_cast<Clip*>(vm.resolveTarget(s->targetPath, nullptr)))
+        return clip->soundKey;
+    return std::nullopt;
+}
+
+// setVolume and setPan convert the way the original player's machine code does: anything out of
+// the 32-bit range, NaN included, becomes the lowest integer.
+int32_t truncatingInt(double d)
+{
+    if (std::isnan(d) || d >= 2147483648.0 || d < -2147483648.0)
+        return INT32_MIN;
+    return int32_t(d);
+}
+
+int32_t levelArg(Vm& vm, CallArgs& c) { return c.count() == 0 ? 0 : truncatingInt(vm.toNumber(c.arg(0))); }
+
+void applyLevels(Vm& vm, uint64_t group, const ScriptSoundLevels& l)
+{
+    audio::PlayerAudio* audio = audioOf(vm);
+    if (!audio)
+        return;
+    auto fraction = [](int32_t percent, double low) { return std::clamp(percent / 100.0, low, 10.0); };
+    audio::SoundTransform t;
+    t.volume = fraction(l.volume, 0);
+    t.ll = fraction(l.ll, -10);
+    t.lr = fraction(l.lr, -10);
+    t.rl = fraction(l.rl, -10);
+    t.rr = fraction(l.rr, -10);
+    audio->setTransform(group, t);
+}
+
+// Reads or changes the levels of the object's target.
+template <typename F>
+Value withLevels(Vm& vm, CallArgs& c, F&& f)
+{
+    SoundObject* s = thisSound(c);
+    if (!s)
+        return Value();
+    const std::optional<uint64_t> group = groupOf(vm, s);
+    if (!group)
+        return Value();
+    ScriptSoundLevels& levels = stageOf(vm).soundLevels[*group];
+    const ScriptSoundLevels before = levels;
+    Value result = f(levels);
+    if (!(levels == before))
+        applyLevels(vm, *group, levels);
+    return result;
+}
+
+int64_t panOf(const ScriptSoundLevels& l)
+{
+    // Wider than 32 bits: |INT32_MIN| must not overflow.
+    return l.ll == 100 ? std::abs(int64_t(l.rr)) - 100 : 100 - std::abs(int64_t(l.ll));
+}
+
+Value soundCtor(Vm& vm, CallArgs& c)
+{
+    Object* proto = nullptr;
+    if (c.callee)
+        proto = vm.get(c.callee, QStringLiteral("prototype")).object();
+    auto* s = vm.heap().make<SoundObject>(proto ? proto : vm.objectProto);
+    const Value arg = c.arg(0);
+    if (!arg.isUndefined()) {
+        s->hasTarget = true;
+        StageObject* target = nullptr;
+        if (Object* o = arg.object(); o && o->isStageObject())
+            target = vm.resolveClip(static_cast<StageObject*>(o));
+        else if (!arg.isNull())
+            target = vm.resolveTarget(vm.toString(arg), vm.currentTarget());
+        if (target)
+            s->targetPath = target->targetPath();
+    }
+    return Value(static_cast<Object*>(s));
+}
+
+Value soundAttach(Vm& vm, CallArgs& c)
+{
+    SoundObject* s = thisSound(c);
+    audio::PlayerAudio* audio = audioOf(vm);
+    if (!s || !audio || c.count() == 0)
+        return Value();
+    if (const SoundDef* def = audio->exportedSound(vm.toString(c.arg(0)))) {
+        s->attached = def;
+        s->loaded.reset();
+        s->loadedBytes = -1;
+        s->channel = 0;
+        s->lastPositionMs = 0;
+    }
+    return Value();
+}
+
+void startSound(Vm& vm, SoundObject* s, double offsetSeconds, int loops)
+{
+    audio::PlayerAudio* audio = audioOf(vm);
+    const std::optional<uint64_t> group = groupOf(vm, s);
+    if (!audio || !group)
+        return;
+    std::shared_ptr<const audio::PcmSound> pcm = s->attached ? audio->decoded(*s->attached) : s->loaded;
+    if (!pcm)
+        return;
+    ScriptStage& stage = stageOf(vm);
+    const uint64_t cookie = stage.nextSoundKey();
+    s->channel = audio->startObjectSound(std::move(pcm), s->attached ? s->attached->id : 0, offsetSeconds, loops,
+                                         *group, cookie);
+    if (!s->channel)
+        return;
+    // Sounds stopped by stopAllSounds never complete either; keep the list short.
+    if (stage.soundsPlaying.size() >= audio::Mixer::kMaxChannels)
+        std::erase_if(stage.soundsPlaying,
+                      [&](const auto& entry) { return !audio->mixer().isActive(entry.second.channel); });
+    stage.soundsPlaying[cookie] = {s, s->channel};
+}
+
+Value soundStart(Vm& vm, CallArgs& c)
+{
+    if (SoundObject* s = thisSound(c)) {
+        const double offset = c.count() > 0 ? vm.toNumber(c.arg(0)) : 0;
+        const double loops = c.count() > 1 ? vm.toNumber(c.arg(1)) : 1;
+        startSound(vm, s, std::isfinite(offset) ? offset : 0,
+                   std::isfinite(loops) ? int(std::clamp(loops, 1.0, 1e6)) : 1);
+    }
+    return Value();
+}
+
+Value soundStop(Vm& vm, CallArgs& c)
+{
+    SoundObject* s = thisSound(c);
+    audio::PlayerAudio* audio = audioOf(vm);
+    if (!s || !audio)
+        return Value();
+    const std::optional<uint64_t> group = groupOf(vm, s);
+    if (!group)
+        return Value();
+    if (s->channel && audio->mixer().isActive(s->channel))
+        s->lastPositionMs = audio->positionMs(s->channel);
+    if (c.count() > 0) {
+        if (const SoundDef* def = audio->exportedSound(vm.toString(c.arg(0))))
+            audio->stopObjectSounds(*group, def->id);
+    } else {
+        audio->stopObjectSounds(*group);
+    }
+    // Stopped channels never complete: forget them.
+    std::erase_if(stageOf(vm).soundsPlaying,
+                  [&](const auto& entry) { return !audio->mixer().isActive(entry.second.channel); });
+    return Value();
+}
+
+bool hasSound(const SoundObject* s) { return s->attached || s->loaded; }
+
+Value soundDuration(Vm&, CallArgs& c)
+{
+    SoundObject* s = thisSound(c);
+    if (!s || !hasSound(s))
+        return Value();
+    const double ms = s->attached ? audio::PlayerAudio::durationMs(*s->attached) : std::round(s->loaded->durationMs());
+    return Value(ms);
+}
+
+Value soundPosition(Vm& vm, CallArgs& c)
+{
+    SoundObject* s = thisSound(c);
+    if (!s || !hasSound(s))
+        return Value();
+    if (audio::PlayerAudio* audio = audioOf(vm); audio && s->channel && audio->mixer().isActive(s->channel))
+        s->lastPositionMs = audio->positionMs(s->channel);
+    return Value(std::round(s->lastPositionMs));
+}
+
+Value soundBytes(Vm&, CallArgs& c)
+{
+    SoundObject* s = thisSound(c);
+    if (!s || s->loadedBytes < 0)
+        return Value();
+    return Value(double(s->loadedBytes));
+}
+
+Value soundLoad(Vm& vm, CallArgs& c)
+{
+    SoundObject* s = thisSound(c);
+    if (!s || c.count() == 0)
+        return Value();
+    const std::optional<QByteArray> bytes = vm.host().loadLocalFile(vm.toString(c.arg(0)));
+    std::shared_ptr<const audio::PcmSound> pcm = bytes ? audio::PlayerAudio::decodeMp3File(*bytes) : nullptr;
+    // A new load replaces what the object played.
+    if (audio::PlayerAudio* audio = audioOf(vm); audio && s->channel)
+        audio->mixer().stop(s->channel);
+    s->attached = nullptr;
+    s->loaded = pcm;
+    s->loadedBytes = pcm ? bytes->size() : -1;
+    s->channel = 0;
+    s->lastPositionMs = 0;
+    // onLoad comes with the next frame, as a load would.
+    stageOf(vm).soundLoadsDone.push_back({s, pcm != nullptr});
+    if (pcm && vm.toBoolean(c.arg(1)))
+        startSound(vm, s, 0, 1); // a streaming sound plays as soon as it arrives
+    return Value();
+}
+
+Value soundNoop(Vm&, CallArgs&) { return Value(); }
+
+Value soundSetVolume(Vm& vm, CallArgs& c)
+{
+    const int32_t v = levelArg(vm, c);
+    return withLevels(vm, c, [&](ScriptSoundLevels& l) {
+        l.volume = v;
+        return Value();
+    });
+}
+
+Value soundGetVolume(Vm& vm, CallArgs& c)
+{
+    return withLevels(vm, c, [](ScriptSoundLevels& l) { return Value(double(l.volume)); });
+}
+
+Value soundSetPan(Vm& vm, CallArgs& c)
+{
+    const int32_t pan = levelArg(vm, c);
+    return withLevels(vm, c, [&](ScriptSoundLevels& l) {
+        // Wrapping 32-bit arithmetic, as the original's.
+        if (pan >= 0) {
+            l.ll = int32_t(uint32_t(100) - uint32_t(pan));
+            l.rr = 100;
+        } else {
+            l.ll = 100;
+            l.rr = int32_t(uint32_t(100) + uint32_t(pan));
+        }
+        l.lr = l.rl = 0;
+        return Value();
+    });
+}
+
+Value soundGetPan(Vm& vm, CallArgs& c)
+{
+    return withLevels(vm, c, [](ScriptSoundLevels& l) { return Value(double(panOf(l))); });
+}
+
+Value soundSetTransform(Vm& vm, CallArgs& c)
+{
+    Object* o = c.arg(0).object();
+    if (!o)
+        return Value();
+    return withLevels(vm, c, [&](ScriptSoundLevels& l) {
+        const std::pair<const char*, int32_t*> fields[] = {{"ll", &l.ll}, {"lr", &l.lr}, {"rl", &l.rl}, {"rr", &l.rr}};
+        for (const auto& [name, field] : fields) {
+            const QString key = QLatin1String(name);
+            if (vm.hasOwn(o, key)) // inherited levels are not read
+                *field = vm.toInt32(vm.get(o, key));
+        }
+        return Value();
+    });
+}
+
+Value soundGetTransform(Vm& vm, CallArgs& c)
+{
+    return withLevels(vm, c, [&](ScriptSoundLevels& l) {
+        Object* t = vm.newObject();
+        t->define(QStringLiteral("ll"), Value(double(l.ll)));
+        t->define(QStringLiteral("lr"), Value(double(l.lr)));
+        t->define(QStringLiteral("rr"), Value(double(l.rr)));
+        t->define(QStringLiteral("rl"), Value(double(l.rl)));
+        return Value(t);
+    });
+}
+
+} // namespace
+
+void installSoundClass(Vm& vm, Object* global)
+{
+    Object* proto = vm.newObject();
+    NativeFunction* ctor = vm.newClass(soundCtor, proto, true);
+    global->define(QStringLiteral("Sound"), Value(static_cast<Object*>(ctor)), prop::DontEnum);
+    const std::pair<const char*, NativeFn> always[] = {
+        {"getPan", soundGetPan},     {"getTransform", soundGetTransform}, {"getVolume", soundGetVolume},
+        {"setPan", soundSetPan},     {"setTransform", soundSetTransform}, {"setVolume", soundSetVolume},
+        {"stop", soundStop},         {"attachSound", soundAttach},        {"start", soundStart},
+    };
+    for (const auto& [name, fn] : always)
+        vm.method(proto, QLatin1String(name), fn);
+    const std::pair<const char*, NativeFn> fromSwf6[] = {
+        {"getDuration", soundDuration},  {"setDuration", soundNoop},       {"getPosition", soundPosition},
+        {"setPosition", soundNoop},      {"loadSound", soundLoad},         {"getBytesLoaded", soundBytes},
+        {"getBytesTotal", soundBytes},
+    };
+    for (const auto& [name, fn] : fromSwf6)
+        vm.method(proto, QLatin1String(name), fn, prop::Hidden | prop::OnlySwf6Up);
+}
+
+bool SoundObject::getSpecial(Vm& vm, const QString& name, Value& out)
+{
+    if (vm.currentVersion() < 6)
+        return false;
+    const Qt::CaseSensitivity cs = vm.caseSensitive() ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const bool duration = name.compare(QLatin1String("duration"), cs) == 0;
+    if (!duration && name.compare(QLatin1String("position"), cs) != 0)
+        return false;
+    if (findOwn(name, vm.caseSensitive()))
+        return false;
+    CallArgs call;
+    call.thisValue = Value(static_cast<Object*>(this));
+    out = duration ? soundDuration(vm, call) : soundPosition(vm, call);
+    return true;
+}
+
+void deliverSoundEvents(ScriptStage& stage, Vm& vm)
+{
+    audio::PlayerAudio* audio = stage.audio();
+    if (audio) {
+        for (uint64_t cookie : audio->takeCompleted()) {
+            const auto it = stage.soundsPlaying.find(cookie);
+            if (it == stage.soundsPlaying.end())
+                continue;
+            const ScriptStage::PlayingSound ended = it->second;
+            stage.soundsPlaying.erase(it);
+            // A sound that played to its end stands at its end.
+            if (auto* s = dynamic_cast<SoundObject*>(ended.object); s && s->channel == ended.channel && hasSound(s))
+                s->lastPositionMs = s->attached ? audio::PlayerAudio::durationMs(*s->attached) : s->loaded->durationMs();
+            vm.callMethod(ended.object, QStringLiteral("onSoundComplete"));
+        }
+    }
+    std::vector<std::pair<Object*, bool>> loads;
+    loads.swap(stage.soundLoadsDone);
+    for (const auto& [sound, ok] : loads) {
+        const Value args[] = {Value(ok)};
+        vm.callMethod(sound, QStringLiteral("onLoad"), args);
+    }
+}
+
+} // namespace swf::avm1

@@ -18,7 +18,8 @@ namespace {
 
 constexpr uint8_t kSetVar = 0x1D, kGetVar = 0x1C, kIncrement = 0x50, kLess2 = 0x48, kStop = 0x07,
                   kStopSounds = 0x09, kPop = 0x17, kCallFunction = 0x3D, kCallMethod = 0x52,
-                  kGetMember = 0x4E, kSetTarget2 = 0x20, kNewObject = 0x40, kSetMember = 0x4F;
+                  kGetMember = 0x4E, kSetTarget2 = 0x20, kNewObject = 0x40, kSetMember = 0x4F,
+                  kInitObject = 0x43;
 
 constexpr int kRate = 44100;
 constexpr int kFps = 10;
@@ -250,6 +251,40 @@ TEST(ScriptStageSound, SoundObjectPlaysAnExportedSoundAtItsVolumeAndReportsItsEn
         EXPECT_EQ(heard, c.framesHeard) << c.name;
         EXPECT_EQ(lines, c.completes ? QStringList{QStringLiteral("done")} : QStringList{}) << c.name;
     }
+}
+
+TEST(ScriptStage, ColorTintsTheClipItTargetsAndReadsItBack)
+{
+    // A red 50 px square in sprite 2, placed as "box".
+    // c = new Color("box"); c.setRGB(0x00FF00); trace(c.getRGB());
+    Asm a;
+    a.push("c", "box", 1, "Color").op(kNewObject).op(kSetVar);
+    a.push(0x00FF00, 1, "c").op(kGetVar).push("setRGB").op(kCallMethod).op(kPop);
+    a.push(0, "c").op(kGetVar).push("getRGB").op(kCallMethod).trace();
+    Asm b2;
+    // c.setTransform({ra: 50}); trace(c.getTransform().ra); trace(c.getTransform().gb);
+    b2.push("ra", 50, 1).op(kInitObject).push(1, "c").op(kGetVar).push("setTransform").op(kCallMethod).op(kPop);
+    for (const char* key : {"ra", "gb"})
+        b2.push(0, "c").op(kGetVar).push("getTransform").op(kCallMethod).push(key).op(kGetMember).trace();
+    b2.op(kStop);
+
+    MovieBuilder b;
+    b.version = 8;
+    b.add(solidRectShape(1, TwipsRect{0, 1000, 0, 1000}, Rgba{255, 0, 0, 255}));
+    b.add(defineSprite(2, {placeObject2(Place::character(1, 1)), showFrame()}));
+    Place box = Place::character(2, 1);
+    box.name = QByteArray("box");
+    b.add(placeObject2(box)).add(doAction(a.bytes())).add(showFrame());
+    b.add(doAction(b2.bytes())).add(showFrame());
+    Traced t(b.build());
+    t.player.play();
+    QImage tinted = t.player.snapshot(QSize(), swf::ScaleMode::ShowAll).convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(coretest::near(coretest::pixel(tinted, 20, 20), qRgb(0, 255, 0))) << coretest::rgb(tinted.pixel(20, 20));
+    t.player.advance();
+    QImage halfRed = t.player.snapshot(QSize(), swf::ScaleMode::ShowAll).convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(coretest::near(coretest::pixel(halfRed, 20, 20), qRgb(127, 255, 0), 2))
+        << coretest::rgb(halfRed.pixel(20, 20));
+    EXPECT_EQ(t.lines, (QStringList{QStringLiteral("65280"), QStringLiteral("50"), QStringLiteral("255")}));
 }
 
 TEST(ScriptStage, NativesCalledByNameRunOnTheClipTheNameLeadsTo)

@@ -11,6 +11,8 @@ class ScriptStage;
 namespace swf::avm1 {
 
 void installDisplayClasses(ScriptStage& stage, Vm& vm, Object* global);
+// The Color class.
+void installColorClass(Vm& vm, Object* global);
 // The Sound class.
 void installSoundClass(Vm& vm, Object* global);
 // Calls onSoundComplete for Sound objects whose sound played to its end and onLoad for sounds

@@ -76,6 +76,7 @@ void ScriptStage::installGlobals(avm1::Vm& vm, avm1::Object* global)
 {
     avm1::installDisplayClasses(*this, vm, global);
     avm1::installSoundClass(vm, global);
+    avm1::installColorClass(vm, global);
 }
 
 void ScriptStage::markRoots(avm1::Tracer& t)

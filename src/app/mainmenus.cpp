@@ -8,7 +8,7 @@
 #include <QMenuBar>
 #include <QWidget>
 
-TMainMenus::TMainMenus(QMenuBar* bar, QWidget* actionOwner) : QObject(bar), FOwner(actionOwner)
+TMainMenus::TMainMenus(QMenuBar* bar, QWidget* actionOwner) : QObject(bar), FOwner(actionOwner), FBar(bar)
 {
     // Shortcut texts are shown in the menu; the keys themselves are handled by the window and the
     // player (Esc asks before closing, Enter and W belong to whichever view has the focus).
@@ -105,6 +105,11 @@ QAction* TMainMenus::Add(QMenu* menu, const QString& caption, const QString& obj
 QAction* TMainMenus::Action(const QString& objectName) const
 {
     return FOwner->findChild<QAction*>(objectName, Qt::FindDirectChildrenOnly);
+}
+
+QMenu* TMainMenus::Menu(const QString& objectName) const
+{
+    return FBar->findChild<QMenu*>(objectName);
 }
 
 void TMainMenus::CheckSkin(int number)

@@ -19,6 +19,8 @@ public:
     TMainMenus(QMenuBar* bar, QWidget* actionOwner);
 
     QAction* Action(const QString& objectName) const;
+    // A menu of the bar or a submenu, by object name ("mnuFile", "mnuView", ...).
+    QMenu* Menu(const QString& objectName) const;
     QMenu* FavoritesMenu() const { return FFavorites; }
     QMenu* ExternalProgramsMenu() const { return FExternalPrograms; }
     QMenu* BrowserStyleMenu() const { return FBrowserStyle; }
@@ -35,6 +37,7 @@ private:
     QAction* Add(QMenu* menu, const QString& caption, const QString& objectName, const QString& shortcutText = {});
 
     QWidget* FOwner;
+    QMenuBar* FBar;
     QMenu* FFavorites = nullptr;
     QMenu* FExternalPrograms = nullptr;
     QMenu* FBrowserStyle = nullptr;

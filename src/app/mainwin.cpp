@@ -13,7 +13,9 @@
 #include "fileops/guarded.h"
 #include "fileops/pathhelpers.h"
 #include "fileops/windowhelpers.h"
+#include "frame/fullscreenwindow.h"
 #include "frame/mainframe.h"
+#include "player/flashplayercontrol.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -122,6 +124,12 @@ TMainWin::TMainWin(const QStringList& arguments, QWidget* parent) : QMainWindow(
             FSettings->BrowserType = 2;
         RestorePlacement();
         ReadCommandLine(arguments);
+        // A movie that opens in full screen: the main window is not shown, the start-up runs now.
+        if (FStartedWithFile && FSettings->LaunchMode == 1
+            && FFileArgument.endsWith(QLatin1String(".swf"), Qt::CaseInsensitive)) {
+            FStartsHidden = true;
+            FLoadingTimer->start(0);
+        }
     });
     setWindowTitle(QLatin1String(kCaption));
 }
@@ -205,9 +213,10 @@ void TMainWin::ActivateMainWindow()
     Guarded([this] {
         if (isMinimized())
             setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-        const bool fullScreen = FFrame && FFrame->IsFullScreen();
-        if (fullScreen)
+        if (FFrame && FFrame->IsFullScreen()) {
+            ForceForeground(FFrame->FullScreenWindow());
             return;
+        }
         if (isHidden())
             show();
         raise();
@@ -374,17 +383,15 @@ void TMainWin::RunStartupSequence()
         return;
     FLoadingDone = true;
     FReady = true;
-    repaint();
+    if (!FStartsHidden)
+        repaint();
 
     ShowGauge(40);
     FFrame = new TMainFrame(FSettings);
     FFrame->hide();
     connect(FFrame, &TMainFrame::NowPlayingTextChanged, this, &TMainWin::SetFilePanelText);
-    connect(FFrame, &TMainFrame::ViewToggled, this, [this](bool browserView) {
-        if (QAction* action = MenuAction(QStringLiteral("actWindowedView")))
-            action->setText(browserView ? QStringLiteral("Windowed View") : QStringLiteral("Browser View"));
-    });
     Guarded([this] { ConnectFileOperations(); });
+    Guarded([this] { ConnectPlayerAndViewMenus(); });
     FDatabaseExisted = QFileInfo::exists(FSettingsFolder + QStringLiteral("VURovid.db"));
     Guarded([this] { FFrame->Initialise(); });
 
@@ -450,9 +457,7 @@ QString TMainWin::ChooseStartFolder() const
 void TMainWin::OpenStartFolderOrFile()
 {
     if (FStartedWithFile) {
-        // Until the launch modes are wired, a start file opens in the browser view.
-        FFrame->OpenStartFolder(QFileInfo(FFileArgument).absolutePath());
-        FFrame->SelectAndPlayFile(FFileArgument, true);
+        OpenStartFile(FFileArgument);
         return;
     }
     FFrame->ShowRetrievingNotice(true);
@@ -477,18 +482,9 @@ int TMainWin::HandlePathMessage(const QByteArray& bytes)
     Guarded([&] {
         const qsizetype zero = bytes.indexOf('\0');
         const QString text = QString::fromUtf8(zero >= 0 ? bytes.left(zero) : bytes);
-        // The path after the option marker, in the browser.
+        // The path after the option marker.
         const qsizetype marker = text.indexOf(QLatin1String(kParamMarker));
-        const QString path = marker >= 0 ? text.mid(marker + qsizetype(qstrlen(kParamMarker))) : text;
-        if (!FFrame)
-            return;
-        const QFileInfo info(path);
-        if (info.isDir()) {
-            FFrame->OpenFolderNow(info.absoluteFilePath());
-        } else if (info.isFile()) {
-            FFrame->OpenFolderNow(info.absolutePath());
-            FFrame->SelectAndPlayFile(info.absoluteFilePath(), true);
-        }
+        OpenFromAnotherInstance(marker >= 0 ? text.mid(marker + qsizetype(qstrlen(kParamMarker))) : text);
     });
     return 1;
 }
@@ -512,20 +508,16 @@ bool TMainWin::eventFilter(QObject* watched, QEvent* event)
 {
     // Menu-bar refresh when the mouse enters it.
     if (event->type() == QEvent::Enter && FMenuPanel && watched->parent() == FMenuPanel) {
-        if (FReady && FFrame) {
-            Guarded([this] {
-                if (QMenu* styles = BrowserStyleMenu()) {
-                    styles->menuAction()->setEnabled(FFrame->IsBrowserView());
-                    const char* names[] = {"actSmallIconView", "actReportView", "actThumbnailView"};
-                    const int current = int(FFrame->CurrentViewStyle());
-                    for (int i = 0; i < 3; ++i) {
-                        if (QAction* action = MenuAction(QLatin1String(names[i])))
-                            action->setChecked(i == current);
-                    }
-                }
-            });
-        }
+        if (FReady && FFrame)
+            Guarded([this] { RefreshMenuState(); });
         return false;
+    }
+    // Keys addressed to the player control, in any window, go to the player's commands first.
+    if (event->type() == QEvent::KeyPress && qobject_cast<TFlashPlayerControl*>(watched)) {
+        bool handled = false;
+        Guarded([&] { handled = PlayerKeyCommand(static_cast<QKeyEvent*>(event)); });
+        if (handled)
+            return true;
     }
     // Key preview: keys for any widget of this window come here first.
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()
@@ -588,4 +580,5 @@ void TMainWin::closeEvent(QCloseEvent* event)
         Guarded([this] { FSettings->SaveTo(FSettingsFolder); });
     }
     event->accept();
+    emit Closed();
 }

@@ -85,6 +85,22 @@ public:
     // Esc in the main window: closes, asking first when the settings say so.
     void ExitOnEscape();
 
+    // Brings the menu items' enabled, checked and caption states in line with the frame.
+    void RefreshMenuState();
+
+    // --- Opening a movie from outside (app/openfromoutside.cpp) --------------------------------
+    // The command line's movie at the end of the start-up sequence, in the view `LaunchMode` asks.
+    void OpenStartFile(const QString& path);
+    // A second instance's path: a movie is listed, focused, played and shown in the view
+    // `LaunchMode` asks; a folder is listed; anything else is ignored.
+    void OpenFromAnotherInstance(const QString& text);
+    // The window stays hidden: started with a movie that opens in full screen.
+    bool StartsHidden() const { return FStartsHidden; }
+
+signals:
+    // The window closed (the program ends once it has).
+    void Closed();
+
 public slots:
     // Second-instance messages.
     void HandleActivateMessage();
@@ -104,7 +120,13 @@ private:
     // The Edit menu's external programs, their keys and the settings page they open
     // (app/fileopswiring.cpp).
     void ConnectFileOperations();
+    // The File menu's transport items and the View menu (app/menuwiring.cpp).
+    void ConnectPlayerAndViewMenus();
+    // Leaving full screen returns to the main window, or ends the program when it was never shown.
+    void FullScreenLeft(bool byEscape);
     bool FileOperationKey(QKeyEvent* key);
+    // Keys addressed to the player control (app/playerkeys.cpp); true when handled.
+    bool PlayerKeyCommand(QKeyEvent* key);
     void OpenStartFolderOrFile();
     void CentreGauge();
     void ApplyMenuPanelBorder();
@@ -127,6 +149,7 @@ private:
     bool FLoadingDone = false;
     bool FReady = false;
     bool FStartedWithFile = false;
+    bool FStartsHidden = false;
     bool FKeepBrowser = true;
     bool FClosed = false;
     bool FDatabaseExisted = true;

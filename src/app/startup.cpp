@@ -81,7 +81,10 @@ int RunLumenkite(int argc, char* argv[])
         TMainWin window(arguments);
         instance.OnActivate = [&window] { window.HandleActivateMessage(); };
         instance.OnPath = [&window](const QByteArray& text) { return window.HandlePathMessage(text); };
-        window.show();
+        // The program ends when the main window closes, also when it was never shown.
+        QObject::connect(&window, &TMainWin::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+        if (!window.StartsHidden())
+            window.show();
         try {
             app.exec();
         } catch (...) {

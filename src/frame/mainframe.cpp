@@ -59,6 +59,9 @@ TMainFrame::TMainFrame(TProgramSettings* settings, QWidget* parent)
 
 TMainFrame::~TMainFrame()
 {
+    // The stage goes home before the windows go.
+    if (IsFullScreen())
+        LeaveFullScreen(false);
     // The worker reaches the list and the database through the frame: it ends first.
     StopBackgroundWork();
     for (QTimer* t : {&FFolderChangedTimer, &FTreeSyncTimer, &FRegularCheckTimer})
@@ -104,6 +107,17 @@ void TMainFrame::ConnectParts()
         emit WindowCaptionChanged(caption);
     });
     connect(FPlayer->ViewToggleButton(), &QToolButton::clicked, this, [this] { ToggleView(); });
+    connect(FPlayer, &TPlayerPanel::FullScreenRequested, this, [this](int delayMs) {
+        if (delayMs > 0)
+            GoFullScreenSoon(delayMs);
+        else
+            ToggleFullScreen();
+    });
+    FGoFullScreenTimer.setSingleShot(true);
+    connect(&FGoFullScreenTimer, &QTimer::timeout, this, [this] {
+        if (MainWindowReady())
+            ToggleFullScreen();
+    });
 
     // The frame's own bars.
     for (ViewStyle style : {SmallIcons, Report, Thumbnails})
@@ -210,6 +224,8 @@ void TMainFrame::RestorePanelSizes()
 void TMainFrame::SaveFrameState()
 {
     Guarded([&] {
+        if (IsFullScreen())
+            LeaveFullScreen(false);
         TProgramSettings& s = *FSettings;
         StopBackgroundWork();
         Guarded([&] { FDatabase->Close(); });
@@ -259,14 +275,14 @@ void TMainFrame::SetViewStyle(ViewStyle style)
     FLayout->ShowViewStyle(FListing->CurrentViewStyle());
 }
 
-bool TMainFrame::IsFullScreen() const { return false; }
 bool TMainFrame::IsWindowedView() const { return !IsFullScreen() && !FLayout->BrowserShown(); }
 bool TMainFrame::IsBrowserView() const { return !IsFullScreen() && FLayout->BrowserShown(); }
 QAbstractItemView* TMainFrame::ActiveListView() const { return FListing->ActiveView(); }
-QWidget* TMainFrame::DialogOwnerHandle() const { return window(); }
 
 void TMainFrame::ToggleView()
 {
+    if (IsFullScreen())
+        return;
     Guarded([&] {
         const bool browser = FLayout->ToggleView();
         emit ViewToggled(browser);
@@ -325,6 +341,22 @@ void TMainFrame::Pause() { FPlayer->Pause(); }
 void TMainFrame::StopMovie() { FPlayer->StopMovie(); }
 void TMainFrame::NextFile(bool wrap) { Guarded([&] { FListing->NextFile(wrap, IsBrowserView()); }); }
 void TMainFrame::PreviousFile(bool wrap) { Guarded([&] { FListing->PreviousFile(wrap, IsBrowserView()); }); }
+bool TMainFrame::CanStepFile(bool forward, bool wrap) const
+{
+    const int files = FListing->FileCount();
+    if (files <= 0)
+        return false;
+    const int count = FListing->Model()->Count();
+    const int index = FListing->PlayingIndex();
+    if (index < 0 || index >= count)
+        return true; // the first movie is chosen
+    const TMyMCThumbnailPtr neighbour = FListing->Model()->Item(forward ? index + 1 : index - 1);
+    if (neighbour && !neighbour->IsFolder && (forward || index > 0))
+        return true;
+    // Wrapping round to the same single movie changes nothing.
+    return wrap && files > 1;
+}
+
 void TMainFrame::SelectFirstFile() { FListing->SelectFirstFile(IsBrowserView()); }
 void TMainFrame::SelectLastFile() { FListing->SelectLastFile(IsBrowserView()); }
 

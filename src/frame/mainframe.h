@@ -32,6 +32,7 @@ class QAbstractItemView;
 class TFileListModel;
 class TFlashPlayerControl;
 class TFrameLayout;
+class TFullScreenWindow;
 class TFrameFileOperations;
 class TFrameThumbsHost;
 class TPlayerPanel;
@@ -95,6 +96,13 @@ public:
     void SetViewStyle(ViewStyle style);
     ViewStyle CurrentViewStyle() const;
     void ToggleView(); // browser <-> windowed
+    // ---- Full screen (frame/fullscreen.cpp) ----
+    // Enters full screen on the main window's screen, or leaves it back to the view it came from.
+    void ToggleFullScreen();
+    // The same after `ms`, once the main window is ready (the full-screen buttons let their click
+    // end first; a hand-over from another instance lets the listing start).
+    void GoFullScreenSoon(int ms);
+    TFullScreenWindow* FullScreenWindow() const { return FFullScreen; }
     bool IsFullScreen() const;
     bool IsBrowserView() const;
     bool IsWindowedView() const;
@@ -119,6 +127,8 @@ public:
     void StopMovie();
     void PreviousFile(bool wrap);
     void NextFile(bool wrap);
+    // Whether NextFile (forward) or PreviousFile with `wrap` would move to another movie now.
+    bool CanStepFile(bool forward, bool wrap) const;
     void SelectFirstFile();
     void SelectLastFile();
     void SelectFileItem(int index, bool select, bool makeVisible);
@@ -172,6 +182,9 @@ signals:
     void WindowCaptionChanged(const QString& caption);
     // The browser view (true) or the windowed view (false) is shown now.
     void ViewToggled(bool browserView);
+    // Full screen began, or ended (`byEscape`: the user pressed Esc in it).
+    void FullScreenEntered();
+    void FullScreenLeft(bool byEscape);
 
 private:
     void ConnectParts();
@@ -189,6 +202,8 @@ private:
     void ApplyThumbSize(int index);
     void ConnectSizeCombo();
     QString FallbackFolder() const;
+    void EnterFullScreen();
+    void LeaveFullScreen(bool byEscape);
     TThumbnailDatabase* DatabaseInUse();
 
     TProgramSettings* FSettings = nullptr;
@@ -210,6 +225,10 @@ private:
     QString FQueuedFolder;
     bool FInTreeSync = false;     // the tree-sync timer's handler runs
     QTimer FFolderChangedTimer, FTreeSyncTimer, FRegularCheckTimer;
+
+    TFullScreenWindow* FFullScreen = nullptr; // made on first use, kept for the next
+    QTimer FGoFullScreenTimer;
+    bool FTogglingFullScreen = false;
 
     bool FDatabaseOn = true;
     bool FInitialised = false;

@@ -15,6 +15,7 @@
 #include <QCursor>
 #include <QFileInfo>
 #include <QLabel>
+#include <QBoxLayout>
 #include <QLayout>
 #include <QLocale>
 #include <QMenu>
@@ -325,6 +326,8 @@ void TPlayerPanel::UpdatePosition()
     const transport::TPositionView view =
         transport::positionView(exists, FControl ? FControl->FrameNum() : -1, FControl ? FControl->TotalFrames() : 0,
                                 FControl && FControl->IsPlaying());
+    const bool changed = FBntPlay->isEnabled() != view.playEnabled || FBntPause->isEnabled() != view.pauseEnabled
+                         || FBntStop->isEnabled() != view.stopEnabled;
     FBntPlay->setEnabled(view.playEnabled);
     FBntPause->setEnabled(view.pauseEnabled);
     FBntStop->setEnabled(view.stopEnabled);
@@ -332,7 +335,13 @@ void TPlayerPanel::UpdatePosition()
     FPosSlider->setMaximum(view.sliderMaximum);
     FPosSlider->setValue(view.sliderValue);
     FPosLabel->setText(view.label);
+    if (changed)
+        emit TransportStateChanged();
 }
+
+bool TPlayerPanel::PlayEnabled() const { return FBntPlay->isEnabled(); }
+bool TPlayerPanel::PauseEnabled() const { return FBntPause->isEnabled(); }
+bool TPlayerPanel::StopEnabled() const { return FBntStop->isEnabled(); }
 
 // A change of the seek slider seeks only while the user holds it; the timer's own updates pass.
 void TPlayerPanel::SeekSliderChange(int value)
@@ -366,4 +375,26 @@ void TPlayerPanel::UpdatePopupMenu()
     FMenuNext->setEnabled(FBntNext->isEnabled());
     // The external programs join once wired.
     FMenuFileManager->setEnabled(!FCurrentFile.isEmpty() && IsExistingFile(FCurrentFile));
+    const QString fullScreenText = FFullScreenMode ? QStringLiteral("Close") : QStringLiteral("Full Screen");
+    const QKeySequence fullScreenKey(FFullScreenMode ? Qt::Key_Escape : Qt::Key_Return);
+    for (QAction* action : {FMenuFullScreenFirst, FMenuFullScreenLast}) {
+        action->setText(fullScreenText);
+        action->setShortcut(fullScreenKey);
+    }
+}
+
+void TPlayerPanel::SetFullScreenMode(bool on)
+{
+    FFullScreenMode = on;
+    FBntTree->setVisible(!on);
+    FBntFullScreen2->setVisible(!on);
+    LayoutTransportBar();
+}
+
+void TPlayerPanel::TakeStageBack()
+{
+    if (auto* preview = qobject_cast<QBoxLayout*>(FImageMainPanel->layout())) {
+        preview->insertWidget(0, FStage, 1);
+        FStage->show();
+    }
 }

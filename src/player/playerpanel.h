@@ -39,6 +39,14 @@ public:
     QWidget* PreviewPanel() const;     // "ImageMainPanel": the player over its status line
     QToolButton* ViewToggleButton() const;  // "ViewToggleButton", on the transport bar
     QMenu* PopupMenu() const;          // "FilePopupMenu"
+    QWidget* Stage() const { return FStage; } // "PlayerStage": the movie area inside the preview
+
+    // ---- Full screen ----
+    // The stage and the transport bar are lent to the full-screen window; on return the stage
+    // goes back into the preview. The view toggle and the full-screen button hide meanwhile and
+    // the popup menu's first and last entries read "Close".
+    void SetFullScreenMode(bool on);
+    void TakeStageBack();
 
     // ---- State the frame hands down ----
     void SetReady(bool ready);
@@ -72,6 +80,10 @@ public:
     void StopMovie();
     void UpdatePosition();
     void SeekToFrame(int value, bool play);
+    // What the transport buttons allow now; their menu twins follow them.
+    bool PlayEnabled() const;
+    bool PauseEnabled() const;
+    bool StopEnabled() const;
 
     // ---- Captions and status ----
     void UpdateCaptions();
@@ -91,6 +103,10 @@ signals:
     void OpenFolderInFileManagerRequested();
     // The mouse left a slider of the transport bar: the keyboard focus goes back to the list.
     void FocusBackToList();
+    // Enter or leave full screen, after `delayMs` (0: at once).
+    void FullScreenRequested(int delayMs);
+    // Play, Pause or Stop became enabled or disabled.
+    void TransportStateChanged();
 
 private:
     class TInputFilter;
@@ -127,9 +143,12 @@ private:
     QCheckBox* FCheckOriginalSize = nullptr;
     QToolButton* FBntTree = nullptr;
     QToolButton* FBntFullScreen2 = nullptr;
+    QToolButton* FBntFullScreen3 = nullptr; // under the preview
+    bool FFullScreenMode = false;
 
     // ---- Preview ----
     QWidget* FImageMainPanel = nullptr;
+    QWidget* FStage = nullptr;
     QLabel* FSecondMonitorCaption = nullptr;
     QWidget* FImagePanel = nullptr;
     QLabel* FImageStatusText = nullptr;
@@ -143,6 +162,8 @@ private:
     QAction* FMenuPrevious = nullptr;
     QAction* FMenuNext = nullptr;
     QAction* FMenuFileManager = nullptr;
+    QAction* FMenuFullScreenFirst = nullptr;
+    QAction* FMenuFullScreenLast = nullptr;
 
     QTimer FPositionTimer;
 

@@ -178,7 +178,6 @@ void TPlayerPanel::BuildTransportBar(QWidget* parent)
     FBntFullScreen2 = button("FullScreenButton", "view-fullscreen", QStyle::SP_TitleBarMaxButton,
                              QStringLiteral("Full Screen"));
     FBntFullScreen2->setFixedSize(18, 22);
-    FBntFullScreen2->setEnabled(false); // full screen comes with its own window
 
     new TResizeWatcher(FControlPanel, [this] { LayoutTransportBar(); });
 }
@@ -219,6 +218,8 @@ void TPlayerPanel::BuildPreview(QWidget* parent)
     previewLayout->setContentsMargins(0, 0, 0, 0);
     previewLayout->setSpacing(0);
     auto* stage = new QWidget(FImageMainPanel);
+    stage->setObjectName(QStringLiteral("PlayerStage"));
+    FStage = stage;
     stage->setAutoFillBackground(true);
     auto* stageLayout = new QStackedLayout(stage);
     stageLayout->setStackingMode(QStackedLayout::StackAll);
@@ -252,7 +253,7 @@ void TPlayerPanel::BuildPreview(QWidget* parent)
                        QStringLiteral("Full Screen"));
     fullScreen->setObjectName(QStringLiteral("PreviewFullScreenButton"));
     fullScreen->setFixedSize(17, 17);
-    fullScreen->setEnabled(false);
+    FBntFullScreen3 = fullScreen;
     statusLayout->addWidget(fullScreen);
     previewLayout->addWidget(statusBar);
 }
@@ -261,7 +262,6 @@ void TPlayerPanel::BuildPopupMenu(QWidget* parent)
 {
     FPopupMenu = new QMenu(parent);
     FPopupMenu->setObjectName(QStringLiteral("FilePopupMenu"));
-    // Full screen comes with its own window; its entries stay disabled until then.
     QAction* fullScreenFirst = FPopupMenu->addAction(QStringLiteral("Full Screen"));
     fullScreenFirst->setShortcut(QKeySequence(Qt::Key_Return));
     FPopupMenu->addSeparator();
@@ -307,7 +307,11 @@ void TPlayerPanel::BuildPopupMenu(QWidget* parent)
     for (QAction* action : FPopupMenu->actions())
         action->setShortcutContext(Qt::WidgetShortcut);
     // File operations of their own, wired by their owners.
-    for (QAction* later : {copy, move, del, rename, properties, fullScreenFirst, fullScreenLast})
+    FMenuFullScreenFirst = fullScreenFirst;
+    FMenuFullScreenLast = fullScreenLast;
+    connect(fullScreenFirst, &QAction::triggered, this, [this] { emit FullScreenRequested(0); });
+    connect(fullScreenLast, &QAction::triggered, this, [this] { emit FullScreenRequested(0); });
+    for (QAction* later : {copy, move, del, rename, properties})
         later->setEnabled(false);
     external->menuAction()->setEnabled(false);
     connect(FPopupMenu, &QMenu::aboutToShow, this, [this] { UpdatePopupMenu(); });
@@ -325,6 +329,9 @@ void TPlayerPanel::ConnectWidgets()
     connect(FBntStop, &QToolButton::clicked, this, &TPlayerPanel::StopMovie);
     connect(FBntPrevious, &QToolButton::clicked, this, &TPlayerPanel::PreviousFileRequested);
     connect(FBntNext, &QToolButton::clicked, this, &TPlayerPanel::NextFileRequested);
+    // The full-screen buttons go through a short timer, so that the click ends first.
+    connect(FBntFullScreen2, &QToolButton::clicked, this, [this] { emit FullScreenRequested(100); });
+    connect(FBntFullScreen3, &QToolButton::clicked, this, [this] { emit FullScreenRequested(100); });
     connect(FChkAudio, &QCheckBox::toggled, this, [this](bool on) {
         TFlashPlayerControl::SetSoundEnabled(on);
         FSpeakerOn->setVisible(on);

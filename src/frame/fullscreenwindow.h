@@ -1,0 +1,63 @@
+#pragma once
+// The full-screen window: a frameless, stay-on-top window covering one screen, with the movie
+// filling it and the transport bar sliding in when the pointer reaches the bottom edge. The
+// pointer and the bar hide when the mouse rests. It borrows the player's stage and transport bar
+// (the frame lends and takes them back); it never makes a player of its own.
+// Esc (when the settings allow it), Enter and a double click on the movie ask to leave; so does
+// closing the window from outside. A screen that goes away takes the window to one that exists.
+// Thread: UI thread only.
+
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+class TProgramSettings;
+
+class TFullScreenWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFullScreenWindow(TProgramSettings& settings, QWidget* owner);
+    ~TFullScreenWindow() override;
+
+    // Covers `screen` and shows `stage` filling the window with `bar` hidden below it.
+    void Enter(QScreen* screen, QWidget* stage, QWidget* bar);
+    // Hides the window and lets go of the stage and the bar (they are the caller's again).
+    void Leave();
+    bool Active() const { return FActive; }
+    bool BarShown() const;
+    bool CursorHidden() const { return FCursorHidden; }
+    QScreen* CoveredScreen() const { return FScreen; }
+
+    // Ticks of the idle timer; two quiet ticks hide the pointer and the bar.
+    static constexpr int kIdleTickMs = 1000;
+
+signals:
+    // `byEscape`: Esc asked (the program may end when the main window is hidden).
+    void LeaveRequested(bool byEscape);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void PointerMoved(const QPoint& inWindow, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+    void IdleTick();
+    void ShowBar(bool shown);
+    void ShowCursor();
+    void HideCursor();
+    void PlaceOn(QScreen* screen);
+    void ScreenRemoved(QScreen* screen);
+    bool Mine(QObject* watched) const;
+
+    TProgramSettings& FSettings;
+    QPointer<QWidget> FStage;
+    QPointer<QWidget> FBar;
+    QPointer<QScreen> FScreen;
+    QTimer FIdleTimer;
+    int FIdleTicks = 0;
+    int FMovesSinceHidden = 0;
+    bool FCursorHidden = false;
+    bool FActive = false;
+};

@@ -191,3 +191,26 @@ TEST(Playback, TickRunsFramesAtTheMovieRateAndLoops)
 }
 
 } // namespace
+
+// PlaceObject3's opaque background colour comes after the cache flag and before the clip
+// actions: it is read, and the clip actions that follow are not shifted by it.
+TEST(PlaceObject3, OpaqueBackgroundIsReadAndClipActionsFollowIt)
+{
+    const QByteArray clipActions = QByteArray::fromHex("0000" "01000000" "01000000" "03000000" "070000" "00000000");
+    QByteArray body;
+    body.append(char(0x80 | 0x02)); // clip actions, character
+    body.append(char(0x40 | 0x04)); // opaque background, cache as bitmap
+    body.append(QByteArray::fromHex("0500" "0700")); // depth 5, character 7
+    body.append(char(1));           // cache as bitmap
+    body.append(QByteArray::fromHex("10ff20c0"));
+    body.append(clipActions);
+    swf::BitReader r(reinterpret_cast<const uint8_t*>(body.constData()), size_t(body.size()));
+    const swf::FrameCommand c = swf::readPlaceObject2or3(r, true, 10);
+    ASSERT_TRUE(c.place.opaqueBackground.has_value());
+    EXPECT_EQ(c.place.opaqueBackground->r, 0x10);
+    EXPECT_EQ(c.place.opaqueBackground->g, 0xff);
+    EXPECT_EQ(c.place.opaqueBackground->b, 0x20);
+    EXPECT_EQ(c.place.opaqueBackground->a, 0xc0);
+    EXPECT_TRUE(c.place.cacheAsBitmap);
+    EXPECT_EQ(c.place.clipActions, clipActions);
+}

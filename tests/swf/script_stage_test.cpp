@@ -287,6 +287,46 @@ TEST(ScriptStage, ColorTintsTheClipItTargetsAndReadsItBack)
     EXPECT_EQ(t.lines, (QStringList{QStringLiteral("65280"), QStringLiteral("50"), QStringLiteral("255")}));
 }
 
+TEST(ScriptStage, ScrollRectShiftsAndClipsAndOpaqueBackgroundFillsTheWindow)
+{
+    // mc = createEmptyMovieClip("mc", 1); a red square from (10,10) to (20,20);
+    // mc.opaqueBackground = 0x00FF00; mc.scrollRect = new flash.geom.Rectangle(5, 5, 10, 10);
+    Asm a;
+    a.push("mc", 1, "mc", 2, "_root").op(kGetVar).push("createEmptyMovieClip").op(kCallMethod).op(kSetVar);
+    a.push(0xFF0000, 1, "mc").op(kGetVar).push("beginFill").op(kCallMethod).op(kPop);
+    const int corners[][2] = {{10, 10}, {20, 10}, {20, 20}, {10, 20}};
+    a.push(corners[0][1], corners[0][0], 2, "mc").op(kGetVar).push("moveTo").op(kCallMethod).op(kPop);
+    for (int i = 1; i < 4; ++i)
+        a.push(corners[i][1], corners[i][0], 2, "mc").op(kGetVar).push("lineTo").op(kCallMethod).op(kPop);
+    a.push(0, "mc").op(kGetVar).push("endFill").op(kCallMethod).op(kPop);
+    a.push("mc").op(kGetVar).push("opaqueBackground", 0x00FF00).op(kSetMember);
+    a.push("mc").op(kGetVar).push("scrollRect");
+    a.push(10, 10, 5, 5, 4, "flash").op(kGetVar).push("geom").op(kGetMember).push("Rectangle").op(0x53 /* NewMethod */);
+    a.op(kSetMember);
+    a.push("mc").op(kGetVar).push("scrollRect").op(kGetMember).trace();
+    a.op(kStop);
+    MovieBuilder b;
+    b.version = 8;
+    b.add(doAction(a.bytes())).add(showFrame());
+    Traced t(b.build());
+    t.player.play();
+    const QImage image = t.player.snapshot(QSize(), swf::ScaleMode::ShowAll).convertToFormat(QImage::Format_RGB32);
+    struct Probe {
+        int x, y;
+        QRgb expected;
+        const char* what;
+    };
+    const Probe probes[] = {
+        {2, 2, qRgb(0, 255, 0), "window, outside the square: the background"},
+        {7, 7, qRgb(255, 0, 0), "window, over the shifted square"},
+        {13, 13, qRgb(255, 255, 255), "past the window: clipped"},
+        {17, 17, qRgb(255, 255, 255), "where the square was unshifted: clipped"},
+    };
+    for (const Probe& p : probes)
+        EXPECT_TRUE(coretest::near(image.pixel(p.x, p.y), p.expected)) << p.what << ": " << coretest::rgb(image.pixel(p.x, p.y));
+    EXPECT_EQ(t.lines, QStringList{QStringLiteral("(x=5, y=5, w=10, h=10)")});
+}
+
 TEST(ScriptStage, NativesCalledByNameRunOnTheClipTheNameLeadsTo)
 {
     struct Case {

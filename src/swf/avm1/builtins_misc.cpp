@@ -1,4 +1,4 @@
-// LoadVars, SharedObject, System.capabilities, TextFormat and flash.geom.Point.
+// LoadVars, SharedObject, System.capabilities, TextFormat, flash.geom.Point and Rectangle.
 
 #include "swf/avm1/internal.h"
 
@@ -197,6 +197,50 @@ Value pointLength(Vm& vm, CallArgs& c)
     return Value(std::sqrt(x * x + y * y));
 }
 
+// flash.geom.Rectangle ------------------------------------------------------------------------------
+const char* const kRectKeys[] = {"x", "y", "width", "height"};
+
+Value rectCtor(Vm& vm, CallArgs& c)
+{
+    Object* o = c.thisValue.object();
+    if (!o)
+        return Value();
+    for (size_t i = 0; i < 4; ++i)
+        vm.set(o, QLatin1String(kRectKeys[i]), c.count() > i ? c.arg(i) : Value(0.0));
+    return Value();
+}
+
+Value rectToString(Vm& vm, CallArgs& c)
+{
+    Object* o = c.thisValue.object();
+    if (!o)
+        return Value();
+    auto part = [&](const char* key) { return vm.toString(vm.get(o, QLatin1String(key))); };
+    return Value(vm.str(QStringLiteral("(x=") + part("x") + QStringLiteral(", y=") + part("y") + QStringLiteral(", w=") +
+                        part("width") + QStringLiteral(", h=") + part("height") + ')'));
+}
+
+Value rectClone(Vm& vm, CallArgs& c)
+{
+    Object* o = c.thisValue.object();
+    if (!o)
+        return Value();
+    Object* copy = vm.newObject();
+    copy->setProto(o->proto());
+    for (const char* key : kRectKeys)
+        vm.set(copy, QLatin1String(key), vm.get(o, QLatin1String(key)));
+    return Value(copy);
+}
+
+Value rectIsEmpty(Vm& vm, CallArgs& c)
+{
+    Object* o = c.thisValue.object();
+    if (!o)
+        return Value();
+    return Value(!(vm.toNumber(vm.get(o, QStringLiteral("width"))) > 0) ||
+                 !(vm.toNumber(vm.get(o, QStringLiteral("height"))) > 0));
+}
+
 } // namespace
 
 void deliverLoad(Vm& vm, PendingLoad& load)
@@ -283,7 +327,7 @@ void installMiscBuiltins(Vm& vm, Object* global)
     NativeFunction* tf = vm.newClass(textFormatCtor, tfProto);
     global->define(QStringLiteral("TextFormat"), Value(static_cast<Object*>(tf)), prop::DontEnum);
 
-    // flash.geom: Point here; the display side adds what needs display objects.
+    // flash.geom: Point and Rectangle here; the display side adds what needs display objects.
     Object* flash = vm.newObject();
     Object* geom = vm.newObject();
     flash->define(QStringLiteral("geom"), Value(geom));
@@ -292,6 +336,12 @@ void installMiscBuiltins(Vm& vm, Object* global)
     vm.method(ptProto, QStringLiteral("toString"), pointToString);
     ptProto->defineAccessor(QStringLiteral("length"), vm.newNative(pointLength), nullptr, prop::DontEnum);
     geom->define(QStringLiteral("Point"), Value(static_cast<Object*>(pt)));
+    Object* rectProto = vm.newObject();
+    NativeFunction* rect = vm.newClass(rectCtor, rectProto);
+    vm.method(rectProto, QStringLiteral("toString"), rectToString);
+    vm.method(rectProto, QStringLiteral("clone"), rectClone);
+    vm.method(rectProto, QStringLiteral("isEmpty"), rectIsEmpty);
+    geom->define(QStringLiteral("Rectangle"), Value(static_cast<Object*>(rect)));
     global->define(QStringLiteral("flash"), Value(flash), prop::DontEnum);
 
     // Classes a movie may probe for that this player offers only as empty shells (no camera,

@@ -78,7 +78,14 @@ FrameCommand readPlaceObject2or3(BitReader& r, bool v3, int swfVersion)
             p.cacheAsBitmap = r.u8() != 0;
         if (flags2 & 0x20)
             p.visible = r.u8() != 0;
-        // An opaque background colour (flags2 & 0x40) follows; not drawn yet.
+        if (flags2 & 0x40) {
+            Rgba c;
+            c.r = r.u8();
+            c.g = r.u8();
+            c.b = r.u8();
+            c.a = r.u8();
+            p.opaqueBackground = c;
+        }
     }
     if (flags & 0x80)
         p.clipActions = r.bytes(r.remaining());

@@ -28,6 +28,7 @@ struct PlaceCommand {
     QByteArray filters;               // raw FILTERLIST, drawn in a later edition
     bool cacheAsBitmap = false;
     std::optional<bool> visible;
+    std::optional<Rgba> opaqueBackground; // drawn under the instance's bounds
     QByteArray clipActions;           // raw CLIPACTIONS, run in a later edition
 };
 
@@ -60,6 +61,7 @@ struct PlacedEntry {
     bool cacheAsBitmap = false;
     QString name;
     bool visible = true;
+    std::optional<Rgba> opaqueBackground;
     int createdAt = 0; // frame whose command made the instance (move keeps it)
 };
 using PlacedMap = std::map<uint16_t, PlacedEntry>;
@@ -87,6 +89,8 @@ void applyPlacedFields(Target& target, const PlaceCommand& p)
         target.name = *p.name;
     if (p.visible)
         target.visible = *p.visible;
+    if (p.opaqueBackground)
+        target.opaqueBackground = p.opaqueBackground;
 }
 
 struct Timeline {

@@ -365,12 +365,54 @@ Prop propNamed(const QString& name)
 // Twips to pixels as scripts see positions: rounded to whole twips.
 double px(double twips) { return std::round(twips) / kTwipsPerPixel; }
 
+// Display properties of SWF 8 movies that have no underscore: scrollRect, opaqueBackground,
+// cacheAsBitmap, blendMode.
+enum class DisplayProp { None, ScrollRect, OpaqueBackground, CacheAsBitmap, BlendMode };
+
+DisplayProp displayPropNamed(avm1::Vm& vm, const QString& name)
+{
+    if (vm.currentVersion() < 8)
+        return DisplayProp::None;
+    static const std::pair<const char*, DisplayProp> table[] = {
+        {"scrollRect", DisplayProp::ScrollRect}, {"opaqueBackground", DisplayProp::OpaqueBackground},
+        {"cacheAsBitmap", DisplayProp::CacheAsBitmap}, {"blendMode", DisplayProp::BlendMode},
+    };
+    const Qt::CaseSensitivity cs = vm.caseSensitive() ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    for (const auto& [n, p] : table)
+        if (name.compare(QLatin1String(n), cs) == 0)
+            return p;
+    return DisplayProp::None;
+}
+
+// Blend modes by their PlaceObject3 number (1 is normal, as 0 is).
+const char* const kBlendModeNames[] = {"normal", "layer",    "multiply", "screen",  "lighten",
+                                       "darken", "difference", "add",    "subtract", "invert",
+                                       "alpha",  "erase",    "overlay",  "hardlight"};
+
+avm1::Object* newRectangle(avm1::Vm& vm, const QRectF& r)
+{
+    avm1::Object* rect = vm.newObject();
+    // flash.geom.Rectangle's prototype, when the movie has not replaced it.
+    if (avm1::Object* flash = vm.get(vm.global(), QStringLiteral("flash")).object())
+        if (avm1::Object* geom = vm.get(flash, QStringLiteral("geom")).object())
+            if (avm1::Object* ctor = vm.get(geom, QStringLiteral("Rectangle")).object())
+                if (avm1::Object* proto = vm.get(ctor, QStringLiteral("prototype")).object())
+                    rect->setProto(proto);
+    rect->define(QStringLiteral("x"), Value(r.x()));
+    rect->define(QStringLiteral("y"), Value(r.y()));
+    rect->define(QStringLiteral("width"), Value(r.width()));
+    rect->define(QStringLiteral("height"), Value(r.height()));
+    return rect;
+}
+
 } // namespace
 
 bool Clip::getSpecial(avm1::Vm& vm, const QString& n, Value& out)
 {
     Prop p = propNamed(n);
     if (p == Prop::None) {
+        if (getDisplayProp(vm, n, out))
+            return true;
         if (kind == Kind::EditText && textFieldGet(*this, vm, n, out))
             return true;
         if (auto* child = childByName(n, vm.caseSensitive())) {
@@ -430,6 +472,8 @@ bool Clip::setSpecial(avm1::Vm& vm, const QString& n, const Value& v)
 {
     Prop p = propNamed(n);
     if (p == Prop::None) {
+        if (setDisplayProp(vm, n, v))
+            return true;
         if (kind == Kind::EditText && textFieldSet(*this, vm, n, v))
             return true;
         return false;
@@ -508,6 +552,69 @@ bool Clip::setSpecial(avm1::Vm& vm, const QString& n, const Value& v)
     default:
         return true; // read-only
     }
+}
+
+bool Clip::getDisplayProp(avm1::Vm& vm, const QString& n, Value& out)
+{
+    switch (displayPropNamed(vm, n)) {
+    case DisplayProp::ScrollRect: out = scrollRect ? Value(newRectangle(vm, *scrollRect)) : Value(); return true;
+    case DisplayProp::OpaqueBackground:
+        out = opaqueBackground ? Value(double((opaqueBackground->r << 16) | (opaqueBackground->g << 8) |
+                                              opaqueBackground->b))
+                               : Value::null();
+        return true;
+    case DisplayProp::CacheAsBitmap: out = Value(cacheAsBitmap); return true;
+    case DisplayProp::BlendMode:
+        out = Value(vm.str(QLatin1String(kBlendModeNames[blendMode >= 1 && blendMode <= 14 ? blendMode - 1 : 0])));
+        return true;
+    case DisplayProp::None: return false;
+    }
+    return false;
+}
+
+bool Clip::setDisplayProp(avm1::Vm& vm, const QString& n, const Value& v)
+{
+    switch (displayPropNamed(vm, n)) {
+    case DisplayProp::ScrollRect: {
+        scrollRect.reset();
+        if (avm1::Object* o = v.object()) {
+            double f[4];
+            const char* keys[] = {"x", "y", "width", "height"};
+            bool finite = true;
+            for (int i = 0; i < 4; ++i) {
+                f[i] = vm.toNumber(vm.get(o, QLatin1String(keys[i])));
+                finite = finite && std::isfinite(f[i]) && std::abs(f[i]) < 1e7;
+            }
+            if (finite)
+                scrollRect = QRectF(f[0], f[1], std::max(0.0, f[2]), std::max(0.0, f[3]));
+        }
+        return true;
+    }
+    case DisplayProp::OpaqueBackground:
+        if (v.isNullish())
+            opaqueBackground.reset();
+        else {
+            const uint32_t rgb = uint32_t(vm.toInt32(v));
+            opaqueBackground = Rgba{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255};
+        }
+        return true;
+    case DisplayProp::CacheAsBitmap: cacheAsBitmap = vm.toBoolean(v); return true;
+    case DisplayProp::BlendMode: {
+        if (v.isString()) {
+            const QString name = vm.toString(v);
+            for (int i = 0; i < 14; ++i)
+                if (name == QLatin1String(kBlendModeNames[i]))
+                    blendMode = uint8_t(i + 1);
+        } else {
+            const double d = vm.toNumber(v);
+            if (d >= 1 && d <= 14)
+                blendMode = uint8_t(d);
+        }
+        return true;
+    }
+    case DisplayProp::None: return false;
+    }
+    return false;
 }
 
 bool Clip::hasSpecial(avm1::Vm& vm, const QString& n)

@@ -13,6 +13,7 @@
 #include "swf/model/shape.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace swf {
@@ -74,6 +75,9 @@ public:
     int currentFrame() const override { return frame; }
     int totalFrames() const override { return timeline ? std::max(1, timeline->frameCount()) : 1; }
 
+    // scrollRect, opaqueBackground, cacheAsBitmap and blendMode (SWF 8 on).
+    bool getDisplayProp(avm1::Vm& vm, const QString& name, avm1::Value& out);
+    bool setDisplayProp(avm1::Vm& vm, const QString& name, const avm1::Value& v);
     bool getSpecial(avm1::Vm&, const QString& name, avm1::Value& out) override;
     bool setSpecial(avm1::Vm&, const QString& name, const avm1::Value& v) override;
     bool hasSpecial(avm1::Vm&, const QString& name) override;
@@ -113,6 +117,8 @@ public:
     bool cacheAsBitmap = false;
     bool visible = true;
     QString name;
+    std::optional<QRectF> scrollRect;        // pixels, as scripts set it
+    std::optional<Rgba> opaqueBackground;
 
     const Timeline* timeline = nullptr; // sprites and the root
     int frame = 0;

@@ -18,6 +18,7 @@ void applyEntry(DisplayObject& obj, const PlacedEntry& e)
     obj.cacheAsBitmap = e.cacheAsBitmap;
     obj.name = e.name;
     obj.visible = e.visible;
+    obj.opaqueBackground = e.opaqueBackground;
 }
 
 void insertSorted(std::vector<DisplayObject>& list, DisplayObject obj)

@@ -8,6 +8,7 @@
 #include "swf/model/moviedata.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace swf {
@@ -25,6 +26,12 @@ struct DisplayObject {
     bool cacheAsBitmap = false;
     bool visible = true;
     QString name;
+    // Scripted players only: a scroll rectangle (twips, the object's own space; the content is
+    // shifted by its corner and clipped to its size) and an opaque background under the content
+    // (over `backgroundRect`, twips, own space).
+    std::optional<QRectF> scrollRect;
+    std::optional<Rgba> opaqueBackground;
+    QRectF backgroundRect;
 
     // Sprites: playhead (0-based). Sprites and buttons: children sorted by depth.
     int frame = 0;

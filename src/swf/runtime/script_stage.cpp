@@ -842,6 +842,17 @@ void ScriptStage::snapshotInto(const Clip* clip, DisplayObject& out) const
     out.visible = clip->visible;
     out.name = clip->name;
     out.frame = clip->frame;
+    if (clip->scrollRect) {
+        const QRectF& r = *clip->scrollRect;
+        out.scrollRect = QRectF(r.x() * kTwipsPerPixel, r.y() * kTwipsPerPixel, r.width() * kTwipsPerPixel,
+                                r.height() * kTwipsPerPixel);
+    }
+    if (clip->opaqueBackground) {
+        out.opaqueBackground = clip->opaqueBackground;
+        out.opaqueBackground->a = 255; // opaque, whatever alpha the tag gave
+        // The background covers what the clip shows: its scroll window, else its content.
+        out.backgroundRect = out.scrollRect ? QRectF(QPointF(0, 0), out.scrollRect->size()) : clip->localBounds();
+    }
     if (clip->drawing && !clip->drawing->groups.empty() + !clip->drawing->empty)
         out.drawing = clip->drawing->shape();
     if (clip->kind == Clip::Kind::EditText)

@@ -1,6 +1,7 @@
 #include "swf/runtime/stagerenderer.h"
 
 #include "swf/format/limits.h"
+#include "swf/runtime/clip_parts.h"
 #include "swf/runtime/videopictures.h"
 
 #include <algorithm>
@@ -15,6 +16,25 @@ constexpr ColorTransform kMaskColors{0, 0, 0, 0, 255, 255, 255, 255};
 bool invisibleAlpha(const ColorTransform& cx) { return cx.aMul <= 0 && cx.aAdd <= 0; }
 
 LayerParams layerOf(const DisplayObject& obj) { return LayerParams{obj.blendMode, obj.filters, obj.cacheAsBitmap}; }
+
+// A filled rectangle (twips) as a shape the backends draw like any other.
+std::shared_ptr<const ShapeDef> rectangleShape(const QRectF& r, Rgba color)
+{
+    if (r.isEmpty())
+        return nullptr;
+    Drawing d;
+    FillStyle fill;
+    fill.kind = FillKind::Solid;
+    fill.color = color;
+    d.beginFill(fill);
+    d.moveTo(r.topLeft());
+    d.lineTo(r.topRight());
+    d.lineTo(r.bottomRight());
+    d.lineTo(r.bottomLeft());
+    d.lineTo(r.topLeft());
+    d.endFill();
+    return d.shape();
+}
 
 } // namespace
 
@@ -116,9 +136,50 @@ void StageRenderer::drawObject(const DisplayObject& obj, const QTransform& paren
     const bool layered = !maskPass_ && layer.needsLayer();
     if (layered)
         backend_.pushLayer(layer);
-    drawContent(obj, t, cx, nesting);
+    if (obj.opaqueBackground) {
+        if (const auto background = rectangleShape(backgroundRectOf(obj), *obj.opaqueBackground))
+            backend_.drawShape(*background, t, maskPass_ ? kMaskColors : ColorTransform{});
+    }
+    if (obj.scrollRect)
+        drawScrolled(obj, t, cx, nesting);
+    else
+        drawContent(obj, t, cx, nesting);
     if (layered)
         backend_.popLayer();
+}
+
+// The area an opaque background covers: what the scripted stage measured, else a shape's bounds.
+QRectF StageRenderer::backgroundRectOf(const DisplayObject& obj) const
+{
+    if (!obj.backgroundRect.isEmpty())
+        return obj.backgroundRect;
+    if (const Character* c = movie_.dictionary.find(obj.characterId))
+        if (auto* shape = std::get_if<std::shared_ptr<const ShapeDef>>(c))
+            return (*shape)->bounds.toQRectF();
+    return {};
+}
+
+// The content moved up and left by the rectangle's corner and clipped to its size.
+void StageRenderer::drawScrolled(const DisplayObject& obj, const QTransform& t, const ColorTransform& cx, int nesting)
+{
+    const QRectF& r = *obj.scrollRect;
+    const QTransform shifted = QTransform::fromTranslate(-r.x(), -r.y()) * t;
+    if (maskPass_) {
+        drawContent(obj, shifted, cx, nesting); // a mask's coverage: clipping it is not worth a layer
+        return;
+    }
+    if (r.isEmpty() || maskNesting_ >= limits::kMaxMaskNesting)
+        return;
+    const auto window = rectangleShape(QRectF(QPointF(0, 0), r.size()), Rgba{255, 255, 255, 255});
+    if (!window)
+        return;
+    backend_.beginMask();
+    backend_.drawShape(*window, t, kMaskColors);
+    backend_.beginMasked();
+    ++maskNesting_;
+    drawContent(obj, shifted, cx, nesting);
+    --maskNesting_;
+    backend_.endMask();
 }
 
 void StageRenderer::drawContent(const DisplayObject& obj, const QTransform& t, const ColorTransform& cx, int nesting)

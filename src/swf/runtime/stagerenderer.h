@@ -31,6 +31,8 @@ private:
                     const QTransform& parent, const ColorTransform& parentCx, int nesting);
     void drawObject(const DisplayObject& obj, const QTransform& parent, const ColorTransform& parentCx, int nesting);
     void drawContent(const DisplayObject& obj, const QTransform& t, const ColorTransform& cx, int nesting);
+    QRectF backgroundRectOf(const DisplayObject& obj) const;
+    void drawScrolled(const DisplayObject& obj, const QTransform& t, const ColorTransform& cx, int nesting);
 
     const MovieData& movie_;
     RenderBackend& backend_;

@@ -327,6 +327,52 @@ TEST(ScriptStage, ScrollRectShiftsAndClipsAndOpaqueBackgroundFillsTheWindow)
     EXPECT_EQ(t.lines, QStringList{QStringLiteral("(x=5, y=5, w=10, h=10)")});
 }
 
+TEST(ScriptStage, SetMaskShowsTheClipThroughAnotherAndHidesTheMask)
+{
+    // A clip filled with a square from `from` to `to` (pixels).
+    auto square = [](Asm& a, const char* clip, int depth, int color, int from, int to) {
+        a.push(clip, depth, clip, 2, "_root").op(kGetVar).push("createEmptyMovieClip").op(kCallMethod).op(kSetVar);
+        a.push(color, 1, clip).op(kGetVar).push("beginFill").op(kCallMethod).op(kPop);
+        const int corners[][2] = {{from, from}, {to, from}, {to, to}, {from, to}};
+        a.push(corners[0][1], corners[0][0], 2, clip).op(kGetVar).push("moveTo").op(kCallMethod).op(kPop);
+        for (int i = 1; i < 4; ++i)
+            a.push(corners[i][1], corners[i][0], 2, clip).op(kGetVar).push("lineTo").op(kCallMethod).op(kPop);
+        a.push(0, clip).op(kGetVar).push("endFill").op(kCallMethod).op(kPop);
+    };
+    // content (red, 0-40) masked by m (blue, 30-50); the next frame undoes the mask.
+    Asm first;
+    square(first, "content", 2, 0xFF0000, 0, 40);
+    square(first, "m", 3, 0x0000FF, 30, 50);
+    first.push("m").op(kGetVar).push(1, "content").op(kGetVar).push("setMask").op(kCallMethod).op(kPop);
+    Asm second;
+    second.push(avm1asm::Null{}, 1, "content").op(kGetVar).push("setMask").op(kCallMethod).op(kPop).op(kStop);
+
+    MovieBuilder b;
+    b.version = 8;
+    b.add(doAction(first.bytes())).add(showFrame());
+    b.add(doAction(second.bytes())).add(showFrame());
+    Traced t(b.build());
+    t.player.play();
+    struct Probe {
+        int x, y;
+        QRgb masked, unmasked;
+        const char* what;
+    };
+    const Probe probes[] = {
+        {35, 35, qRgb(255, 0, 0), qRgb(0, 0, 255), "content under the mask"},
+        {10, 10, qRgb(255, 255, 255), qRgb(255, 0, 0), "content outside the mask"},
+        {45, 45, qRgb(255, 255, 255), qRgb(0, 0, 255), "the mask where no content is"},
+    };
+    for (bool masked : {true, false}) {
+        if (!masked)
+            t.player.advance();
+        const QImage image = t.player.snapshot(QSize(), swf::ScaleMode::ShowAll).convertToFormat(QImage::Format_RGB32);
+        for (const Probe& p : probes)
+            EXPECT_TRUE(coretest::near(image.pixel(p.x, p.y), masked ? p.masked : p.unmasked))
+                << p.what << (masked ? " (masked): " : " (unmasked): ") << coretest::rgb(image.pixel(p.x, p.y));
+    }
+}
+
 TEST(ScriptStage, NativesCalledByNameRunOnTheClipTheNameLeadsTo)
 {
     struct Case {

@@ -337,6 +337,30 @@ Value mcGetURL(Vm& vm, CallArgs& c)
 
 Value mcNoop(Vm&, CallArgs&) { return Value(); }
 
+// setMask(clip) masks this clip by another (which is then not drawn itself); setMask(null) undoes it.
+Value mcSetMask(Vm& vm, CallArgs& c)
+{
+    Clip* k = thisClip(vm, c);
+    if (!k)
+        return Value();
+    Clip* mask = nullptr;
+    const Value arg = c.arg(0);
+    if (Object* o = arg.object(); o && o->isStageObject())
+        mask = dynamic_cast<Clip*>(vm.resolveClip(static_cast<StageObject*>(o)));
+    else if (arg.isString())
+        mask = dynamic_cast<Clip*>(vm.resolveTarget(vm.toString(arg), k));
+    if (k->mask && k->mask->maskedBy == k)
+        k->mask->maskedBy = nullptr;
+    k->mask = nullptr;
+    if (!mask || mask == k)
+        return Value(true);
+    if (mask->maskedBy && mask->maskedBy->mask == mask)
+        mask->maskedBy->mask = nullptr; // a clip masks one clip at a time
+    mask->maskedBy = k;
+    k->mask = mask;
+    return Value(true);
+}
+
 // ---- drawing API ----------------------------------------------------------------------------------
 
 Drawing& drawingOf(Clip* k)
@@ -569,7 +593,7 @@ void installDisplayClasses(ScriptStage& stage, Vm& vm, Object* global)
         {"globalToLocal", mcGlobalToLocal}, {"hitTest", mcHitTest}, {"startDrag", mcStartDrag},
         {"stopDrag", mcStopDrag}, {"getBytesLoaded", mcGetBytesTotal}, {"getBytesTotal", mcGetBytesTotal},
         {"getURL", mcGetURL}, {"loadMovie", mcNoop}, {"unloadMovie", mcNoop}, {"loadVariables", mcNoop},
-        {"setMask", mcNoop}, {"moveTo", mcMoveTo}, {"lineTo", mcLineTo}, {"curveTo", mcCurveTo},
+        {"setMask", mcSetMask}, {"moveTo", mcMoveTo}, {"lineTo", mcLineTo}, {"curveTo", mcCurveTo},
         {"beginFill", mcBeginFill}, {"beginGradientFill", mcBeginGradientFill}, {"beginBitmapFill", mcNoop},
         {"lineStyle", mcLineStyle}, {"lineGradientStyle", mcNoop}, {"endFill", mcEndFill}, {"clear", mcClear},
         {"getSWFVersion", nullptr},

@@ -135,8 +135,8 @@ public:
     int buttonState = 0; // 0 up, 1 over, 2 down
     bool enabled = true;
     bool useHandCursor = true;
-    Clip* mask = nullptr;     // setMask
-    Clip* maskedBy = nullptr;
+    Clip* mask = nullptr;     // the clip setMask gave this one
+    Clip* maskedBy = nullptr; // the clip this one masks (it is not drawn itself then)
 };
 
 } // namespace swf

@@ -32,6 +32,9 @@ struct DisplayObject {
     std::optional<QRectF> scrollRect;
     std::optional<Rgba> opaqueBackground;
     QRectF backgroundRect;
+    // Scripted players only: the clip setMask gave this one, with its matrix from the stage (the
+    // root's own excepted); only its coverage counts.
+    std::shared_ptr<const DisplayObject> dynamicMask;
 
     // Sprites: playhead (0-based). Sprites and buttons: children sorted by depth.
     int frame = 0;

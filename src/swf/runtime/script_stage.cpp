@@ -847,6 +847,22 @@ void ScriptStage::snapshotInto(const Clip* clip, DisplayObject& out) const
         out.scrollRect = QRectF(r.x() * kTwipsPerPixel, r.y() * kTwipsPerPixel, r.width() * kTwipsPerPixel,
                                 r.height() * kTwipsPerPixel);
     }
+    // A clip serving as another's mask is not drawn where it stands; the clip it masks carries it.
+    if (clip->maskedBy && !clip->maskedBy->removed && clip->maskedBy->mask == clip)
+        out.visible = false;
+    if (clip->mask && !clip->mask->removed && clip->mask->maskedBy == clip && maskSnapshots_ < kMaxMaskSnapshots) {
+        auto mask = std::make_shared<DisplayObject>();
+        ++maskSnapshots_;
+        snapshotInto(clip->mask, *mask);
+        --maskSnapshots_;
+        Matrix world = clip->mask->matrix;
+        for (const Clip* p = clip->mask->parent; p && p->parent; p = p->parent)
+            world = p->matrix * world;
+        mask->matrix = world;
+        mask->visible = true;
+        mask->colorTransform = ColorTransform{};
+        out.dynamicMask = std::move(mask);
+    }
     if (clip->opaqueBackground) {
         out.opaqueBackground = clip->opaqueBackground;
         out.opaqueBackground->a = 255; // opaque, whatever alpha the tag gave

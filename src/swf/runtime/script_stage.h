@@ -191,6 +191,9 @@ private:
     char32_t lastChar_ = 0;
     int queueDepth_ = 0;
     audio::PlayerAudio* audio_ = nullptr;
+    // Masks inside masks are snapshotted this deep at most (a mask may contain its own maskee).
+    static constexpr int kMaxMaskSnapshots = 4;
+    mutable int maskSnapshots_ = 0;
     uint64_t lastSoundKey_ = 0;
     std::vector<Clip*> running_;
 };

@@ -75,6 +75,7 @@ void StageRenderer::draw(const DisplayObject& root, const QTransform& base)
     budget_ = limits::kMaxDrawsPerFrame;
     maskPass_ = false;
     maskNesting_ = 0;
+    base_ = base;
     drawRange(root.children, 0, root.children.size(), base, ColorTransform{}, 0);
 }
 
@@ -134,6 +135,15 @@ void StageRenderer::drawObject(const DisplayObject& obj, const QTransform& paren
     // A mask's coverage ignores how its parts would blend or be filtered.
     const LayerParams layer = layerOf(obj);
     const bool layered = !maskPass_ && layer.needsLayer();
+    const bool masked = obj.dynamicMask && !maskPass_ && maskNesting_ < limits::kMaxMaskNesting;
+    if (masked) {
+        backend_.beginMask();
+        maskPass_ = true;
+        drawObject(*obj.dynamicMask, base_, kMaskColors, nesting + 1);
+        maskPass_ = false;
+        backend_.beginMasked();
+        ++maskNesting_;
+    }
     if (layered)
         backend_.pushLayer(layer);
     if (obj.opaqueBackground) {
@@ -146,6 +156,10 @@ void StageRenderer::drawObject(const DisplayObject& obj, const QTransform& paren
         drawContent(obj, t, cx, nesting);
     if (layered)
         backend_.popLayer();
+    if (masked) {
+        --maskNesting_;
+        backend_.endMask();
+    }
 }
 
 // The area an opaque background covers: what the scripted stage measured, else a shape's bounds.

@@ -38,6 +38,7 @@ private:
     RenderBackend& backend_;
     size_t budget_ = 0;
     bool maskPass_ = false;
+    QTransform base_; // stage to device: dynamic masks are placed from the stage
     int maskNesting_ = 0;
 };
 

@@ -1,7 +1,10 @@
 // Engine timings over every corpus movie:
 //   thumbnail/<case>   load from memory + gotoFrame(totalFrames / 10) + 120 x 90 snapshot, as the
 //                      thumbnail worker and the thumbnailer do;
-//   stage_frame/<case> one snapshot of that frame at stage size (movie already loaded and seeked).
+//   stage_frame/<case> one snapshot of that frame at stage size (movie already loaded and seeked);
+//   fullscreen_frame/<case> the same frame drawn at 1280 x 720, as full-screen playback draws each
+//                      frame. The counter frame_budget_ms is the movie's frame time: the share of
+//                      the budget that drawing takes is Time / frame_budget_ms.
 //
 //   swf_bench --benchmark_repetitions=5 --benchmark_display_aggregates_only=true
 // gives the median of each; --benchmark_filter=thumbnail/ narrows the set. The corpus folder is
@@ -48,7 +51,8 @@ void thumbnail(benchmark::State& state, const CorpusMovie* movie)
     }
 }
 
-void stageFrame(benchmark::State& state, const CorpusMovie* movie)
+// One frame drawn again and again at `size` (empty: the stage size).
+void drawnFrame(benchmark::State& state, const CorpusMovie* movie, QSize size)
 {
     std::shared_ptr<const swf::Movie> m = swf::Movie::loadBytes(movie->bytes);
     if (!m) {
@@ -58,9 +62,11 @@ void stageFrame(benchmark::State& state, const CorpusMovie* movie)
     swf::Player player(m);
     player.gotoFrame(player.totalFrames() / 10);
     for (auto _ : state) {
-        QImage picture = player.snapshot();
+        QImage picture = player.snapshot(size);
         benchmark::DoNotOptimize(picture.constBits());
     }
+    const double rate = std::clamp(double(m->info().frameRate), 1.0, 120.0);
+    state.counters["frame_budget_ms"] = 1000.0 / rate;
 }
 
 } // namespace
@@ -95,7 +101,9 @@ int main(int argc, char** argv)
     for (const auto& m : movies) {
         benchmark::RegisterBenchmark(("thumbnail/" + m->name).c_str(), thumbnail, m.get())
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("stage_frame/" + m->name).c_str(), stageFrame, m.get())
+        benchmark::RegisterBenchmark(("stage_frame/" + m->name).c_str(), drawnFrame, m.get(), QSize())
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("fullscreen_frame/" + m->name).c_str(), drawnFrame, m.get(), QSize(1280, 720))
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::RunSpecifiedBenchmarks();

@@ -36,14 +36,7 @@ Value colorCtor(Vm& vm, CallArgs& c)
 {
     Object* proto = c.callee ? vm.get(c.callee, QStringLiteral("prototype")).object() : nullptr;
     auto* color = vm.heap().make<ColorObject>(proto ? proto : vm.objectProto);
-    const Value arg = c.arg(0);
-    StageObject* target = nullptr;
-    if (Object* o = arg.object(); o && o->isStageObject())
-        target = vm.resolveClip(static_cast<StageObject*>(o));
-    else if (!arg.isNullish())
-        target = vm.resolveTarget(vm.toString(arg), vm.currentTarget());
-    if (target)
-        color->targetPath = target->targetPath();
+    color->targetPath = constructorTargetPath(vm, c.arg(0));
     return Value(static_cast<Object*>(color));
 }
 

@@ -11,6 +11,9 @@ class ScriptStage;
 namespace swf::avm1 {
 
 void installDisplayClasses(ScriptStage& stage, Vm& vm, Object* global);
+// Path of the clip a Sound or Color constructor names (a clip or a target path from `base`);
+// empty when there is none.
+QString constructorTargetPath(Vm& vm, const Value& arg);
 // The Color class.
 void installColorClass(Vm& vm, Object* global);
 // The Sound class.

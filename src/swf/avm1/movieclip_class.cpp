@@ -575,6 +575,16 @@ void getter(Vm& vm, Object* on, const char* name, NativeFn fn)
 
 } // namespace
 
+QString constructorTargetPath(Vm& vm, const Value& arg)
+{
+    StageObject* target = nullptr;
+    if (Object* o = arg.object(); o && o->isStageObject())
+        target = vm.resolveClip(static_cast<StageObject*>(o));
+    else if (!arg.isNullish())
+        target = vm.resolveTarget(vm.toString(arg), vm.currentTarget());
+    return target ? target->targetPath() : QString();
+}
+
 void installDisplayClasses(ScriptStage& stage, Vm& vm, Object* global)
 {
     gStage = &stage;

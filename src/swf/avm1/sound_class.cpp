@@ -48,7 +48,7 @@ std::optional<uint64_t> groupOf(Vm& vm, SoundObject* s)
 {
     if (!s->hasTarget)
         return uint64_t(0);
-    if (auto* clip = dynamic_cast<Clip*>(vm.resolveTarget(s->targetPath, nullptr)))
+    if (auto* clip = s->targetPath.isEmpty() ? nullptr : dynamic_cast<Clip*>(vm.resolveTarget(s->targetPath, nullptr)))
         return clip->soundKey;
     return std::nullopt;
 }
@@ -109,16 +109,10 @@ Value soundCtor(Vm& vm, CallArgs& c)
     if (c.callee)
         proto = vm.get(c.callee, QStringLiteral("prototype")).object();
     auto* s = vm.heap().make<SoundObject>(proto ? proto : vm.objectProto);
-    const Value arg = c.arg(0);
-    if (!arg.isUndefined()) {
+    // new Sound() speaks for the whole player; new Sound(x) for x's clip, or nothing when none.
+    if (!c.arg(0).isUndefined()) {
         s->hasTarget = true;
-        StageObject* target = nullptr;
-        if (Object* o = arg.object(); o && o->isStageObject())
-            target = vm.resolveClip(static_cast<StageObject*>(o));
-        else if (!arg.isNull())
-            target = vm.resolveTarget(vm.toString(arg), vm.currentTarget());
-        if (target)
-            s->targetPath = target->targetPath();
+        s->targetPath = constructorTargetPath(vm, c.arg(0));
     }
     return Value(static_cast<Object*>(s));
 }

@@ -563,9 +563,10 @@ void TFileListing::ScrollSelectionIntoView()
 }
 
 // The list's focused item changed: the frame plays it when it is a movie other than the one playing.
+// Also in full screen: next and previous file move this list's focus there.
 void TFileListing::FocusedRowChanged(int row)
 {
-    if (!FReady || FListChange == ListChange::ByProgram || FFullScreen)
+    if (!FReady || FListChange == ListChange::ByProgram)
         return;
     const TMyMCThumbnailPtr item = FModel->Item(row);
     if (!item || item->IsFolder || item->Deleted)

@@ -11,6 +11,7 @@
 #include "fileops/windowhelpers.h"
 #include "frame/fileoperations.h"
 #include "frame/framelayout.h"
+#include "frame/fullscreengestures.h"
 #include "frame/thumbshost.h"
 #include "player/playerpanel.h"
 #include "settings/programsettings.h"
@@ -55,6 +56,7 @@ TMainFrame::TMainFrame(TProgramSettings* settings, QWidget* parent)
     });
     ConnectParts();
     FFileOps = new TFrameFileOperations(*this);
+    new TFullScreenGestures(*this);
 }
 
 TMainFrame::~TMainFrame()
@@ -71,6 +73,7 @@ TMainFrame::~TMainFrame()
     // view being torn down reaches them.
     delete FFileOps;
     FFileOps = nullptr;
+    delete findChild<TFullScreenGestures*>(QString(), Qt::FindDirectChildrenOnly);
     // Children go first, while the state their handlers reach is still alive.
     const QObjectList kids = children();
     for (QObject* child : kids)

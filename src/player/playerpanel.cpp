@@ -191,6 +191,8 @@ void TPlayerPanel::CreatePlayerControl()
             [this](Qt::MouseButton button, Qt::KeyboardModifiers, int, int) {
                 if (button == Qt::RightButton && !FSecondMonitorCaption->isVisible())
                     FPopupMenu->popup(QCursor::pos());
+                else if (button == Qt::MiddleButton)
+                    emit FullScreenRequested(0);
             });
 }
 

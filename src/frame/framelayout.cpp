@@ -148,10 +148,12 @@ void TFrameLayout::BuildLocationBar(QWidget* shellPanel)
     auto* bntClear = MakeToolButton(locationBar, ThemeIcon("edit-clear-history", QStyle::SP_DialogResetButton, f),
                                     QStringLiteral("Clear History List"));
     bntClear->setObjectName(QStringLiteral("ClearHistoryButton"));
-    // The history buttons belong to the navigation history, which wires them.
+    // The frame's history wires them and keeps their enabled states.
     bntBack->setEnabled(false);
     bntForward->setEnabled(false);
-    bntClear->setEnabled(false);
+    FBntBack = bntBack;
+    FBntForward = bntForward;
+    FBntClearHistory = bntClear;
     for (QToolButton* b : {bntBack, bntForward, FBntUp, bntClear})
         locationLayout->addWidget(b);
     shellPanel->layout()->addWidget(locationBar);

@@ -32,6 +32,9 @@ public:
     QComboBox* LocationBox() const { return FLocationBox; }
     QComboBox* SizeCombo() const { return FSizeCombo; }
     QToolButton* UpButton() const { return FBntUp; }
+    QToolButton* BackButton() const { return FBntBack; }
+    QToolButton* ForwardButton() const { return FBntForward; }
+    QToolButton* ClearHistoryButton() const { return FBntClearHistory; }
     QToolButton* RefreshButton() const { return FBntRefresh; }
     QToolButton* ViewStyleButton(TFileListing::ViewStyle style) const;
     QLabel* CountsPanel() const { return FCountsPanel; }
@@ -71,6 +74,9 @@ private:
     QComboBox* FSizeCombo = nullptr;
     QComboBox* FLocationBox = nullptr;
     QToolButton* FBntUp = nullptr;
+    QToolButton* FBntBack = nullptr;
+    QToolButton* FBntForward = nullptr;
+    QToolButton* FBntClearHistory = nullptr;
     QLabel* FCountsPanel = nullptr;
     QLabel* FSelectionPanel = nullptr;
     QLabel* FTaggedPanel = nullptr;

@@ -132,25 +132,7 @@ void TMainFrame::ConnectParts()
         else if (!current.isEmpty())
             OpenFolderNow(current);
     });
-    connect(FLayout->UpButton(), &QToolButton::clicked, this, [this] {
-        const QString current = CurrentFolder();
-        if (current.isEmpty() || current == QStringLiteral("*") || current == u"/")
-            return;
-        const QString folder = WithoutTrailingSeparator(current);
-        FListing->SetItemToFocus(folder, true);
-        OpenFolderViaTree(QFileInfo(folder).path());
-    });
-    QComboBox* location = FLayout->LocationBox();
-    connect(location->lineEdit(), &QLineEdit::returnPressed, this, [this, location] {
-        const QString text = location->currentText().trimmed();
-        if (!text.isEmpty() && QFileInfo(text).isDir())
-            OpenFolderViaTree(text);
-    });
-    connect(location, &QComboBox::activated, this, [this, location](int index) {
-        const QString text = location->itemText(index);
-        if (QFileInfo(text).isDir() && WithTrailingSeparator(text) != CurrentFolder())
-            OpenFolderViaTree(text);
-    });
+    ConnectHistory();
 }
 
 TProgramSettings& TMainFrame::Settings() { return *FSettings; }

@@ -7,8 +7,8 @@
 //     TThumbWorker   (thumbs/)   the thumbnail worker's run state; TFrameThumbsHost is its host
 //     TThumbnailDatabase (thumbs/) the thumbnail cache
 //     TFrameLayout   (frame/)    panels, tree, tool bar, location bar, status bar, view toggle
-// The frame itself keeps the navigation state (requested folder, the tree's timers, the location
-// history) until the navigation part takes it over.
+// The frame itself keeps the navigation state (requested folder, the tree's timers, the back and
+// forward history in TFolderHistory, the location box) until the navigation part takes it over.
 //
 // The main window creates exactly one frame in its start-up sequence:
 //     frame = new TMainFrame(&settings);     // then put it into the central panel
@@ -21,6 +21,7 @@
 // Thread: UI thread only.
 
 #include "browser/filelisting.h"
+#include "frame/folderhistory.h"
 
 #include <QString>
 #include <QTimer>
@@ -83,6 +84,21 @@ public:
     int FirstVisibleIndex() const;
     // A folder change is waiting for the folder-changed timer (the tree moved, a navigation ran).
     bool FolderChangePending() const;
+
+    // ---- History and location box (frame/history.cpp) ----
+    // Back and Forward land on the item that had the focus when the folder was left; a folder
+    // gone since is stepped over. Up lists the parent, focusing the folder left.
+    void GoBack();
+    void GoForward();
+    void GoUp();
+    bool CanGoBack() const;
+    bool CanGoForward() const;
+    const TFolderHistory& History() const;
+    // Empties the back/forward history and the location box's list (asks first when `ask`).
+    void ClearHistory(bool ask);
+    // Opens a folder named by a user (location box, favorites, a second instance): relative to the
+    // listed folder or "~"; a folder that does not exist is reported and nothing is opened.
+    void NavigateToLocation(const QString& url);
 
     // ---- Sorting ----
     void SortList(int order);
@@ -196,6 +212,12 @@ private:
     void FolderChangedTimerTimer();
     void TreeSynchronizeTimerTimer();
     void RegularCheckTimerTimer();
+    void ConnectHistory();
+    void AddToHistory(const QString& folder, const QString& leftFocus);
+    void UpdateHistoryButtons();
+    void WalkHistory(int direction);
+    void LocationEntered(const QString& text);
+    void RestoreLocationText();
     void RecordFolderInLocationBox(const QString& folder);
     void LoadFolderHistory();
     void SaveFolderHistory();
@@ -225,6 +247,8 @@ private:
     QString FQueuedFolder;
     bool FInTreeSync = false;     // the tree-sync timer's handler runs
     QTimer FFolderChangedTimer, FTreeSyncTimer, FRegularCheckTimer;
+    TFolderHistory FHistory;
+    QString FHistoryWalkTarget;   // Back/Forward list this folder: it is no new entry
 
     TFullScreenWindow* FFullScreen = nullptr; // made on first use, kept for the next
     QTimer FGoFullScreenTimer;

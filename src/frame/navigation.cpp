@@ -1,27 +1,20 @@
 // Navigation: listing a folder, the ways of getting there (now, through the tree, at start-up,
-// without the tree), the tree's timers and the location box's history.
+// without the tree), the tree's timers.
 #include "frame/mainframe.h"
 
 #include "browser/foldertree.h"
 #include "fileops/busycursor.h"
 #include "fileops/guarded.h"
 #include "fileops/pathhelpers.h"
+#include "frame/folderpaths.h"
 #include "frame/framelayout.h"
 #include "settings/programsettings.h"
-#include "settings/settingsfolder.h"
 #include "thumbs/thumbnaildatabase.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QSaveFile>
-#include <QTextStream>
-
-namespace {
-const QString kHistoryFileName = QStringLiteral("HisFolderList.db");
-} // namespace
 
 // A listing asked for while one runs (its stop of the worker runs events, so a click on the tree
 // or a timer can come in) waits its turn: the last one asked for is listed next.
@@ -51,10 +44,15 @@ void TMainFrame::ListFolderNow(const QString& folder)
         FLayout->SelectionPanel()->clear();
         FLayout->TaggedPanel()->clear();
         const bool drives = folder.isEmpty() || folder == QStringLiteral("*");
-        const QString path = drives ? QString() : WithTrailingSeparator(folder);
-        if (!drives && QFileInfo(path).isDir()) {
-            RecordFolderInLocationBox(path);
+        // One spelling per folder: links, "..", and separators resolved, so that a folder gets
+        // one history entry and one cache slot however it was reached.
+        const QString canonical = drives ? QString() : CanonicalFolderPath(folder);
+        const QString path = drives ? QString() : canonical.isEmpty() ? WithTrailingSeparator(folder) : canonical;
+        if (!canonical.isEmpty()) {
+            const QString leftFocus = FListing->FocusedItemPath();
             FListing->ListFolderContents(path, DatabaseInUse(), !IsBrowserView());
+            AddToHistory(path, leftFocus);
+            RecordFolderInLocationBox(path);
         } else if (!drives) {
             // The folder vanished: nothing to show, and the tree forgets it too.
             FListing->SetCurrentFolder(path);
@@ -68,6 +66,7 @@ void TMainFrame::ListFolderNow(const QString& folder)
         }
     });
     FListing->ForgetRememberedSelection();
+    UpdateHistoryButtons();
 }
 
 QString TMainFrame::FallbackFolder() const { return WithTrailingSeparator(QDir::homePath()); }
@@ -182,50 +181,4 @@ void TMainFrame::TreeSynchronizeTimerTimer()
         }
     });
     FInTreeSync = false;
-}
-
-// ---- Folder history of the location box ----
-
-void TMainFrame::RecordFolderInLocationBox(const QString& folder)
-{
-    QComboBox* box = FLayout->LocationBox();
-    const int existing = box->findText(folder, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (existing >= 0)
-        box->removeItem(existing);
-    box->insertItem(0, folder);
-    box->setCurrentIndex(0);
-}
-
-void TMainFrame::LoadFolderHistory()
-{
-    QFile file(SettingsFolder() + kHistoryFileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return;
-    QStringList folders;
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (!line.isEmpty() && !folders.contains(line))
-            folders.append(line);
-    }
-    QComboBox* box = FLayout->LocationBox();
-    box->clear();
-    box->addItems(folders);
-    box->setCurrentIndex(-1);
-    box->clearEditText();
-}
-
-void TMainFrame::SaveFolderHistory()
-{
-    QComboBox* box = FLayout->LocationBox();
-    QStringList folders;
-    for (int i = 0; i < box->count() && folders.size() < 50; ++i)
-        folders.append(box->itemText(i));
-    QSaveFile file(SettingsFolder() + kHistoryFileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return;
-    file.write(folders.join(u'\n').toUtf8());
-    if (!folders.isEmpty())
-        file.write("\n");
-    file.commit();
 }

@@ -145,6 +145,8 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
+        // Each test starts without the recent list an earlier frame saved.
+        QFile::remove(SettingsFolder() + QStringLiteral("HisFolderList.db"));
         root = QFileInfo(dir.path()).canonicalFilePath() + u'/';
         for (const char* sub : {"A/a1", "A/a2", "B/b1", "C", "D"})
             ASSERT_TRUE(QDir(root).mkpath(QString::fromLatin1(sub)));

@@ -412,6 +412,12 @@ void TMainWin::RunStartupSequence()
     Guarded([this] { FFrame->SetMainWindowReady(true); });
 
     Guarded([this] { OpenStartFolderOrFile(); });
+    // The player on the other screen, unless a movie from the command line asks for another view.
+    if (FSettings->PreviewOn2ndScreen && (FSettings->LaunchMode == 0 || !FStartedWithFile))
+        Guarded([this] {
+            if (FFrame->IsBrowserView())
+                FFrame->ShowOnSecondMonitor(true);
+        });
     Guarded([this] {
         auto* extras = new TSettingsAndHelp(*this);
         // The first start (or the first of a new version) shows how to use mouse and keys.

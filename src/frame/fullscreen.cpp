@@ -8,6 +8,7 @@
 #include "frame/fullscreenwindow.h"
 #include "player/flashplayercontrol.h"
 #include "player/playerpanel.h"
+#include "settings/programsettings.h"
 
 #include <QAbstractItemView>
 #include <QBoxLayout>
@@ -48,6 +49,7 @@ void TMainFrame::EnterFullScreen()
         });
     }
     FGoFullScreenTimer.stop();
+    ShowOnSecondMonitor(false);
     FPlayer->SetFullScreenMode(true);
     FListing->SetFullScreen(true);
     FFullScreen->Enter(window()->screen(), FPlayer->Stage(), FPlayer->TransportBar());
@@ -70,6 +72,8 @@ void TMainFrame::LeaveFullScreen(bool byEscape)
     }
     FPlayer->SetFullScreenMode(false);
     FListing->SetFullScreen(false);
+    if (IsBrowserView() && FSettings->PreviewOn2ndScreen)
+        ShowOnSecondMonitor(true);
     if (IsBrowserView()) {
         ScrollSelectionIntoView();
         FocusIfActive(ActiveListView());

@@ -61,9 +61,10 @@ TMainFrame::TMainFrame(TProgramSettings* settings, QWidget* parent)
 
 TMainFrame::~TMainFrame()
 {
-    // The stage goes home before the windows go.
+    // The stage and the picture go home before the windows go.
     if (IsFullScreen())
         LeaveFullScreen(false);
+    ShowOnSecondMonitor(false);
     // The worker reaches the list and the database through the frame: it ends first.
     StopBackgroundWork();
     for (QTimer* t : {&FFolderChangedTimer, &FTreeSyncTimer, &FRegularCheckTimer})
@@ -211,6 +212,7 @@ void TMainFrame::SaveFrameState()
     Guarded([&] {
         if (IsFullScreen())
             LeaveFullScreen(false);
+        ShowOnSecondMonitor(false);
         TProgramSettings& s = *FSettings;
         StopBackgroundWork();
         Guarded([&] { FDatabase->Close(); });
@@ -269,7 +271,12 @@ void TMainFrame::ToggleView()
     if (IsFullScreen())
         return;
     Guarded([&] {
+        // The windowed view takes the player back into the main window.
+        if (FLayout->BrowserShown())
+            ShowOnSecondMonitor(false);
         const bool browser = FLayout->ToggleView();
+        if (browser && FSettings->PreviewOn2ndScreen)
+            ShowOnSecondMonitor(true);
         emit ViewToggled(browser);
         if (browser) {
             ScrollSelectionIntoView();

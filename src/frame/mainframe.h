@@ -119,6 +119,13 @@ public:
     // end first; a hand-over from another instance lets the listing start).
     void GoFullScreenSoon(int ms);
     TFullScreenWindow* FullScreenWindow() const { return FFullScreen; }
+    // ---- Second monitor (frame/secondmonitor.cpp) ----
+    // The player alone on another screen while the browser stays here; nothing with one screen.
+    void ShowOnSecondMonitor(bool show);
+    bool OnSecondMonitor() const { return FOnSecondMonitor; }
+    // -1 with one screen, else the first screen that does not show the main window.
+    int SecondMonitorIndex() const;
+    QWidget* SecondMonitorWindow() const { return FSecondMonitor; }
     bool IsFullScreen() const;
     bool IsBrowserView() const;
     bool IsWindowedView() const;
@@ -253,6 +260,9 @@ private:
     TFullScreenWindow* FFullScreen = nullptr; // made on first use, kept for the next
     QTimer FGoFullScreenTimer;
     bool FTogglingFullScreen = false;
+    QWidget* FSecondMonitor = nullptr; // made on first use
+    bool FOnSecondMonitor = false;
+    void KeepOnOtherMonitor();
 
     bool FDatabaseOn = true;
     bool FInitialised = false;

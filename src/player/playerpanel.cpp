@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStackedLayout>
 #include <QToolButton>
 
 namespace {
@@ -391,6 +392,23 @@ void TPlayerPanel::SetFullScreenMode(bool on)
     FBntTree->setVisible(!on);
     FBntFullScreen2->setVisible(!on);
     LayoutTransportBar();
+}
+
+QWidget* TPlayerPanel::LendPicture()
+{
+    if (auto* stack = qobject_cast<QStackedLayout*>(FStage->layout()))
+        stack->removeWidget(FImagePanel);
+    FSecondMonitorCaption->show();
+    return FImagePanel;
+}
+
+void TPlayerPanel::TakePictureBack()
+{
+    if (auto* stack = qobject_cast<QStackedLayout*>(FStage->layout()); stack && stack->indexOf(FImagePanel) < 0) {
+        stack->insertWidget(0, FImagePanel);
+        FImagePanel->show();
+    }
+    FSecondMonitorCaption->hide();
 }
 
 void TPlayerPanel::TakeStageBack()

@@ -47,6 +47,10 @@ public:
     // the popup menu's first and last entries read "Close".
     void SetFullScreenMode(bool on);
     void TakeStageBack();
+    // The picture (the panel the player control sits in) is lent to the second-monitor window;
+    // the preview reads "Player on secondary monitor" meanwhile.
+    QWidget* LendPicture();
+    void TakePictureBack();
 
     // ---- State the frame hands down ----
     void SetReady(bool ready);

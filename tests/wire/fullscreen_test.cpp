@@ -154,3 +154,19 @@ TEST_F(FullScreenTest, TheBarSlidesInAtTheBottomAndThePointerAndBarHideWhenTheMo
     f().ToggleFullScreen();
     EXPECT_NE(Stage()->cursor().shape(), Qt::BlankCursor);
 }
+
+TEST_F(FullScreenTest, WithOneScreenTheSecondScreenSettingLeavesThePlayerInThePreview)
+{
+    StartPlaying([](TProgramSettings& s) { s.PreviewOn2ndScreen = true; });
+    ASSERT_EQ(QGuiApplication::screens().size(), 1);
+    EXPECT_EQ(f().SecondMonitorIndex(), -1);
+    EXPECT_FALSE(f().OnSecondMonitor());
+    f().ShowOnSecondMonitor(true);
+    f().ToggleFullScreen();
+    f().ToggleFullScreen();
+    f().ToggleView();
+    f().ToggleView();
+    EXPECT_FALSE(f().OnSecondMonitor());
+    EXPECT_EQ(f().PlayerControl()->window(), win.get());
+    EXPECT_FALSE(FindWidget<QWidget>(win.get(), "SecondMonitorCaption")->isVisible());
+}

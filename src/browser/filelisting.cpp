@@ -352,7 +352,11 @@ void TFileListing::ScanAndFill()
         }
     }
     FModel->SetItems(std::move(items));
+    UpdateCountsText();
+}
 
+void TFileListing::UpdateCountsText()
+{
     const QString sizeText = FormatFileSize(QStringLiteral(" "), FTotalSize);
     if (FSettings.ShowFolders == 2)
         SetCountsText(

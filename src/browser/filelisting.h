@@ -14,6 +14,7 @@
 #include "thumbs/mcthumbnail.h"
 #include "thumbs/namemap.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QSize>
@@ -66,6 +67,14 @@ public:
     void StopWorkerAndClear();
     // Stops the worker, clears the list and forgets the folder: the folder is gone.
     void ForgetFolder();
+    // Brings the rows in line with the listed folder on disk, in place: rows of entries that went
+    // are removed, rows whose size or date changed get their facts and thumbnail made again, new
+    // entries are appended in name order. Other rows keep their objects, pictures, selection and
+    // place. Returns the number of rows removed, changed or added: 0 for an unchanged folder,
+    // which touches nothing (the worker is not even paused). (browser/reconcile.cpp)
+    int Reconcile();
+    // The full paths of the listed movies, in list order.
+    QStringList ListedMoviePaths() const;
     void RevealList();
     // Starts the worker for this listing when it has rows that may need pictures (after a change
     // of the thumbnail size).
@@ -154,6 +163,8 @@ private:
     void ScanAndFill();
     void LoadCachedThumbnails(TThumbnailDatabase* db, bool fullArea);
     void SetCountsText(const QString& text);
+    void UpdateCountsText();
+    bool DiffersFrom(const QHash<QString, TMyMCThumbnailPtr>& fresh) const;
     void SetCurrentRow(int row, bool select);
     void SelectRowsOnly(int row);
     void FocusedRowChanged(int row);

@@ -146,6 +146,35 @@ void TFileListModel::SetItems(std::vector<TMyMCThumbnailPtr> items)
     endResetModel();
 }
 
+void TFileListModel::RemoveRows(const std::vector<int>& rows)
+{
+    // From the end, so that the rows still to remove keep their numbers.
+    for (size_t end = rows.size(); end > 0;) {
+        size_t begin = end - 1;
+        while (begin > 0 && rows[begin - 1] == rows[begin] - 1)
+            --begin;
+        const int first = rows[begin];
+        const int last = rows[end - 1];
+        beginRemoveRows({}, first, last);
+        for (int row = first; row <= last; ++row)
+            FItems[size_t(row)]->Deleted = true;
+        FItems.erase(FItems.begin() + first, FItems.begin() + last + 1);
+        endRemoveRows();
+        end = begin;
+    }
+}
+
+void TFileListModel::AppendItems(std::vector<TMyMCThumbnailPtr> items)
+{
+    if (items.empty())
+        return;
+    const int first = int(FItems.size());
+    beginInsertRows({}, first, first + int(items.size()) - 1);
+    for (auto& item : items)
+        FItems.push_back(std::move(item));
+    endInsertRows();
+}
+
 void TFileListModel::Clear()
 {
     SetItems({});

@@ -29,6 +29,11 @@ public:
     // Replaces every row at once.
     void SetItems(std::vector<TMyMCThumbnailPtr> items);
     void Clear();
+    // Removes the rows given in ascending order, run by run, so that views keep the selection and
+    // the scroll position of the rows that stay. Removed items are marked Deleted.
+    void RemoveRows(const std::vector<int>& rows);
+    // Adds rows at the end.
+    void AppendItems(std::vector<TMyMCThumbnailPtr> items);
     // Puts the rows into a new order without recreating them: selections and persistent indexes
     // follow their items. `order[i]` is the old row that becomes row i.
     void Reorder(const std::vector<int>& order);

@@ -8,6 +8,7 @@
 #include <QStorageInfo>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 QString WithSlash(QString path)
@@ -119,17 +120,92 @@ void TFolderTreeModel::Load(Node* node) const
         }
         return;
     }
+    for (const QString& name : FolderNamesIn(node->path))
+        node->Add(name, node->path + name + u'/', Node::Folder);
+}
+
+// The sub-folders of `path` in display order. Only what opens as a folder counts: links to
+// folders do, while pipes, sockets, device files and broken links (which the "system" filter
+// would bring along with hidden entries) do not.
+QStringList TFolderTreeModel::FolderNamesIn(const QString& path) const
+{
     QDir::Filters filters = QDir::Dirs | QDir::NoDotAndDotDot;
     if (FShowHidden)
-        filters |= QDir::Hidden | QDir::System;
-    QStringList names = QDir(node->path).entryList(filters, QDir::NoSort);
+        filters |= QDir::Hidden;
+    QStringList names;
+    for (const QFileInfo& info : QDir(path).entryInfoList(filters, QDir::NoSort))
+        if (info.isDir() && AcceptsFolderName(info.fileName()))
+            names.append(info.fileName());
     QCollator collator;
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::sort(names.begin(), names.end(), collator);
-    for (const QString& name : names)
-        if (AcceptsFolderName(name))
-            node->Add(name, node->path + name + u'/', Node::Folder);
+    return names;
+}
+
+// A loaded branch follows the disk: folders gone are removed, new ones inserted in order; the
+// rest keep their nodes, so what is expanded and selected stays.
+void TFolderTreeModel::RefreshBranch(const QModelIndex& index)
+{
+    Node* node = NodeOf(index);
+    if (!node->loaded || node->kind == Node::Computer || node->path.isEmpty())
+        return;
+    const QStringList fresh = FolderNamesIn(node->path);
+    for (int row = int(node->children.size()) - 1; row >= 0; --row) {
+        if (fresh.contains(node->children[size_t(row)]->name))
+            continue;
+        beginRemoveRows(index, row, row);
+        node->children.erase(node->children.begin() + row);
+        endRemoveRows();
+    }
+    QCollator collator;
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    for (const QString& name : fresh) {
+        auto& kids = node->children;
+        if (std::any_of(kids.begin(), kids.end(), [&](const auto& child) { return child->name == name; }))
+            continue;
+        const auto at = std::find_if(kids.begin(), kids.end(),
+                                     [&](const auto& child) { return collator.compare(name, child->name) < 0; });
+        const int row = int(at - kids.begin());
+        auto child = std::make_unique<Node>();
+        child->name = name;
+        child->path = node->path + name + u'/';
+        child->parent = node;
+        beginInsertRows(index, row, row);
+        kids.insert(kids.begin() + row, std::move(child));
+        endInsertRows();
+    }
+    emit dataChanged(index, index); // the expander follows
+}
+
+void TFolderTreeModel::RefreshLoaded(const QModelIndex& index)
+{
+    RefreshBranch(index);
+    Node* node = NodeOf(index);
+    for (int row = 0; row < int(node->children.size()); ++row)
+        if (node->children[size_t(row)]->loaded)
+            RefreshLoaded(this->index(row, 0, index));
+}
+
+// A folder that went: its node leaves its parent's branch and nothing else changes.
+void TFolderTreeModel::ForgetFolder(const QString& folder)
+{
+    const QString target = WithSlash(folder);
+    Node* holder = nullptr;
+    std::function<void(Node*)> find = [&](Node* node) {
+        for (auto& child : node->children) {
+            if (holder)
+                return;
+            if (child->path == target)
+                holder = node;
+            else if (child->loaded && target.startsWith(child->path))
+                find(child.get());
+        }
+    };
+    find(FRoot.get());
+    if (holder && holder != FRoot.get())
+        RefreshBranch(IndexOfNode(holder));
 }
 
 TFolderTreeModel::Node* TFolderTreeModel::NodeOf(const QModelIndex& index) const
@@ -278,6 +354,8 @@ TFolderTree::TFolderTree(QWidget* parent) : QTreeView(parent), FModel(new TFolde
         expand(current); // expands the selected node
         emit FolderSelected(FModel->PathOf(current));
     });
+    // Opening a branch again reads it again: folders made or removed meanwhile show.
+    connect(this, &QTreeView::expanded, FModel, &TFolderTreeModel::RefreshBranch);
     connect(FModel, &QAbstractItemModel::modelReset, this, [this] {
         // A new root: its single folder opens at once.
         if (!FModel->RootFolder().isEmpty())

@@ -34,6 +34,13 @@ public:
     // Forgets every loaded branch (the tree reads them again when shown).
     void Reload();
 
+    // Reads a loaded branch again (or every loaded branch below and at `index`): folders made or
+    // removed by other programs appear or go; the other nodes stay as they are.
+    void RefreshBranch(const QModelIndex& index);
+    void RefreshLoaded(const QModelIndex& index = {});
+    // The folder went: its node goes from the tree, the rest of the tree stays as it is.
+    void ForgetFolder(const QString& folder);
+
     // Path of a node with a trailing '/', empty for Computer.
     QString PathOf(const QModelIndex& index) const;
     bool IsComputer(const QModelIndex& index) const;
@@ -48,6 +55,7 @@ private:
     Node* NodeOf(const QModelIndex& index) const;
     QModelIndex IndexOfNode(Node* node) const;
     void Load(Node* node) const;
+    QStringList FolderNamesIn(const QString& path) const;
     void BuildTop();
 
     std::unique_ptr<Node> FRoot;

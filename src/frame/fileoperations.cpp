@@ -203,7 +203,7 @@ void TFrameFileOperations::RefreshTree()
         if (!tree)
             return;
         TFolderTree::TSilence silence(tree);
-        tree->Model()->Reload();
+        tree->Model()->RefreshLoaded();
         const QString current = FFrame.CurrentFolder();
         if (!current.isEmpty() && current != QLatin1String("*"))
             tree->SelectFolder(current);

@@ -10,6 +10,7 @@
 #include "fileops/shellservices.h"
 #include "fileops/windowhelpers.h"
 #include "frame/fileoperations.h"
+#include "frame/foldermonitor.h"
 #include "frame/framelayout.h"
 #include "frame/fullscreengestures.h"
 #include "frame/thumbshost.h"
@@ -37,6 +38,7 @@ TMainFrame::TMainFrame(TProgramSettings* settings, QWidget* parent)
         FOwnSettings = std::make_unique<TProgramSettings>();
         FSettings = FOwnSettings.get();
     }
+    FMonitor = new TFolderMonitor(this);
     FPlayer = new TPlayerPanel(*FSettings, this);
     FListing = new TFileListing(*FSettings, *FWorker, this);
     FLayout = new TFrameLayout(this, *FPlayer, *FListing);
@@ -56,6 +58,7 @@ TMainFrame::TMainFrame(TProgramSettings* settings, QWidget* parent)
     });
     ConnectParts();
     FFileOps = new TFrameFileOperations(*this);
+    ConnectChangeMonitor();
     new TFullScreenGestures(*this);
 }
 
@@ -67,7 +70,7 @@ TMainFrame::~TMainFrame()
     ShowOnSecondMonitor(false);
     // The worker reaches the list and the database through the frame: it ends first.
     StopBackgroundWork();
-    for (QTimer* t : {&FFolderChangedTimer, &FTreeSyncTimer, &FRegularCheckTimer})
+    for (QTimer* t : {&FFolderChangedTimer, &FTreeSyncTimer, &FRegularCheckTimer, &FSmartRefreshTimer})
         t->stop();
     FPlayer->StopTimers();
     // The file commands watch the views' events: they go before the views, so that no event of a
@@ -126,13 +129,6 @@ void TMainFrame::ConnectParts()
     // The frame's own bars.
     for (ViewStyle style : {SmallIcons, Report, Thumbnails})
         connect(FLayout->ViewStyleButton(style), &QToolButton::clicked, this, [this, style] { SetViewStyle(style); });
-    connect(FLayout->RefreshButton(), &QToolButton::clicked, this, [this] {
-        const QString current = CurrentFolder();
-        if (current == QStringLiteral("*"))
-            ListFolder(QString());
-        else if (!current.isEmpty())
-            OpenFolderNow(current);
-    });
     ConnectHistory();
 }
 
@@ -197,6 +193,7 @@ void TMainFrame::Initialise()
         SetViewStyle(wanted);
         FPlayer->StartTimers();
         FRegularCheckTimer.start();
+        FSmartRefreshTimer.start();
         FInitialised = true;
         UpdateReady();
     });
@@ -218,6 +215,8 @@ void TMainFrame::SaveFrameState()
         Guarded([&] { FDatabase->Close(); });
         FPlayer->StopTimers();
         FRegularCheckTimer.stop();
+        FSmartRefreshTimer.stop();
+        FMonitor->Off();
         s.ThumbnailSize = FListing->ThumbSizeIndex();
         const QString treeFolder = FLayout->Tree()->SelectedFolder();
         if (!treeFolder.isEmpty())

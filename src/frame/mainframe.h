@@ -36,6 +36,7 @@ class TFrameLayout;
 class TFullScreenWindow;
 class TFrameFileOperations;
 class TFrameThumbsHost;
+class TFolderMonitor;
 class TPlayerPanel;
 class TProgramSettings;
 class TThumbnailDatabase;
@@ -99,6 +100,17 @@ public:
     // Opens a folder named by a user (location box, favorites, a second instance): relative to the
     // listed folder or "~"; a folder that does not exist is reported and nothing is opened.
     void NavigateToLocation(const QString& url);
+
+    // ---- Following the disk (frame/changemonitor.cpp) ----
+    // "Refresh": lists the folder again, the focused item focused again; cached pictures stay.
+    void RefreshFolder();
+    // "Completely Refresh": the folder's cached pictures are thrown away and made again.
+    void CompletelyRefreshFolder();
+    // Brings the list in line with the listed folder in place (run every second while a change
+    // was noticed); returns the number of rows removed, changed or added.
+    int SmartRefresh();
+    // A change of the listed folder was noticed and is not applied yet.
+    bool RefreshPending() const;
 
     // ---- Sorting ----
     void SortList(int order);
@@ -220,6 +232,10 @@ private:
     void TreeSynchronizeTimerTimer();
     void RegularCheckTimerTimer();
     void ConnectHistory();
+    void ConnectChangeMonitor();
+    QString MonitoredFolder() const;
+    void WatchListedFolder();
+    void SmartRefreshTimerTimer();
     void AddToHistory(const QString& folder, const QString& leftFocus);
     void UpdateHistoryButtons();
     void WalkHistory(int direction);
@@ -256,6 +272,9 @@ private:
     QTimer FFolderChangedTimer, FTreeSyncTimer, FRegularCheckTimer;
     TFolderHistory FHistory;
     QString FHistoryWalkTarget;   // Back/Forward list this folder: it is no new entry
+    TFolderMonitor* FMonitor = nullptr;
+    QTimer FSmartRefreshTimer;
+    bool FSmartRefreshing = false;
 
     TFullScreenWindow* FFullScreen = nullptr; // made on first use, kept for the next
     QTimer FGoFullScreenTimer;

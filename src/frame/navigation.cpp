@@ -7,6 +7,7 @@
 #include "fileops/guarded.h"
 #include "fileops/pathhelpers.h"
 #include "frame/folderpaths.h"
+#include "frame/foldermonitor.h"
 #include "frame/framelayout.h"
 #include "settings/programsettings.h"
 #include "thumbs/thumbnaildatabase.h"
@@ -52,14 +53,19 @@ void TMainFrame::ListFolderNow(const QString& folder)
             const QString leftFocus = FListing->FocusedItemPath();
             FListing->ListFolderContents(path, DatabaseInUse(), !IsBrowserView());
             AddToHistory(path, leftFocus);
+            WatchListedFolder();
             RecordFolderInLocationBox(path);
         } else if (!drives) {
-            // The folder vanished: nothing to show, and the tree forgets it too.
+            // The folder vanished: nothing to show, and the tree forgets it too (only it: the
+            // rest of the tree stays open as it was).
+            FMonitor->Off();
             FListing->SetCurrentFolder(path);
             FListing->ForgetFolder();
+            ShowEmptyNotice(true);
             TFolderTree::TSilence quiet(FLayout->Tree());
-            FLayout->Tree()->Model()->Reload();
+            FLayout->Tree()->Model()->ForgetFolder(path);
         } else {
+            FMonitor->Off();
             FListing->ListDrives();
             FLayout->LocationBox()->setCurrentIndex(-1);
             FLayout->LocationBox()->clearEditText();

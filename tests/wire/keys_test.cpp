@@ -113,6 +113,10 @@ TEST_F(KeysTest, KeyAndButtonTableInEachView)
         urls->urls.clear();
         QWidget* target = c.target == Target::Player ? static_cast<QWidget*>(f.PlayerControl()) : f.ActiveListView();
         ASSERT_NE(target, nullptr);
+        // Shortcuts reach only the active window; after a dialog closes, the activation comes back
+        // through the event queue, which a loaded machine may not have run yet.
+        target->window()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(target->window(), 2000));
         target->setFocus();
         auto press = [&] {
             if (c.key == 0) {

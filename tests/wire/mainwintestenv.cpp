@@ -38,6 +38,8 @@ bool RunExpectingModal(const std::function<void()>& action)
     });
     closer.start();
     action();
+    // A dialog opened through the event queue may come late on a loaded machine.
+    PumpUntil([&] { return seen; }, 2000);
     QTest::qWait(30);
     return seen;
 }

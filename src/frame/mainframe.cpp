@@ -68,11 +68,13 @@ TMainFrame::~TMainFrame()
     if (IsFullScreen())
         LeaveFullScreen(false);
     ShowOnSecondMonitor(false);
-    // The worker reaches the list and the database through the frame: it ends first.
-    StopBackgroundWork();
-    for (QTimer* t : {&FFolderChangedTimer, &FTreeSyncTimer, &FRegularCheckTimer, &FSmartRefreshTimer})
+    // No timer may start new work while the worker's stop below runs events.
+    for (QTimer* t : {&FFolderChangedTimer, &FTreeSyncTimer, &FRegularCheckTimer, &FSmartRefreshTimer,
+                      &FGoFullScreenTimer})
         t->stop();
     FPlayer->StopTimers();
+    // The worker reaches the list and the database through the frame: it ends first.
+    StopBackgroundWork();
     // The file commands watch the views' events: they go before the views, so that no event of a
     // view being torn down reaches them.
     delete FFileOps;

@@ -485,6 +485,8 @@ QAbstractItemView* TFileListing::ActiveView() const
     return FStyle == Report ? static_cast<QAbstractItemView*>(FReportView) : FListView;
 }
 
+std::array<QAbstractItemView*, 2> TFileListing::Views() const { return {FListView, FReportView}; }
+
 int TFileListing::FocusedRow() const
 {
     const QModelIndex current = FSelection->currentIndex();

@@ -21,6 +21,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+
 class QAbstractItemView;
 class QComboBox;
 class QItemSelectionModel;
@@ -95,6 +97,8 @@ public:
     const NameMap& Names() const { return FNameMap; }
     void ClearNames() { FNameMap.clear(); }
     QAbstractItemView* ActiveView() const;
+    // Both views of the list (icons and thumbnails, report), for handlers that watch either.
+    std::array<QAbstractItemView*, 2> Views() const;
     int FocusedRow() const;
     QString FocusedItemPath() const;
     bool FocusedIsFolder() const;

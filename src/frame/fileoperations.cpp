@@ -923,9 +923,7 @@ void TFrameFileOperations::ShowContextMenu(QAbstractItemView* view, const QPoint
 
 void TFrameFileOperations::InstallListHandlers()
 {
-    QWidget* area = FFrame.Listing().ListArea();
-    for (const char* name : {"ListView", "ReportView"}) {
-        auto* view = area ? area->findChild<QAbstractItemView*>(QLatin1String(name)) : nullptr;
+    for (QAbstractItemView* view : FFrame.Listing().Views()) {
         if (!view)
             continue;
         view->installEventFilter(this);

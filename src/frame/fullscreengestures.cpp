@@ -19,9 +19,7 @@ constexpr int kGestureDelayMs = 100;
 
 TFullScreenGestures::TFullScreenGestures(TMainFrame& frame) : QObject(&frame), FFrame(frame)
 {
-    QWidget* area = frame.Listing().ListArea();
-    for (const char* name : {"ListView", "ReportView"}) {
-        auto* view = area ? area->findChild<QAbstractItemView*>(QLatin1String(name)) : nullptr;
+    for (QAbstractItemView* view : frame.Listing().Views()) {
         if (!view)
             continue;
         view->installEventFilter(this);

@@ -45,6 +45,7 @@ void TMainFrame::WatchListedFolder()
 }
 
 bool TMainFrame::RefreshPending() const { return FMonitor->Pending(); }
+int TMainFrame::RefreshMarks() const { return FMonitor->MarkCount(); }
 
 // Every second: a marked change is applied once nothing else is going on (no listing, no
 // folder change waiting, no file operation).

@@ -9,7 +9,7 @@ TFolderMonitor::TFolderMonitor(QObject* parent) : QObject(parent), FWatcher(new 
 void TFolderMonitor::Changed()
 {
     if (FSuspended == 0 && !FFolder.isEmpty())
-        FPending = true;
+        MarkPending();
 }
 
 void TFolderMonitor::Off()

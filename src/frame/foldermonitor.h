@@ -34,7 +34,13 @@ public:
     bool Suspended() const { return FSuspended > 0; }
 
     bool Pending() const { return FPending; }
-    void MarkPending() { FPending = true; }
+    // How many changes were marked so far: a mark that was already applied still shows here.
+    int MarkCount() const { return FMarkCount; }
+    void MarkPending()
+    {
+        FPending = true;
+        ++FMarkCount;
+    }
     void ClearPending() { FPending = false; }
     QString Folder() const { return FFolder; }
 
@@ -45,4 +51,5 @@ private:
     QString FFolder;
     int FSuspended = 0;
     bool FPending = false;
+    int FMarkCount = 0;
 };

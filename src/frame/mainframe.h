@@ -111,6 +111,7 @@ public:
     int SmartRefresh();
     // A change of the listed folder was noticed and is not applied yet.
     bool RefreshPending() const;
+    int RefreshMarks() const;
 
     // ---- Sorting ----
     void SortList(int order);

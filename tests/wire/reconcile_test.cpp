@@ -113,9 +113,11 @@ TEST_F(ReconcileTest, AnUnchangedFolderReportsNoChangeAndRepaintsNothing)
     QSignalSpy inserted(frame->ListModel(), &QAbstractItemModel::rowsInserted);
     QSignalSpy reset(frame->ListModel(), &QAbstractItemModel::modelReset);
     EXPECT_EQ(frame->SmartRefresh(), 0);
-    // Touching a file that is not listed marks a change, which also finds nothing to do.
+    // Touching a file that is not listed marks a change, which also finds nothing to do. The mark
+    // may be applied in the same turn of the event loop that sets it, so the count is awaited.
+    const int marks = frame->RefreshMarks();
     Shell(QStringLiteral("touch notes.txt"), dir.path());
-    ASSERT_TRUE(PumpUntil([&] { return frame->RefreshPending(); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return frame->RefreshMarks() > marks; }, 2000));
     ASSERT_TRUE(PumpUntil([&] { return !frame->RefreshPending(); }, 2000));
     EXPECT_EQ(changed.count() + removed.count() + inserted.count() + reset.count(), 0);
     EXPECT_TRUE(WorkerIdle());

@@ -2,10 +2,14 @@
 
 #include "swf/format/container.h"
 #include "swf/format/limits.h"
+#include "swf/format/tagcodes.h"
 #include "swf/model/moviedata.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <type_traits>
+#include <variant>
 
 namespace swf {
 
@@ -14,6 +18,52 @@ Movie::Movie(std::shared_ptr<const MovieData> data) : data_(std::move(data)) {}
 const MovieInfo& Movie::info() const { return data_->info; }
 
 int Movie::frameCount() const { return std::max(1, data_->root.frameCount()); }
+
+namespace {
+
+bool streamsSound(const Timeline& timeline)
+{
+    for (const Frame& frame : timeline.frames)
+        for (const QByteArray& sound : frame.soundTags)
+            if (!sound.isEmpty() && (uint8_t(sound[0]) == tag::SoundStreamHead || uint8_t(sound[0]) == tag::SoundStreamHead2))
+                return true;
+    return false;
+}
+
+} // namespace
+
+MovieContents Movie::contents() const
+{
+    MovieContents c;
+    c.frames = frameCount();
+    c.fonts = int(data_->dictionary.fontCount());
+    c.sounds = int(data_->sounds.sounds.size());
+    c.soundStreams = streamsSound(data_->root) ? 1 : 0;
+    data_->dictionary.forEach([&c](uint16_t, const Character& character) {
+        std::visit(
+            [&c](const auto& def) {
+                using T = std::decay_t<decltype(def)>;
+                if constexpr (std::is_same_v<T, std::shared_ptr<const ShapeDef>>
+                              || std::is_same_v<T, std::shared_ptr<const MorphShapeDef>>)
+                    ++c.shapes;
+                else if constexpr (std::is_same_v<T, std::shared_ptr<const SpriteDef>>) {
+                    ++c.sprites;
+                    if (def && streamsSound(def->timeline))
+                        ++c.soundStreams;
+                } else if constexpr (std::is_same_v<T, std::shared_ptr<const ButtonDef>>)
+                    ++c.buttons;
+                else if constexpr (std::is_same_v<T, std::shared_ptr<const BitmapDef>>)
+                    ++c.bitmaps;
+                else if constexpr (std::is_same_v<T, std::shared_ptr<const TextDef>>
+                                   || std::is_same_v<T, std::shared_ptr<const EditTextDef>>)
+                    ++c.texts;
+                else if constexpr (std::is_same_v<T, std::shared_ptr<const VideoStreamDef>>)
+                    ++c.videos;
+            },
+            character);
+    });
+    return c;
+}
 
 namespace {
 

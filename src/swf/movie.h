@@ -36,6 +36,20 @@ class RenderBackend; // what a frame is drawn with (swf/render/renderbackend.h)
 
 class MovieData; // the parsed dictionary and timelines, private to the engine
 
+// What a movie defines, by kind: the facts a user asks about a file beyond its header.
+struct MovieContents {
+    int shapes = 0;       // shapes and morph shapes
+    int sprites = 0;
+    int buttons = 0;
+    int bitmaps = 0;
+    int texts = 0;        // static and editable text
+    int fonts = 0;
+    int sounds = 0;       // event sounds (DefineSound)
+    int soundStreams = 0; // timelines (the root or sprites) that stream sound
+    int videos = 0;       // embedded video streams
+    int frames = 0;       // frames the root timeline really holds
+};
+
 class Movie {
 public:
     // Loads from a file or from bytes. On failure returns null and sets `error` to a one-line
@@ -50,6 +64,8 @@ public:
     const QString& sourcePath() const;
     // Frames the root timeline really holds (ShowFrame tags), at least 1 for a loaded movie.
     int frameCount() const;
+    // Counted on each call from the parsed definitions.
+    MovieContents contents() const;
 
     explicit Movie(std::shared_ptr<const MovieData> data);
 
@@ -95,6 +111,12 @@ public:
     void rewind(); // to the first frame, stopped
     // Runs one frame of the root timeline (looping at the end) and of every sprite on stage.
     void advance();
+    // Whether the root timeline starts over after its last frame (the default). Without looping,
+    // a movie of several frames that plays into its last frame stops there once that frame had its
+    // time; jumps made by scripts still go where they say. One-frame movies always run on, since
+    // their clips animate inside that frame.
+    void setLooping(bool looping);
+    bool looping() const;
     // Host clock: adds elapsed milliseconds and runs the frames due while playing (bounded per call).
     // Returns the number of frames run.
     int tick(double elapsedMs);

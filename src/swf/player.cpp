@@ -107,6 +107,7 @@ public:
     size_t storedInstances = 0;
     bool firstPass = true; // the stage is as playing from the start would make it
     bool playing = false;
+    bool looping = true; // the root timeline starts over after its last frame
     bool replaying = false;
     bool soundsRan = false; // the shown frame's sounds have run
     double pendingMs = 0;
@@ -181,6 +182,10 @@ void Player::stop()
     state_->audio.timelineHalted(PlayerState::kRootClipKey);
 }
 
+void Player::setLooping(bool looping) { state_->looping = looping; }
+
+bool Player::looping() const { return state_->looping; }
+
 void Player::rewind()
 {
     stop();
@@ -211,6 +216,10 @@ int Player::tick(double elapsedMs)
     state_->pendingMs += elapsedMs;
     int run = 0;
     while (state_->pendingMs >= frameMs && run < limits::kMaxFramesPerTick) {
+        if (!state_->looping && totalFrames() > 1 && currentFrame() == totalFrames() - 1) {
+            stop(); // the last frame had its time: the movie ends here instead of starting over
+            break;
+        }
         state_->pendingMs -= frameMs;
         advance();
         ++run;

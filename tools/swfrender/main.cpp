@@ -71,6 +71,18 @@ int printInfo(const swf::Movie& movie)
                                .arg(info.background.b, 2, 16, QLatin1Char('0'));
     o["actionScript"] = scriptName(info.script);
     o["truncated"] = info.truncated;
+    const swf::MovieContents contents = movie.contents();
+    QJsonObject counts;
+    counts["shapes"] = contents.shapes;
+    counts["sprites"] = contents.sprites;
+    counts["buttons"] = contents.buttons;
+    counts["bitmaps"] = contents.bitmaps;
+    counts["texts"] = contents.texts;
+    counts["fonts"] = contents.fonts;
+    counts["sounds"] = contents.sounds;
+    counts["soundStreams"] = contents.soundStreams;
+    counts["videos"] = contents.videos;
+    o["counts"] = counts;
     std::printf("%s\n", QJsonDocument(o).toJson(QJsonDocument::Compact).constData());
     return 0;
 }

@@ -76,6 +76,12 @@ public:
     }
     void addFont(uint16_t id, std::shared_ptr<FontDef> f) { fonts_.try_emplace(id, std::move(f)); }
     size_t size() const { return characters_.size(); }
+    size_t fontCount() const { return fonts_.size(); }
+    template <class F> void forEach(F&& visit) const
+    {
+        for (const auto& [id, character] : characters_)
+            visit(id, character);
+    }
 
 private:
     std::unordered_map<uint16_t, Character> characters_;

@@ -1,12 +1,16 @@
 #include "app/mainmenus.h"
 
 #include "app/skins.h"
+#include "player/playerpanel.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
+#include <QLocale>
 #include <QWidget>
+
+#include <cmath>
 
 TMainMenus::TMainMenus(QMenuBar* bar, QWidget* actionOwner) : QObject(bar), FOwner(actionOwner), FBar(bar)
 {
@@ -17,6 +21,8 @@ TMainMenus::TMainMenus(QMenuBar* bar, QWidget* actionOwner) : QObject(bar), FOwn
     Add(file, tr("Play"), QStringLiteral("actPlay"));
     Add(file, tr("Pause"), QStringLiteral("actPause"));
     Add(file, tr("Stop"), QStringLiteral("actStop"));
+    file->addSeparator();
+    AddPlaybackItems(file);
     file->addSeparator();
     Add(file, tr("Previous File"), QStringLiteral("actPreviousFile"));
     Add(file, tr("Next File"), QStringLiteral("actNextFile"));
@@ -92,6 +98,29 @@ TMainMenus::TMainMenus(QMenuBar* bar, QWidget* actionOwner) : QObject(bar), FOwn
     Add(help, tr("Home Page"), QStringLiteral("actHomePage"));
     help->addSeparator();
     Add(help, tr("About"), QStringLiteral("actAbout"));
+}
+
+void TMainMenus::AddPlaybackItems(QMenu* file)
+{
+    Add(file, tr("Step Back"), QStringLiteral("actStepBack"), QStringLiteral(","));
+    Add(file, tr("Step Forward"), QStringLiteral("actStepForward"), QStringLiteral("."));
+    Add(file, tr("Loop"), QStringLiteral("actLoop"))->setCheckable(true);
+    QMenu* speeds = file->addMenu(tr("Playback Speed"));
+    speeds->setObjectName(QStringLiteral("mnuPlaybackSpeed"));
+    auto* group = new QActionGroup(this);
+    for (double speed : TPlayerPanel::SpeedChoices()) {
+        QAction* action = Add(speeds, QLocale().toString(speed, 'g', 3) + u'x',
+                              QStringLiteral("actSpeed%1").arg(int(std::lround(speed * 100))));
+        action->setCheckable(true);
+        action->setData(speed);
+        group->addAction(action);
+    }
+    file->addSeparator();
+    QMenu* save = file->addMenu(tr("Save Frame as PNG"));
+    save->setObjectName(QStringLiteral("mnuSaveFrame"));
+    Add(save, tr("At Movie Size..."), QStringLiteral("actSaveFrameAtMovieSize"));
+    Add(save, tr("At Shown Size..."), QStringLiteral("actSaveFrameAtShownSize"));
+    Add(file, tr("Movie Information..."), QStringLiteral("actMovieInformation"));
 }
 
 QAction* TMainMenus::Add(QMenu* menu, const QString& caption, const QString& objectName, const QString& shortcutText)

@@ -34,6 +34,8 @@ signals:
     void SkinChosen(int number);
 
 private:
+    // Stepping, looping, speed, saving the frame and the movie's facts.
+    void AddPlaybackItems(QMenu* file);
     QAction* Add(QMenu* menu, const QString& caption, const QString& objectName, const QString& shortcutText = {});
 
     QWidget* FOwner;

@@ -14,6 +14,8 @@
 #include <QKeySequence>
 #include <QMenu>
 
+#include <cmath>
+
 namespace {
 
 struct TStyleItem {
@@ -51,6 +53,23 @@ void TMainWin::ConnectPlayerAndViewMenus()
         if (f.Player().StopEnabled())
             f.StopMovie();
     });
+    wire("actStepBack", [](TMainFrame& f) { f.Player().StepFrame(-1); });
+    wire("actStepForward", [](TMainFrame& f) { f.Player().StepFrame(1); });
+    wire("actLoop", [](TMainFrame& f) { f.Player().SetLooping(!f.Player().Looping()); });
+    for (double speed : TPlayerPanel::SpeedChoices()) {
+        const QByteArray name = "actSpeed" + QByteArray::number(int(std::lround(speed * 100)));
+        if (QAction* action = MenuAction(QString::fromLatin1(name)))
+            connect(action, &QAction::triggered, this, [this, speed] {
+                Guarded([&] {
+                    if (FFrame && FReady)
+                        FFrame->Player().SetSpeed(speed);
+                    RefreshMenuState();
+                });
+            });
+    }
+    wire("actSaveFrameAtMovieSize", [](TMainFrame& f) { f.Player().SaveFrameAs(true); });
+    wire("actSaveFrameAtShownSize", [](TMainFrame& f) { f.Player().SaveFrameAs(false); });
+    wire("actMovieInformation", [](TMainFrame& f) { f.ShowMovieFacts(); });
     wire("actPreviousFile", [](TMainFrame& f) { f.PreviousFile(f.Settings().RepeatMode); });
     wire("actNextFile", [](TMainFrame& f) { f.NextFile(f.Settings().RepeatMode); });
     wire("actWindowedView", [](TMainFrame& f) {
@@ -81,7 +100,7 @@ void TMainWin::ConnectPlayerAndViewMenus()
     keys("actHelp", {QKeySequence(Qt::Key_F1)});
 
     // Refreshed when a menu opens and when what they depend on changes.
-    for (const char* menu : {"mnuFile", "mnuView", "mnuBrowserStyle"})
+    for (const char* menu : {"mnuFile", "mnuView", "mnuBrowserStyle", "mnuPlaybackSpeed", "mnuSaveFrame"})
         if (QMenu* m = FMenus->Menu(QLatin1String(menu)))
             connect(m, &QMenu::aboutToShow, this, [this] { Guarded([this] { RefreshMenuState(); }); });
     auto refresh = [this] { Guarded([this] { RefreshMenuState(); }); };
@@ -106,6 +125,21 @@ void TMainWin::RefreshMenuState()
     enable("actPlay", live && FFrame->Player().PlayEnabled());
     enable("actPause", live && FFrame->Player().PauseEnabled());
     enable("actStop", live && FFrame->Player().StopEnabled());
+    const bool movie = live && FFrame->Player().HasMovie();
+    for (const char* name : {"actStepBack", "actStepForward", "actLoop", "actSaveFrameAtMovieSize",
+                             "actSaveFrameAtShownSize", "actMovieInformation"})
+        enable(name, movie);
+    if (QAction* loop = MenuAction(QStringLiteral("actLoop")))
+        loop->setChecked(movie && FFrame->Player().Looping());
+    for (const char* menu : {"mnuPlaybackSpeed", "mnuSaveFrame"})
+        if (QMenu* m = FMenus->Menu(QLatin1String(menu)))
+            m->menuAction()->setEnabled(movie);
+    for (double speed : TPlayerPanel::SpeedChoices()) {
+        if (QAction* action = MenuAction(QStringLiteral("actSpeed%1").arg(int(std::lround(speed * 100))))) {
+            action->setEnabled(movie);
+            action->setChecked(movie && FFrame->Player().Speed() == speed);
+        }
+    }
     const bool wrap = live && FFrame->Settings().RepeatMode;
     enable("actPreviousFile", live && FFrame->CanStepFile(false, wrap));
     enable("actNextFile", live && FFrame->CanStepFile(true, wrap));

@@ -7,6 +7,7 @@
 #include "frame/fileoperations.h"
 #include "frame/mainframe.h"
 #include "player/flashplayercontrol.h"
+#include "player/playerpanel.h"
 #include "settings/programsettings.h"
 
 #include <QAction>
@@ -81,6 +82,13 @@ bool TMainWin::PlayerKeyCommand(QKeyEvent* key)
         if (!plain)
             return false;
         f.OpenFolderInFileManager();
+        return true;
+    // Frame by frame: the keys the stepping items show.
+    case Qt::Key_Comma:
+    case Qt::Key_Period:
+        if (!plain || !f.Player().HasMovie())
+            return false;
+        f.Player().StepFrame(key->key() == Qt::Key_Comma ? -1 : 1);
         return true;
     default:
         return false;

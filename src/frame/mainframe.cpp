@@ -4,6 +4,7 @@
 
 #include "browser/filelistmodel.h"
 #include "browser/foldertree.h"
+#include "dialogs/moviefactsdialog.h"
 #include "fileops/filetests.h"
 #include "fileops/guarded.h"
 #include "fileops/pathhelpers.h"
@@ -14,6 +15,7 @@
 #include "frame/framelayout.h"
 #include "frame/fullscreengestures.h"
 #include "frame/thumbshost.h"
+#include "player/flashplayercontrol.h"
 #include "player/playerpanel.h"
 #include "settings/programsettings.h"
 #include "settings/settingsfolder.h"
@@ -108,6 +110,7 @@ void TMainFrame::ConnectParts()
     connect(FPlayer, &TPlayerPanel::PreviousFileRequested, this, [this] { PreviousFile(FSettings->RepeatMode); });
     connect(FPlayer, &TPlayerPanel::NextFileRequested, this, [this] { NextFile(FSettings->RepeatMode); });
     connect(FPlayer, &TPlayerPanel::OpenFolderInFileManagerRequested, this, [this] { OpenFolderInFileManager(); });
+    connect(FPlayer, &TPlayerPanel::MovieFactsRequested, this, [this] { Guarded([&] { ShowMovieFacts(); }); });
     connect(FPlayer, &TPlayerPanel::FocusBackToList, this, [this] { FocusIfActive(ActiveListView()); });
     connect(FPlayer, &TPlayerPanel::NowPlayingTextChanged, this, &TMainFrame::NowPlayingTextChanged);
     connect(FPlayer, &TPlayerPanel::WindowCaptionChanged, this, [this](const QString& caption) {
@@ -312,6 +315,18 @@ void TMainFrame::OpenFolderInFileManager()
 }
 
 // ---- Player ----
+
+void TMainFrame::ShowMovieFacts()
+{
+    TFlashPlayerControl* control = PlayerControl();
+    const std::shared_ptr<const swf::Movie> movie = control ? control->LoadedMovie() : nullptr;
+    if (!movie)
+        return;
+    const QString path = control->Movie();
+    const QFileInfo file(path);
+    TMovieFactsDialog dialog(path, *movie, file.exists() ? file.size() : -1, DialogOwnerHandle());
+    dialog.exec();
+}
 
 // The user focused a movie in the list: play it unless it is the one playing.
 void TMainFrame::MovieFocused(int row)

@@ -173,6 +173,8 @@ public:
     void UpdateCaptions();
     void UpdatePlayerStatus();
     TFlashPlayerControl* PlayerControl() const;
+    // "Movie Information" for the movie shown (a modal window); nothing without one.
+    void ShowMovieFacts();
 
     // ---- State other parts read ----
     QString CurrentFolder() const; // trailing '/', "*" for the drives, empty before the first listing

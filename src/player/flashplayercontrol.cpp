@@ -209,6 +209,14 @@ void TFlashPlayerControl::Play()
 {
     if (!FPlayer)
         return;
+    // A movie that played to its end without looping plays again from the start.
+    if (!FPlayer->looping() && FPlayer->totalFrames() > 1 && FPlayer->currentFrame() == FPlayer->totalFrames() - 1) {
+        try {
+            FPlayer->gotoFrame(0);
+        } catch (...) {
+        }
+        RequestFrame(true);
+    }
     // Only a control on screen opens the sound server; hidden ones (frame grabs) stay silent.
     if (!FAudioOutput && isVisible()) {
         FAudioOutput = swf::audio::makeSystemOutput("Lumenkite");
@@ -248,6 +256,31 @@ void TFlashPlayerControl::StopRendering()
 {
     FTimer.stop();
     FRenderer.reset();
+}
+
+void TFlashPlayerControl::SetSpeed(double speed)
+{
+    FSpeed = std::isfinite(speed) ? std::clamp(speed, 0.25, 4.0) : 1.0;
+    ApplySoundSwitch();
+}
+
+bool TFlashPlayerControl::Looping() const
+{
+    return !FPlayer || FPlayer->looping();
+}
+
+void TFlashPlayerControl::SetLooping(bool looping)
+{
+    if (FPlayer)
+        FPlayer->setLooping(looping);
+}
+
+void TFlashPlayerControl::StepFrame(int delta)
+{
+    if (!FPlayer)
+        return;
+    Stop();
+    SetFrameNum(FPlayer->currentFrame() + delta);
 }
 
 int TFlashPlayerControl::Quality() const
@@ -294,6 +327,17 @@ QImage TFlashPlayerControl::Snapshot() const
             painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
         FPlayer->render(painter, image.rect(), engineScaleMode(FScaleMode));
         return image;
+    } catch (...) {
+        return {};
+    }
+}
+
+QImage TFlashPlayerControl::StageSnapshot() const
+{
+    if (!FPlayer)
+        return {};
+    try {
+        return FPlayer->snapshot();
     } catch (...) {
         return {};
     }
@@ -424,7 +468,7 @@ void TFlashPlayerControl::Tick()
     ApplySoundSwitch();
     int frames = 0;
     try {
-        frames = FPlayer->tick(elapsedMs);
+        frames = FPlayer->tick(elapsedMs * FSpeed);
     } catch (...) {
         FPlayer->stop();
     }
@@ -451,7 +495,7 @@ void TFlashPlayerControl::ApplySoundSwitch()
 {
     if (!FPlayer)
         return;
-    const bool mute = !SoundEnabled();
+    const bool mute = !SoundEnabled() || FSpeed != 1.0;
     if (mute == FMuted && FPlayer->volume() == (mute ? 0.0 : 1.0))
         return;
     FMuted = mute;

@@ -49,6 +49,19 @@ public:
     // still being drawn when the application goes.
     void StopRendering();
 
+    // Playback speed as a factor of the movie's frame rate, kept within 0.25..4. Sound is silent at
+    // any speed but 1: the movie's sound cannot follow its frames faster or slower.
+    double Speed() const { return FSpeed; }
+    void SetSpeed(double speed);
+    // Whether the movie starts over after its last frame (on by default). Play on the last frame of
+    // a movie that does not loop starts it from its first frame.
+    bool Looping() const;
+    void SetLooping(bool looping);
+    // Pauses and shows the frame `delta` frames away, within the movie.
+    void StepFrame(int delta);
+    // The loaded movie (null with none): its facts and definitions.
+    std::shared_ptr<const swf::Movie> LoadedMovie() const { return FMovie; }
+
     int Quality() const;
     void SetQuality(int quality); // 1 = high (smooth rendering); 0 = low
     int ScaleMode() const;
@@ -59,6 +72,8 @@ public:
     // A new picture of the control's client size holding the current frame (empty with no movie).
     // Safe to call on a hidden control and from the thread that owns it.
     QImage Snapshot() const;
+    // The current frame at the movie's own stage size (empty with no movie).
+    QImage StageSnapshot() const;
 
     // Process-wide sound switch: off silences every control. On at start.
     static bool SoundEnabled();
@@ -106,6 +121,7 @@ private:
     int FScaleMode = ScaleShowAll;
     bool FMenu = true;
     bool FMuted = false;
+    double FSpeed = 1.0;
     std::unique_ptr<TFrameRenderThread> FRenderer;
     std::optional<swf::FrameCapture> FRequested; // the picture last asked for
     quint64 FRequestNumber = 0;

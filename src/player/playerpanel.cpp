@@ -37,6 +37,7 @@ TPlayerPanel::TPlayerPanel(TProgramSettings& settings, QWidget* parent) : QObjec
 {
     BuildTransportBar(parent);
     BuildPreview(parent);
+    BuildPlaybackMenus(parent);
     BuildPopupMenu(parent);
     ConnectWidgets();
     FPositionTimer.setInterval(500);
@@ -285,6 +286,7 @@ void TPlayerPanel::UpdatePlayerStatus()
                 + FCurrentDateText;
     else
         line += QStringLiteral("   ");
+    line += PlaybackStatusText();
     FPlayerStatus = line;
     FImageStatusText->setText(line);
 }

@@ -89,6 +89,25 @@ public:
     bool PauseEnabled() const;
     bool StopEnabled() const;
 
+    // ---- Stepping, speed, looping and saving a frame (player/playbackextras.cpp) ----
+    // All of them need a loaded movie; speed and looping hold for the movie shown and start at
+    // 1x and looping with every movie.
+    bool HasMovie() const;
+    void StepFrame(int delta); // pauses, then moves by `delta` frames
+    double Speed() const;
+    void SetSpeed(double speed);
+    bool Looping() const;
+    void SetLooping(bool looping);
+    // The speeds offered in the menus.
+    static QList<double> SpeedChoices();
+    // Writes the current frame as a PNG, at the movie's stage size or at the size it is shown;
+    // false with `error` set when there is no frame or the file cannot be written.
+    bool SaveFrame(const QString& path, bool stageSize, QString* error = nullptr);
+    // Asks where to save (a file dialog), then saves; a failure is shown in a message.
+    void SaveFrameAs(bool stageSize);
+    QMenu* SpeedMenu() const { return FSpeedMenu; }     // "SpeedMenu"
+    QMenu* TransportPopupMenu() const { return FTransportMenu; } // "TransportPopupMenu"
+
     // ---- Captions and status ----
     void UpdateCaptions();
     void UpdatePlayerStatus();
@@ -111,6 +130,8 @@ signals:
     void FullScreenRequested(int delayMs);
     // Play, Pause or Stop became enabled or disabled.
     void TransportStateChanged();
+    // The user asked for the facts of the movie shown.
+    void MovieFactsRequested();
 
 private:
     class TInputFilter;
@@ -125,6 +146,10 @@ private:
     void OpenMovieNow(const QString& path, qint64 size, double date);
     void RetryWaitingMovie();
     void UpdatePopupMenu();
+    void BuildPlaybackMenus(QWidget* parent);
+    void AddPlaybackItems(QMenu* menu);
+    void UpdatePlaybackMenus();
+    QString PlaybackStatusText() const;
     void SeekSliderChange(int value);
     void ResetFacts();
     bool Ready() const { return FReady && FInitialised; }
@@ -168,6 +193,11 @@ private:
     QAction* FMenuFileManager = nullptr;
     QAction* FMenuFullScreenFirst = nullptr;
     QAction* FMenuFullScreenLast = nullptr;
+    QMenu* FSpeedMenu = nullptr;
+    QMenu* FTransportMenu = nullptr;
+    QList<QAction*> FPlaybackActions; // enabled only with a movie
+    QAction* FMenuLoop = nullptr;
+    QAction* FTransportLoop = nullptr;
 
     QTimer FPositionTimer;
 

@@ -269,6 +269,8 @@ void TPlayerPanel::BuildPopupMenu(QWidget* parent)
     FMenuPause = FPopupMenu->addAction(QStringLiteral("Pause"), this, &TPlayerPanel::Pause);
     FMenuStop = FPopupMenu->addAction(QStringLiteral("Stop"), this, &TPlayerPanel::StopMovie);
     FPopupMenu->addSeparator();
+    AddPlaybackItems(FPopupMenu);
+    FPopupMenu->addSeparator();
     FMenuPrevious = FPopupMenu->addAction(QStringLiteral("Previous File"), this, &TPlayerPanel::PreviousFileRequested);
     FMenuPrevious->setShortcut(QKeySequence(Qt::Key_PageUp));
     FMenuNext = FPopupMenu->addAction(QStringLiteral("Next File"), this, &TPlayerPanel::NextFileRequested);
@@ -300,6 +302,17 @@ void TPlayerPanel::BuildPopupMenu(QWidget* parent)
     del->setObjectName(QStringLiteral("Delete2"));
     rename->setObjectName(QStringLiteral("Rename2"));
     properties->setObjectName(QStringLiteral("FileProperties1"));
+    QAction* facts = FPopupMenu->addAction(QStringLiteral("Movie Information..."), this,
+                                           &TPlayerPanel::MovieFactsRequested);
+    facts->setObjectName(QStringLiteral("MovieInformation1"));
+    FPlaybackActions << facts;
+    QMenu* saveFrame = FPopupMenu->addMenu(QStringLiteral("Save Frame as PNG"));
+    saveFrame->setObjectName(QStringLiteral("SaveFrameMenu"));
+    QAction* atStage = saveFrame->addAction(QStringLiteral("At Movie Size..."), this, [this] { SaveFrameAs(true); });
+    atStage->setObjectName(QStringLiteral("SaveFrameAtMovieSize1"));
+    QAction* atView = saveFrame->addAction(QStringLiteral("At Shown Size..."), this, [this] { SaveFrameAs(false); });
+    atView->setObjectName(QStringLiteral("SaveFrameAtShownSize1"));
+    FPlaybackActions << saveFrame->menuAction() << atStage << atView;
     FPopupMenu->addSeparator();
     QAction* fullScreenLast = FPopupMenu->addAction(QStringLiteral("Full Screen"));
     fullScreenLast->setShortcut(QKeySequence(Qt::Key_Return));
@@ -314,7 +327,10 @@ void TPlayerPanel::BuildPopupMenu(QWidget* parent)
     for (QAction* later : {copy, move, del, rename, properties})
         later->setEnabled(false);
     external->menuAction()->setEnabled(false);
-    connect(FPopupMenu, &QMenu::aboutToShow, this, [this] { UpdatePopupMenu(); });
+    connect(FPopupMenu, &QMenu::aboutToShow, this, [this] {
+        UpdatePopupMenu();
+        UpdatePlaybackMenus();
+    });
 }
 
 void TPlayerPanel::ConnectWidgets()

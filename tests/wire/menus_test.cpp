@@ -5,6 +5,7 @@
 #include "browser/foldertree.h"
 #include "frame/framelayout.h"
 #include "player/flashplayercontrol.h"
+#include "player/playerpanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cmath>
 #include <map>
 
 namespace {
@@ -107,6 +109,26 @@ TEST_F(MenuTest, EveryEnabledItemOfTheMenuBarDoesWhatItSays)
              return entered && f.IsBrowserView();
          }},
         {"actOpenWindowsExplorer", [&] { return urlOpened(Act("actOpenWindowsExplorer"), Dir("movies/")); }},
+        {"actStepBack", [&] {
+             f.PlayerControl()->SetFrameNum(5);
+             Act("actStepBack")->trigger();
+             return !IsPlaying(f) && f.PlayerControl()->FrameNum() == 4;
+         }},
+        {"actStepForward", [&] {
+             f.PlayerControl()->SetFrameNum(5);
+             Act("actStepForward")->trigger();
+             return !IsPlaying(f) && f.PlayerControl()->FrameNum() == 6;
+         }},
+        {"actLoop", [&] {
+             const bool before = f.Player().Looping();
+             Act("actLoop")->trigger();
+             const bool flipped = f.Player().Looping() != before && Act("actLoop")->isChecked() == !before;
+             Act("actLoop")->trigger();
+             return flipped && f.Player().Looping() == before;
+         }},
+        {"actSaveFrameAtMovieSize", [&] { return modal(Act("actSaveFrameAtMovieSize")); }},
+        {"actSaveFrameAtShownSize", [&] { return modal(Act("actSaveFrameAtShownSize")); }},
+        {"actMovieInformation", [&] { return modal(Act("actMovieInformation")); }},
         style("actSmallIconView", TMainFrame::SmallIcons),
         style("actReportView", TMainFrame::Report),
         style("actThumbnailView", TMainFrame::Thumbnails),
@@ -140,6 +162,13 @@ TEST_F(MenuTest, EveryEnabledItemOfTheMenuBarDoesWhatItSays)
                 return a->isChecked();
             }
             return modal(a) && f.Listing().ThumbSizeIndex() != i;
+        };
+    }
+    for (double speed : TPlayerPanel::SpeedChoices()) {
+        const std::string name = "actSpeed" + std::to_string(int(std::lround(speed * 100)));
+        effects[name] = [&, speed, name] {
+            Act(name.c_str())->trigger();
+            return f.Player().Speed() == speed && Act(name.c_str())->isChecked();
         };
     }
     for (int i = 1; i <= 9; ++i) {

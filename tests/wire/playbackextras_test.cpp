@@ -119,7 +119,13 @@ TEST_F(PlaybackTest, SpeedChangesHowFastFramesComeAndIsShownAndSilent)
 TEST_F(PlaybackTest, WithoutLoopingTheMovieEndsOnItsLastFrameAndPlayStartsItAgain)
 {
     Open(6);
-    Panel().SetLooping(false);
+    // From the transport bar's own popup.
+    QAction* loop = Panel().TransportPopupMenu()->findChild<QAction*>(QStringLiteral("Loop2"));
+    ASSERT_NE(loop, nullptr);
+    emit Panel().TransportPopupMenu()->aboutToShow();
+    ASSERT_TRUE(loop->isChecked());
+    loop->trigger();
+    EXPECT_FALSE(Panel().Looping());
     EXPECT_TRUE(Status().contains(QStringLiteral("Loop off"))) << Status().toStdString();
     Panel().Pause();
     Fpc()->SetFrameNum(0);

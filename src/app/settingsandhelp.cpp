@@ -196,7 +196,7 @@ void TSettingsAndHelp::ShowSettings()
     FWin.CenterOnMainMonitor(FSettingsWindow);
     FSettingsWindow->exec();
     // OK stores into the settings file at once, as closing the program does.
-    if (FSettingsWindow->Stored() == 1 && FWin.isVisible())
+    if (FSettingsWindow->Stored() && FWin.isVisible())
         FWin.Settings().SaveTo(FWin.SettingsFolder());
 }
 

@@ -471,7 +471,7 @@ void TSettingsWindow::FormShow()
     try {
         FLoading = true;
         FPreviewSelected = false;
-        FTag = 0;
+        FStored = false;
         PlaceBottomButtons();
         TProgramSettings& s = FSettings;
         // 1. Check boxes.
@@ -720,7 +720,7 @@ void TSettingsWindow::BntOKClick()
         // 15.
         if (DefaultBrowserStyleList->currentIndex() >= 0)
             s.BrowserType = DefaultBrowserStyleList->currentIndex();
-        FTag = 1;
+        FStored = true;
         // 16.
         if (FAppearanceChanged) {
             FHost.ApplyAppearance();

@@ -39,8 +39,8 @@ public:
     void BntOKClick();
     // Reset: the defaults of the current page.
     void BntResetClick();
-    // 1 once OK has stored the settings.
-    int Stored() const { return FTag; }
+    // True once OK has stored the settings (since the window last showed).
+    bool Stored() const { return FStored; }
 
     // The pages' names, in order: "Viewer", "Thumbnail", "Dual Monitor", "Associations",
     // "Favorites", "Programs".
@@ -174,6 +174,6 @@ private:
     bool FPreviewSelected = false;
     bool FAssociatedAtShow = false;
     bool FLoading = false;
-    int FTag = 0;
+    bool FStored = false;
     QImage FSample;
 };

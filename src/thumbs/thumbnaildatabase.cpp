@@ -178,7 +178,7 @@ bool TThumbnailDatabase::CreateThumbnailDatabase(const QString &path, const Prog
     try {
         m_dataBase.CloseFile();
         m_slotId = -1;
-        m_cache.Tag = 0;
+        m_cache.FolderSlot = 0;
         // A journal left beside the old file would be replayed into the new one: remove it too.
         for (const char *suffix : {"", "-journal", "-wal", "-shm"})
             QFile::remove(path + QLatin1String(suffix));
@@ -451,7 +451,7 @@ void TThumbnailDatabase::OpenSlotTable(int slot)
     m_dataBase.Disconnect();
     m_dataBase.Connect();
     m_cache.SetTableName(CacheTableName(slot));
-    m_cache.Tag = slot;
+    m_cache.FolderSlot = slot;
     m_dataBase.Connect();
     m_cache.Open();
 }
@@ -465,7 +465,7 @@ int TThumbnailDatabase::CarryCachedRows(const QString &fromFolder, const QString
         if (!QFileInfo::exists(DatabasePath()))
             return 0;
         CloseQuietly(m_cache);
-        m_cache.Tag = 0;
+        m_cache.FolderSlot = 0;
         sqlite3 *db = m_dataBase.Handle();
         auto slotOf = [&](const QString &folder) -> int {
             SqliteStatement find(db, QStringLiteral("SELECT \"ID\" FROM \"Folders\" WHERE \"folderName\" = ?1 "
@@ -534,7 +534,7 @@ bool TThumbnailDatabase::ActivateFolderSlot(const QString &folderPath)
     } catch (...) {
         CloseQuietly(m_folderList);
         CloseQuietly(m_cache);
-        m_cache.Tag = 0;
+        m_cache.FolderSlot = 0;
         m_slotId = -1;
         return false;
     }
@@ -816,12 +816,12 @@ void TThumbnailDatabase::FinishCachedRows()
 
 bool TThumbnailDatabase::ReopenCacheTable()
 {
-    if (!m_databaseOn || m_cache.Tag < 1 || m_cache.Tag > kFolderSlots)
+    if (!m_databaseOn || m_cache.FolderSlot < 1 || m_cache.FolderSlot > kFolderSlots)
         return false;
     try {
         m_dataBase.Connect();
         if (!m_cache.Active()) {
-            m_cache.SetTableName(CacheTableName(m_cache.Tag));
+            m_cache.SetTableName(CacheTableName(m_cache.FolderSlot));
             m_cache.Open();
         }
         m_cache.SetFiltered(false);

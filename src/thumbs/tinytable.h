@@ -100,8 +100,8 @@ public:
     // writing needs Edit or Append state and stores the bytes when the stream is closed or freed.
     std::unique_ptr<QIODevice> CreateBlobStream(const QString &field, QIODevice::OpenMode mode);
 
-    // Free for the owner's use, like a component's Tag.
-    int Tag = 0;
+    // The folder slot whose cache table this table is open on (0: none); kept by the database.
+    int FolderSlot = 0;
 
     // Called by the database when it disconnects.
     void CloseForDisconnect();

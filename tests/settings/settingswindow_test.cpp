@@ -192,7 +192,7 @@ TEST_F(SettingsWindowTest, EveryControlReachesTheStoreAsTheStoreWritesIt)
         c.act(*window);
         window->BntOKClick();
         EXPECT_EQ(window->result(), QDialog::Accepted) << c.control;
-        EXPECT_EQ(window->Stored(), 1) << c.control;
+        EXPECT_TRUE(window->Stored()) << c.control;
         const QByteArray stored = Settings.ToStream();
         EXPECT_NE(stored, before) << c.control;
         EXPECT_TRUE(stored.contains(c.record)) << c.control << ": " << stored.toHex(' ').constData();

@@ -542,7 +542,7 @@ TEST_F(CacheLoadTest, PruneAndClearDropRows)
     const int slot = db->SlotId();
     db->ClearFolderCache("/another/folder/");
     ASSERT_TRUE(db->CacheDB().Active()) << "the listed folder's table stays open";
-    EXPECT_EQ(db->CacheDB().Tag, slot);
+    EXPECT_EQ(db->CacheDB().FolderSlot, slot);
     EXPECT_EQ(db->CacheDB().RecordCount(), 1);
     db->ClearFolderCache(dir);
     EXPECT_EQ(CacheRowCount(slot), 0);

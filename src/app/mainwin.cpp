@@ -546,7 +546,37 @@ bool TMainWin::eventFilter(QObject* watched, QEvent* event)
         if (FileOperationKey(key))
             return true;
     }
+    // The full-screen and second-monitor windows have no menu: their own few keys come here.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && FReady && FFrame) {
+        QWidget* window = static_cast<QWidget*>(watched)->window();
+        const bool fullScreen = window == FFrame->FullScreenWindow();
+        if (window != this && (fullScreen || window == FFrame->SecondMonitorWindow())) {
+            bool handled = false;
+            Guarded([&] { handled = PlayerWindowKey(static_cast<QKeyEvent*>(event), fullScreen); });
+            if (handled)
+                return true;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
+}
+
+// F1 shows the tips (full screen), Alt+X ends the program, Alt+1 to Alt+9 and E run the external
+// programs (full screen) as they do in the main window.
+bool TMainWin::PlayerWindowKey(QKeyEvent* key, bool fullScreen)
+{
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (mods == Qt::AltModifier && key->key() == Qt::Key_X) {
+        close();
+        return true;
+    }
+    if (!fullScreen)
+        return false;
+    if (mods == Qt::NoModifier && key->key() == Qt::Key_F1) {
+        if (QAction* help = MenuAction(QStringLiteral("actHelp")); help && help->isEnabled())
+            help->trigger();
+        return true;
+    }
+    return FileOperationKey(key);
 }
 
 void TMainWin::keyPressEvent(QKeyEvent* event)

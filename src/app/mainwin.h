@@ -125,6 +125,8 @@ private:
     // Leaving full screen returns to the main window, or ends the program when it was never shown.
     void FullScreenLeft(bool byEscape);
     bool FileOperationKey(QKeyEvent* key);
+    // Keys of the full-screen and second-monitor windows (they have no menu); true when handled.
+    bool PlayerWindowKey(QKeyEvent* key, bool fullScreen);
     // Keys addressed to the player control (app/playerkeys.cpp); true when handled.
     bool PlayerKeyCommand(QKeyEvent* key);
     void OpenStartFolderOrFile();

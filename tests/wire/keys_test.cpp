@@ -150,3 +150,24 @@ TEST_F(KeysTest, EscOnThePlayerClosesTheProgramAsTheSettingsSay)
     QTest::keyClick(f.PlayerControl(), Qt::Key_Escape);
     EXPECT_FALSE(win->isVisible());
 }
+
+TEST_F(KeysTest, TheFullScreenWindowShowsTheTipsOnF1AndAltXEndsTheProgram)
+{
+    Start();
+    TMainFrame& f = Frame();
+    ASSERT_TRUE(PumpUntil([&] { return f.PlayerControl() != nullptr; }, 10000));
+    f.ToggleFullScreen();
+    ASSERT_TRUE(f.IsFullScreen());
+    QWidget* fullScreen = f.FullScreenWindow();
+    fullScreen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fullScreen, 2000));
+    f.PlayerControl()->setFocus();
+    // The tips open as they do from the main window's menu (which full screen does not have).
+    EXPECT_TRUE(RunExpectingModal([&] { QTest::keyClick(f.PlayerControl(), Qt::Key_F1); }));
+    EXPECT_TRUE(f.IsFullScreen());
+    fullScreen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fullScreen, 2000));
+    win->Settings().ConfirmOnESCExit = true; // Alt+X ends at once, without the Esc question
+    QTest::keyClick(f.PlayerControl(), Qt::Key_X, Qt::AltModifier);
+    EXPECT_FALSE(win->isVisible());
+}

@@ -109,6 +109,11 @@ void TMainWin::ConnectPlayerAndViewMenus()
     connect(&FFrame->Listing(), &TFileListing::CountsTextChanged, this, refresh);
     connect(FFrame, &TMainFrame::ViewToggled, this, refresh);
     connect(FFrame, &TMainFrame::FullScreenEntered, this, refresh);
+    // A program that started this one with a placement rectangle shows only the full screen.
+    connect(FFrame, &TMainFrame::FullScreenEntered, this, [this] {
+        if (FCommandLineRect.right > 30 && FCommandLineRect.bottom > 30 && isVisible())
+            hide();
+    });
     connect(FFrame, &TMainFrame::FullScreenLeft, this,
             [this](bool byEscape) { Guarded([&] { FullScreenLeft(byEscape); }); });
     RefreshMenuState();

@@ -144,3 +144,25 @@ TEST_F(LaunchModeTest, HandOverOfAFolderListsItAndAnythingElseChangesNothing)
     win->HandlePathMessage(Dir("movies").toUtf8());
     EXPECT_EQ(f.CurrentFolder(), Dir("movies/"));
 }
+
+TEST_F(LaunchModeTest, APlacementRectangleHidesTheMainWindowInFullScreen)
+{
+    struct Case {
+        const char* option;
+        bool hidden;
+    } cases[] = {{"-LK=0,0,800,600", true}, {"-lk=10,10,40,31", true}, {"-LK=0,0,800,20", false}, {"-LK=0,0,x,600", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        Start({QLatin1String(c.option), Movie(1)}, [](TProgramSettings& s) { s.LaunchMode = 0; });
+        TMainFrame& f = Frame();
+        ASSERT_TRUE(PumpUntil([&] { return f.CurrentFile() == Movie(1); }, 5000));
+        ASSERT_TRUE(win->isVisible());
+        f.ToggleFullScreen();
+        ASSERT_TRUE(f.IsFullScreen());
+        EXPECT_EQ(win->isHidden(), c.hidden);
+        // Leaving by the command (not Esc) brings the browser back.
+        f.ToggleFullScreen();
+        EXPECT_TRUE(PumpUntil([&] { return win->isVisible(); }, 2000));
+        win.reset();
+    }
+}

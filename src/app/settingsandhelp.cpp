@@ -126,6 +126,16 @@ void TMainSettingsHost::ApplyAppearance()
         frame->ApplyAppearance();
 }
 
+// The player moves to the other screen, or comes home, at once; in full screen or in the windowed
+// view the setting takes effect when the browser view is back.
+void TMainSettingsHost::SecondScreenChanged(bool on)
+{
+    TMainFrame* frame = FWin.Frame();
+    if (!frame || frame->IsFullScreen())
+        return;
+    frame->ShowOnSecondMonitor(on && frame->IsBrowserView());
+}
+
 bool TMainSettingsHost::IsAssociated() const { return ::IsAssociated(); }
 
 QString TMainSettingsHost::SetAssociated(bool on)

@@ -36,6 +36,7 @@ public:
     void ApplyShowFileName() override;
     void SetFloatingHints(bool on) override;
     void ApplyAppearance() override;
+    void SecondScreenChanged(bool on) override;
     bool IsAssociated() const override;
     QString SetAssociated(bool on) override;
     QWidget* DialogOwner() const override;

@@ -279,6 +279,12 @@ const char* Vm::typeOf(const Value& v)
 
 namespace {
 
+bool ownAccessor(Object* o, const QString& name, bool cs, int version)
+{
+    const Property* p = o->findOwn(name, cs);
+    return p && p->isAccessor() && visibleIn(*p, version);
+}
+
 // Finds `name` along the chain starting at `o`; fills `out` (calling getters with `self`).
 bool lookup(Vm& vm, Object* self, Object* o, const QString& name, Value& out)
 {
@@ -288,7 +294,8 @@ bool lookup(Vm& vm, Object* self, Object* o, const QString& name, Value& out)
         if (o->objectClass() == ObjectClass::Host || o->isStageObject()) {
             if (o->getSpecial(vm, name, out))
                 return true;
-        } else if (o->objectClass() == ObjectClass::Array) {
+        } else if (o->objectClass() == ObjectClass::Array && !ownAccessor(o, name, cs, version)) {
+            // Elements and length, unless addProperty put a getter over them.
             auto* a = static_cast<ArrayObject*>(o);
             int64_t idx = indexOf(name);
             if (idx >= 0) {
@@ -411,7 +418,7 @@ void Vm::set(Object* obj, const QString& name, const Value& v)
     if (obj->objectClass() == ObjectClass::Host || obj->isStageObject()) {
         if (obj->setSpecial(*this, name, v))
             return;
-    } else if (obj->objectClass() == ObjectClass::Array) {
+    } else if (obj->objectClass() == ObjectClass::Array && !ownAccessor(obj, name, cs, currentVersion())) {
         auto* a = static_cast<ArrayObject*>(obj);
         int64_t idx = indexOf(name);
         if (idx >= 0) {

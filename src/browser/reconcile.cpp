@@ -25,6 +25,7 @@ void TakeOverChangedEntry(TMyMCThumbnail& item, const TMyMCThumbnail& now)
     item.ImageType = 0;
     item.FrameCount = 0;
     item.FrameValid = 0;
+    item.GrabState = kGrabDone;
     item.ThumbReady = false;
     item.ThumbBitmap = QImage();
     item.CaptionText = item.ItemName;

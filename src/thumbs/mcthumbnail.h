@@ -7,6 +7,15 @@
 
 #include <memory>
 
+// How a movie's last grab ended, kept in its cache row so that a movie is not grabbed again on
+// every visit: a broken one keeps its placeholder until the file changes; a slow one is tried again
+// with a longer time limit once the worker has nothing else to do.
+enum TGrabState : qint32 {
+    kGrabDone = 0,     // a picture, or the placeholder of a movie that drew nothing
+    kGrabBroken = 1,   // unreadable, refused by the engine, crashed or ran out of memory
+    kGrabTimedOut = 2, // ran out of time
+};
+
 // Data of one list item: a movie or a sub-folder (or a drive/volume entry in the drives listing).
 // Plain data with no widget ties, so that the thumbnail worker may read it and the list models of
 // the main and the full-screen list can share one object per row.
@@ -21,6 +30,7 @@ struct TMyMCThumbnail
     qint32 ImageType = 0;   // index into the type names ("N/A" = 0, "SWF" = 1); 0 until known
     qint32 FrameCount = 0;  // 0 until known
     qint32 FrameValid = 0;  // 1 once a frame was grabbed; 0 until known
+    qint32 GrabState = kGrabDone;  // how the last grab of a movie ended (TGrabState)
     bool ThumbReady = false;  // ThumbBitmap and the facts above are final
     QImage ThumbBitmap;     // the thumbnail; null until made (QImage, not QPixmap: the worker fills it)
     QString CaptionText;    // ItemName (DisplayName for drives): source of the drawn caption

@@ -52,6 +52,10 @@ TGrabResult TThumbGrabber::grabMovie(const QString &path, const TCancelCheck &ca
         }
         if (!frame.picture.isNull() && frame.picture.width() > 1)
             result.picture = frame.picture;
+        if (result.picture.isNull()) {
+            result.broken = frame.failure == TGrabFailure::Broken;
+            result.timedOut = frame.failure == TGrabFailure::TimedOut;
+        }
     }
     if (result.picture.isNull()) {
         result.picture = placeholder(m_thumbSize, path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "thumbs/mcthumbnail.h"
 #include "thumbs/moviesnapshot.h"
 
 #include <QImage>
@@ -22,6 +23,10 @@ struct TGrabResult {
     int frameValid = 0; // 1 when the movie loaded and a frame was asked for
     bool placeholder = false; // no frame came back: the picture is the placeholder
     bool failed = false;      // the file could not be read at all (vanished, no permission)
+    bool broken = false;      // the engine refused the movie, or the grab crashed or ran out of memory
+    bool timedOut = false;    // the time limit ended the grab; a longer one may give a picture
+    // The state a cache row keeps of this grab.
+    TGrabState state() const { return timedOut ? kGrabTimedOut : (failed || broken) ? kGrabBroken : kGrabDone; }
 };
 
 // Grabs movie frames and composes folder pictures for one thumbnail size. Holds no widgets and no
@@ -34,6 +39,7 @@ public:
     QSize thumbSize() const { return m_thumbSize; }
     // The longest a single movie may take to load and render before it gets the placeholder.
     void setTimeBudget(int milliseconds) { m_budgetMs = milliseconds; }
+    int timeBudget() const { return m_budgetMs; }
 
     // `cancelled` is passed on to the frame source: a grab cut short gives the placeholder.
     TGrabResult grabMovie(const QString &path, const TCancelCheck &cancelled = {}) const;

@@ -658,6 +658,13 @@ bool TThumbnailDatabase::RowIsFresh(const TMyMCThumbnail &item)
            m_cache.FieldByName(QStringLiteral("fileSize")).AsInteger() == item.FileSize;
 }
 
+TGrabState TThumbnailDatabase::RowGrabState()
+{
+    // Rows written before the mark existed hold nothing (or false) here: an ordinary row.
+    const qint64 state = m_cache.FieldByName(QStringLiteral("isTag")).AsInteger();
+    return state == kGrabBroken || state == kGrabTimedOut ? TGrabState(state) : kGrabDone;
+}
+
 bool TThumbnailDatabase::ExtensionListed(const QString &name, int browserContent, const QStringList &extensions) const
 {
     if (browserContent == 2)
@@ -732,6 +739,7 @@ bool TThumbnailDatabase::LoadCachedThumbnails(const TCacheLoadContext &context)
                     item->FrameCount = qint32(m_cache.FieldByName(QStringLiteral("width")).AsInteger());
                     item->FrameValid = qint32(m_cache.FieldByName(QStringLiteral("height")).AsInteger());
                     item->ImageType = qint32(m_cache.FieldByName(QStringLiteral("imageType")).AsInteger());
+                    item->GrabState = RowGrabState();
                     if (m_cache.FieldByName(QStringLiteral("ItemNO")).AsInteger() != index)
                         OrderChanged = true;
                     if (!DecodeJpeg(m_cache.FieldByName(QStringLiteral("RawData")).AsBytes(), item->ThumbBitmap))
@@ -782,6 +790,7 @@ TThumbnailDatabase::RowOutcome TThumbnailDatabase::TakeNextCachedRow(const TCach
             item->FrameCount = qint32(m_cache.FieldByName(QStringLiteral("width")).AsInteger());
             item->FrameValid = qint32(m_cache.FieldByName(QStringLiteral("height")).AsInteger());
             item->ImageType = qint32(m_cache.FieldByName(QStringLiteral("imageType")).AsInteger());
+            item->GrabState = RowGrabState();
             if (m_cache.FieldByName(QStringLiteral("ItemNO")).AsInteger() != index)
                 OrderChanged = true;
             if (!DecodeJpeg(m_cache.FieldByName(QStringLiteral("RawData")).AsBytes(), item->ThumbBitmap)) {
@@ -855,6 +864,7 @@ bool TThumbnailDatabase::AppendCacheRow(int index, const TMyMCThumbnail &item, c
             m_cache.FieldByName(QStringLiteral("width")).SetAsInteger(item.FrameCount);
             m_cache.FieldByName(QStringLiteral("height")).SetAsInteger(item.FrameValid);
             m_cache.FieldByName(QStringLiteral("imageType")).SetAsInteger(item.ImageType);
+            m_cache.FieldByName(QStringLiteral("isTag")).SetAsInteger(item.GrabState);
         }
         m_cache.FieldByName(QStringLiteral("RawData")).SetAsBytes(jpeg);
         m_cache.Post();
@@ -867,6 +877,30 @@ bool TThumbnailDatabase::AppendCacheRow(int index, const TMyMCThumbnail &item, c
         }
         return false;
     }
+}
+
+bool TThumbnailDatabase::ReplaceCacheRow(int index, const TMyMCThumbnail &item, const QByteArray &jpeg)
+{
+    if (!m_databaseOn || !m_cache.Active())
+        return false;
+    try {
+        m_cache.SetFiltered(false);
+        m_cache.SetIndexName(QString());
+        m_cache.Refresh();
+        m_cache.First();
+        while (!m_cache.Eof()) {
+            if (m_cache.FieldByName(QStringLiteral("fileName")).AsString() == item.ItemName &&
+                m_cache.FieldByName(QStringLiteral("isFolder")).AsBoolean() == item.IsFolder) {
+                m_cache.Delete();
+                DatabaseDirty = true;
+            } else {
+                m_cache.Next();
+            }
+        }
+    } catch (...) {
+        return false;
+    }
+    return AppendCacheRow(index, item, jpeg);
 }
 
 void TThumbnailDatabase::PruneCache(const NameMap &names, int browserContent, const QStringList &extensions)

@@ -148,9 +148,13 @@ public:
     // Reopens the active slot's table in physical order (second phase). False when off or failed.
     bool ReopenCacheTable();
     // Appends the row of a newly made thumbnail at list position `index`, taking the item's name,
-    // date, size and facts (set FrameCount, FrameValid and ImageType from the grab first).
+    // date, size and facts (set FrameCount, FrameValid, ImageType and GrabState from the grab
+    // first). The grab state is kept in the "isTag" column, which nothing else of a movie row uses,
+    // so that files of earlier versions open unchanged and their rows read as ordinary ones.
     // False on failure.
     bool AppendCacheRow(int index, const TMyMCThumbnail &item, const QByteArray &jpeg);
+    // Replaces the item's row (a movie grabbed again after it ran out of time). False on failure.
+    bool ReplaceCacheRow(int index, const TMyMCThumbnail &item, const QByteArray &jpeg);
     // Deletes rows whose items are gone (listed types only) or whose file changed.
     void PruneCache(const NameMap &names, int browserContent, const QStringList &extensions);
     // Sets each row's ItemNO to its item's list position. `stopRequested` is asked before each row
@@ -192,6 +196,7 @@ private:
     void OpenSlotTable(int slot);
     void FreeSlots(const std::vector<int> &freed);
     bool RowIsFresh(const TMyMCThumbnail &item);
+    TGrabState RowGrabState();
     bool ExtensionListed(const QString &name, int browserContent, const QStringList &extensions) const;
 
     TTinyDatabase m_dataBase;

@@ -6,6 +6,7 @@
 // Owns: the TThumbWorkerFlags shared with the worker thread, the frame source of the grabs.
 // Thread: UI thread only (the worker thread reads the flags, which are atomics).
 
+#include "thumbs/grabberpool.h"
 #include "thumbs/updatethumbsthread.h"
 
 class TThumbWorker {
@@ -49,7 +50,8 @@ public:
     bool StopRequested() const { return FFlags.StopRequested.load(); }
     bool Paused() const { return FPauseDepth > 0; }
 
-    // How movie frames are made; the engine by default.
+    // How movie frames are made; by default the engine in helper processes (in this process when
+    // the helper program is missing).
     void SetFrameSource(TFrameSource source) { FFrameSource = std::move(source); }
     const TFrameSource& FrameSource() const { return FFrameSource; }
 
@@ -60,7 +62,7 @@ private:
 
     TThumbsHost* FHost = nullptr;
     TThumbWorkerFlags FFlags;
-    TFrameSource FFrameSource = renderMovieThumbnailFrame;
+    TFrameSource FFrameSource = OutOfProcessFrameSource();
     int FPauseDepth = 0;
     bool FStartWanted = false;
     bool FStartSkipsCache = true;

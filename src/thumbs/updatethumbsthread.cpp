@@ -14,6 +14,9 @@ constexpr int kRepaintEveryRows = 50;
 // The longest the UI thread is kept busy by one batch of cached rows.
 constexpr int kCacheBatchMs = 8;
 constexpr int kJpegQuality = 80;
+// A movie that ran out of time is tried again, once the rest is done, with this many times the
+// time limit: slow is not broken.
+constexpr int kPatientBudgetFactor = 4;
 
 // What the worker learns from the UI thread about one position of the production loop.
 struct Visit {
@@ -262,6 +265,57 @@ void TUpdateThumbsThread::productionPhase()
         }
     } catch (...) {
     }
+    try {
+        retrySlowMovies();
+    } catch (...) {
+    }
+}
+
+void TUpdateThumbsThread::retrySlowMovies()
+{
+    if (stopRequested())
+        return;
+    std::vector<int> slow;
+    onUi([&] {
+        for (int i = 0; i < int(m_items.size()); ++i) {
+            const auto &item = m_items[size_t(i)];
+            if (item && !item->Deleted && !item->IsFolder && item->ThumbReady && item->GrabState == kGrabTimedOut)
+                slow.push_back(i);
+        }
+    });
+    if (slow.empty())
+        return;
+    TThumbGrabber patient = m_grabber;
+    patient.setTimeBudget(m_grabber.timeBudget() * kPatientBudgetFactor);
+    const TCancelCheck cancelled = [this] { return stopRequested(); };
+    for (const int index : slow) {
+        if (!waitWhileFileOperation())
+            return;
+        const TMyMCThumbnailPtr &item = m_items[size_t(index)];
+        QString path;
+        onUi([&] { path = item->Deleted ? QString() : item->FullPath(); });
+        if (path.isEmpty())
+            continue;
+        const TGrabResult grab = patient.grabMovie(path, cancelled);
+        if (stopRequested())
+            return;
+        if (grab.timedOut)
+            continue; // its row keeps the mark: the next visit tries again
+        const QByteArray jpeg = m_databaseOn ? EncodeJpeg(grab.picture, kJpegQuality) : QByteArray();
+        onUi([&] {
+            if (item->Deleted || item->GrabState != kGrabTimedOut)
+                return;
+            item->FrameCount = grab.frameCount;
+            item->FrameValid = grab.frameValid;
+            item->ImageType = grab.imageType;
+            item->GrabState = grab.state();
+            item->ThumbBitmap = grab.picture;
+            if (m_databaseOn && m_db->ReplaceCacheRow(index, *item, jpeg))
+                m_db->DatabaseDirty = true;
+            m_flags.RepaintPending = true;
+            m_host.DrawProducedItem(index);
+        });
+    }
 }
 
 void TUpdateThumbsThread::produce(int index, const TMyMCThumbnailPtr &item)
@@ -299,6 +353,7 @@ void TUpdateThumbsThread::produce(int index, const TMyMCThumbnailPtr &item)
             item->FrameCount = isFolder ? 0 : grab.frameCount;
             item->FrameValid = isFolder ? 0 : grab.frameValid;
             item->ImageType = isFolder ? 0 : grab.imageType;
+            item->GrabState = isFolder ? kGrabDone : grab.state();
             if (m_databaseOn)
                 m_db->AppendCacheRow(index, *item, jpeg); // a failed row is simply not cached
             item->ThumbBitmap = grab.picture;

@@ -1,7 +1,8 @@
 #pragma once
 // The thumbnail worker: after a listing it takes the rest of the folder's cached rows, then makes
-// the missing thumbnails, starting at the first visible item and following the scrolling, and
-// finally renumbers the cached rows to the list order and flushes the database.
+// the missing thumbnails, starting at the first visible item and following the scrolling, then
+// renumbers the cached rows to the list order, grabs the movies that ran out of time once more with
+// a longer limit, and finally flushes the database.
 //
 // The frame implements TThumbsHost and owns one TThumbWorkerFlags. Use:
 //     TUpdateThumbsThread::Start(host, false);     // after LoadCachedThumbnails and RevealList
@@ -97,6 +98,8 @@ private:
     void cachePhase();
     void productionPhase();
     void produce(int index, const TMyMCThumbnailPtr &item);
+    // Grabs the movies that ran out of time again, with a longer limit, when all else is done.
+    void retrySlowMovies();
     bool stopRequested() const { return m_flags.StopRequested.load(); }
     // Waits while a file operation runs; false when a stop was requested meanwhile.
     bool waitWhileFileOperation() const;

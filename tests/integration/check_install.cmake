@@ -10,7 +10,7 @@ if(NOT rc EQUAL 0)
 endif()
 
 set(expected
-  bin/lumenkite bin/lumenkite-thumbnailer bin/swfrender
+  bin/lumenkite bin/lumenkite-grabber bin/lumenkite-thumbnailer bin/swfrender
   share/lumenkite/Tips.db share/lumenkite/doc/index.html share/lumenkite/Skins/5.skn
   share/applications/lumenkite.desktop
   share/mime/packages/lumenkite.xml
@@ -23,7 +23,7 @@ foreach(f ${expected})
     message(FATAL_ERROR "missing after install: ${f}")
   endif()
 endforeach()
-foreach(f bin/lumenkite bin/lumenkite-thumbnailer bin/swfrender)
+foreach(f bin/lumenkite bin/lumenkite-grabber bin/lumenkite-thumbnailer bin/swfrender)
   execute_process(COMMAND test -x "${PREFIX}/${f}" RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "not executable: ${f}")

@@ -1,4 +1,5 @@
 #include "player/flashplayercontrol.h"
+#include "thumbs/grabberpool.h"
 #include "thumbs/thumbnaildatabase.h"
 #include "thumbs/updatethumbsthread.h"
 
@@ -9,11 +10,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <mutex>
 
 namespace {
@@ -375,6 +378,194 @@ TEST(ThumbWorker, StopDuringCachePhaseEndsBothPhases)
     EXPECT_TRUE(host.produced.empty());
     EXPECT_LT(readyCount(host.items), 120);
     EXPECT_TRUE(cf.db.CacheLoading.load()); // a stopped cache phase leaves it to the next listing
+}
+
+// ---- Movies that break, hang or are slow ----------------------------------------------------------
+
+// Items for the named files of `folder`, as a listing makes them (sizes and dates from the disk
+// are not needed: rows are matched on what the items say).
+std::vector<TMyMCThumbnailPtr> itemsNamed(const QString &folder, const QStringList &names)
+{
+    std::vector<TMyMCThumbnailPtr> items;
+    int i = 0;
+    for (const QString &name : names) {
+        auto item = std::make_shared<TMyMCThumbnail>();
+        item->FolderPath = folder + QLatin1Char('/');
+        item->ItemName = name;
+        item->CaptionText = name;
+        item->FileSize = 500 + i;
+        item->FileDate = 45100.5 + i++;
+        items.push_back(item);
+    }
+    return items;
+}
+
+// One visit of the folder: fresh items, the cache loaded as a listing loads it, then the worker.
+struct Visit {
+    FakeHost host;
+    void run(TThumbnailDatabase &db, const QString &folder, const QStringList &names, TFrameSource source)
+    {
+        host.db = &db;
+        host.source = std::move(source);
+        host.setItems(itemsNamed(folder, names));
+        ASSERT_TRUE(db.ActivateFolderSlot(folder + QLatin1Char('/')));
+        TCacheLoadContext context;
+        context.Names = &host.names;
+        context.Extensions = {QStringLiteral(".SWF")};
+        db.LoadCachedThumbnails(context);
+        TUpdateThumbsThread::Start(host, false);
+        waitForWorker(host.flags);
+    }
+    const TMyMCThumbnail &item(int i) const { return *host.items[size_t(i)]; }
+};
+
+bool isPlaceholder(const TMyMCThumbnail &item)
+{
+    return QColor(item.ThumbBitmap.pixel(1, 1)) == QColor(99, 140, 209);
+}
+
+TEST(ThumbWorker, AHelperKilledMidRequestCostsOneMovieItsPictureForGood)
+{
+    QTemporaryDir movies;
+    QFile::copy(QStringLiteral(LK_CORPUS_DIR "/visual/simple_shapes/overlaps/test.swf"),
+                movies.filePath(QStringLiteral("after.swf")));
+    QFile hook(movies.filePath(QStringLiteral("lk-hook-crash.swf")));
+    ASSERT_TRUE(hook.open(QIODevice::WriteOnly));
+    hook.write("FWS");
+    hook.close();
+
+    TGrabberOptions options;
+    options.executable = QStringLiteral(LK_GRABBER_PATH);
+    options.testHooks = true;
+    auto pool = std::make_shared<TGrabberPool>(options);
+    std::atomic<int> grabs{0};
+    const TFrameSource helperSource = [pool, &grabs](const QString &path, QSize size, QDeadlineTimer deadline,
+                                                     const TCancelCheck &cancelled) {
+        ++grabs;
+        return pool->Grab(path, size, deadline, cancelled);
+    };
+
+    QTemporaryDir settings;
+    TThumbnailDatabase db;
+    db.LoadLocation(settings.path());
+    db.OpenAtStartup(2);
+    const QStringList names{QStringLiteral("lk-hook-crash.swf"), QStringLiteral("after.swf")};
+    {
+        Visit first;
+        first.run(db, movies.path(), names, helperSource);
+        ASSERT_TRUE(first.item(0).ThumbReady);
+        EXPECT_TRUE(isPlaceholder(first.item(0)));
+        EXPECT_EQ(first.item(0).GrabState, kGrabBroken);
+        ASSERT_TRUE(first.item(1).ThumbReady);
+        EXPECT_FALSE(isPlaceholder(first.item(1))) << "the worker went on with a fresh helper";
+        EXPECT_EQ(first.item(1).GrabState, kGrabDone);
+        EXPECT_EQ(first.host.produced, std::vector<int>({0, 1}));
+        EXPECT_EQ(first.host.gaugeValue, 0);
+        EXPECT_EQ(pool->StartedCount(), 2);
+    }
+    EXPECT_EQ(grabs.load(), 2);
+
+    // The next visit takes both from the cache: the broken movie is not tried again.
+    Visit second;
+    second.run(db, movies.path(), names, helperSource);
+    EXPECT_EQ(grabs.load(), 2);
+    EXPECT_TRUE(second.host.produced.empty());
+    EXPECT_EQ(second.item(0).GrabState, kGrabBroken);
+    EXPECT_TRUE(isPlaceholder(second.item(0)));
+    db.Close();
+}
+
+// Runs out of time unless given at least `needsMs`; counts its calls per file name.
+struct SlowSource {
+    int needsMs;
+    std::shared_ptr<std::mutex> lock = std::make_shared<std::mutex>();
+    std::shared_ptr<std::map<QString, int>> calls = std::make_shared<std::map<QString, int>>();
+
+    TFrameSource source() const
+    {
+        return [*this](const QString &path, QSize size, QDeadlineTimer deadline, const TCancelCheck &) {
+            {
+                std::lock_guard guard(*lock);
+                ++(*calls)[QFileInfo(path).fileName()];
+            }
+            TMovieFrame f;
+            f.loaded = true;
+            f.frameCount = 30;
+            if (path.contains(QLatin1String("slow")) && deadline.remainingTime() < needsMs) {
+                f.failure = TGrabFailure::TimedOut;
+                return f;
+            }
+            f.picture = QImage(size, QImage::Format_RGB32);
+            f.picture.fill(Qt::green);
+            return f;
+        };
+    }
+    int callsFor(const char *name) const
+    {
+        std::lock_guard guard(*lock);
+        return (*calls)[QLatin1String(name)];
+    }
+};
+
+TEST(ThumbWorker, ASlowMovieIsTriedAgainWithMoreTimeOnceTheRestIsDone)
+{
+    QTemporaryDir settings;
+    TThumbnailDatabase db;
+    db.LoadLocation(settings.path());
+    db.OpenAtStartup(2);
+    const QString folder = QStringLiteral("/nonexistent/slow-films");
+    const QStringList names{QStringLiteral("slow.swf"), QStringLiteral("a.swf"), QStringLiteral("b.swf")};
+
+    // Needs more than the first limit but less than the longer one.
+    SlowSource patient{5000};
+    Visit visit;
+    visit.run(db, folder, names, patient.source());
+    EXPECT_EQ(patient.callsFor("slow.swf"), 2);
+    EXPECT_EQ(patient.callsFor("a.swf"), 1);
+    EXPECT_EQ(visit.host.produced, std::vector<int>({0, 1, 2, 0})) << "the slow one again, after the others";
+    EXPECT_EQ(visit.item(0).GrabState, kGrabDone);
+    EXPECT_FALSE(isPlaceholder(visit.item(0)));
+    EXPECT_EQ(visit.item(0).FrameCount, 30);
+
+    // Its row was replaced, not doubled: the next visit takes it from the cache as made.
+    SlowSource counting{5000};
+    Visit again;
+    again.run(db, folder, names, counting.source());
+    EXPECT_TRUE(again.host.produced.empty());
+    EXPECT_EQ(counting.callsFor("slow.swf"), 0);
+    EXPECT_EQ(again.item(0).GrabState, kGrabDone);
+    EXPECT_FALSE(isPlaceholder(again.item(0)));
+    ASSERT_TRUE(db.ActivateFolderSlot(folder + QLatin1Char('/')));
+    EXPECT_EQ(db.CacheDB().RecordCount(), 3);
+    db.Close();
+}
+
+TEST(ThumbWorker, AMovieTooSlowEvenForTheLongerLimitKeepsItsMarkAndIsTriedOnTheNextVisit)
+{
+    QTemporaryDir settings;
+    TThumbnailDatabase db;
+    db.LoadLocation(settings.path());
+    db.OpenAtStartup(2);
+    const QString folder = QStringLiteral("/nonexistent/slow-films");
+    const QStringList names{QStringLiteral("a.swf"), QStringLiteral("slow.swf")};
+
+    SlowSource hopeless{1000 * 1000};
+    Visit visit;
+    visit.run(db, folder, names, hopeless.source());
+    EXPECT_EQ(hopeless.callsFor("slow.swf"), 2);
+    EXPECT_EQ(visit.item(1).GrabState, kGrabTimedOut);
+    EXPECT_TRUE(isPlaceholder(visit.item(1)));
+    EXPECT_EQ(visit.host.produced, std::vector<int>({0, 1}));
+
+    // Next visit: the placeholder comes from the cache at once, and only the longer try runs.
+    SlowSource patient{5000};
+    Visit again;
+    again.run(db, folder, names, patient.source());
+    EXPECT_EQ(patient.callsFor("slow.swf"), 1);
+    EXPECT_EQ(patient.callsFor("a.swf"), 0);
+    EXPECT_EQ(again.item(1).GrabState, kGrabDone);
+    EXPECT_FALSE(isPlaceholder(again.item(1)));
+    db.Close();
 }
 
 } // namespace

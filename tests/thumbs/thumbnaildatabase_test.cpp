@@ -404,6 +404,109 @@ TEST_F(CacheLoadTest, FreshRowsFillItemsAndStaleOrOrphanedRowsGo)
     EXPECT_EQ(left, QStringList({"fresh.swf", "notes.txt", "sub"})) << "rows of unlisted types stay";
 }
 
+TEST_F(CacheLoadTest, GrabMarksComeBackUntilTheFileChanges)
+{
+    struct Row {
+        const char *name;
+        TGrabState state;
+        bool changedOnDisk;
+    };
+    const Row rows[] = {
+        {"broken.swf", kGrabBroken, false},
+        {"slow.swf", kGrabTimedOut, false},
+        {"fine.swf", kGrabDone, false},
+        {"broken-then-edited.swf", kGrabBroken, true},
+        {"slow-then-edited.swf", kGrabTimedOut, true},
+    };
+    // Both ways rows are taken: at the listing (stop count 150) and by the worker afterwards (1).
+    for (const int stopCount : {150, 1}) {
+        std::vector<TMyMCThumbnailPtr> written;
+        for (const Row &row : rows) {
+            written.push_back(MakeItem(dir, row.name, 100, 45000.5));
+            written.back()->GrabState = row.state;
+        }
+        db->ClearFolderCache(dir);
+        Revisit();
+        CacheItems(written);
+
+        Revisit();
+        NameMap names;
+        for (const Row &row : rows)
+            names.append(MakeItem(dir, row.name, row.changedOnDisk ? 101 : 100, 45000.5));
+        TCacheLoadContext context = Context(names);
+        context.StopCount = stopCount;
+        context.RevealCount = 1;
+        db->LoadCachedThumbnails(context);
+        TCachedRowContext rest;
+        rest.Names = &names;
+        rest.Extensions = {".SWF"};
+        while (db->TakeNextCachedRow(rest) != TThumbnailDatabase::RowOutcome::End) {
+        }
+        for (const Row &row : rows) {
+            const TMyMCThumbnailPtr item = names.find(row.name);
+            EXPECT_EQ(item->ThumbReady, !row.changedOnDisk) << row.name << " stop " << stopCount;
+            EXPECT_EQ(item->GrabState, row.changedOnDisk ? kGrabDone : row.state) << row.name << " stop " << stopCount;
+        }
+        db->FinishCachedRows();
+        Revisit();
+        EXPECT_EQ(CacheRowCount(db->SlotId()), 3) << "the rows of changed files went with their marks";
+    }
+}
+
+TEST_F(CacheLoadTest, RowsOfEarlierVersionsReadAsOrdinaryRows)
+{
+    // Earlier versions left the mark's column empty on movie rows (and anything but the known marks
+    // counts as none); their files open unchanged.
+    const int slot = db->SlotId();
+    const QString path = folder + "VURovid.db";
+    db->Close();
+    const QByteArray jpeg = EncodeJpeg(Solid(Qt::blue)).toHex();
+    RunSql(path, QString("INSERT INTO \"Cache%1\" (ItemNO, fileName, isFolder, dateTime, fileSize, width, height, "
+                         "imageType, RawData) VALUES (0, 'old.swf', 0, 45000.5, 100, 12, 1, 1, x'%2')")
+                     .arg(slot)
+                     .arg(QString::fromLatin1(jpeg)));
+    RunSql(path, QString("INSERT INTO \"Cache%1\" (ItemNO, fileName, isFolder, isTag, dateTime, fileSize, width, "
+                         "height, imageType, RawData) VALUES (1, 'odd.swf', 0, 7, 45000.5, 100, 12, 1, 1, x'%2')")
+                     .arg(slot)
+                     .arg(QString::fromLatin1(jpeg)));
+    Restart();
+    db->OpenAtStartup(0);
+    Revisit();
+    NameMap names;
+    names.append(MakeItem(dir, "old.swf", 100, 45000.5));
+    names.append(MakeItem(dir, "odd.swf", 100, 45000.5));
+    ASSERT_TRUE(db->LoadCachedThumbnails(Context(names)));
+    for (const char *name : {"old.swf", "odd.swf"}) {
+        const TMyMCThumbnailPtr item = names.find(name);
+        EXPECT_TRUE(item->ThumbReady) << name;
+        EXPECT_EQ(item->FrameCount, 12) << name;
+        EXPECT_EQ(item->GrabState, kGrabDone) << name;
+    }
+}
+
+TEST_F(CacheLoadTest, ReplacingARowLeavesOneRowWithTheNewFacts)
+{
+    auto slow = MakeItem(dir, "slow.swf", 100, 45000.5);
+    slow->GrabState = kGrabTimedOut;
+    auto other = MakeItem(dir, "other.swf", 100, 45000.5);
+    CacheItems({other, slow});
+
+    slow->GrabState = kGrabDone;
+    slow->FrameCount = 77;
+    ASSERT_TRUE(db->ReplaceCacheRow(1, *slow, EncodeJpeg(Solid(Qt::green))));
+    db->FlushIfDirty();
+    Revisit();
+    EXPECT_EQ(CacheRowCount(db->SlotId()), 2);
+    NameMap names;
+    names.append(MakeItem(dir, "other.swf", 100, 45000.5));
+    names.append(MakeItem(dir, "slow.swf", 100, 45000.5));
+    ASSERT_TRUE(db->LoadCachedThumbnails(Context(names)));
+    const TMyMCThumbnailPtr loaded = names.find("slow.swf");
+    EXPECT_EQ(loaded->GrabState, kGrabDone);
+    EXPECT_EQ(loaded->FrameCount, 77);
+    EXPECT_GT(qGreen(loaded->ThumbBitmap.pixel(60, 45)), 200);
+}
+
 TEST_F(CacheLoadTest, MovedOrCopiedMoviesKeepTheirRowsWhenTheDestinationHasASlot)
 {
     const QString there = "/films/elsewhere/";

@@ -269,8 +269,9 @@ TEST_F(GrabberPoolTest, HelperInheritsNoDescriptorButItsChannel)
     for (const QString &entry : entries) {
         const QString target = linkOf(entry);
         EXPECT_NE(target, QFileInfo(secret).canonicalFilePath()) << "descriptor " << entry.toStdString();
-        if (entry.toInt() <= 2)
+        if (entry.toInt() <= 2) {
             EXPECT_EQ(target, QStringLiteral("/dev/null")) << "descriptor " << entry.toStdString();
+        }
     }
     EXPECT_TRUE(linkOf(QStringLiteral("3")).startsWith(QLatin1String("socket:"))) << "the channel";
 }

@@ -419,9 +419,11 @@ struct Visit {
     const TMyMCThumbnail &item(int i) const { return *host.items[size_t(i)]; }
 };
 
+// The placeholder's blue (within what a trip through the cache's JPEG leaves of it).
 bool isPlaceholder(const TMyMCThumbnail &item)
 {
-    return QColor(item.ThumbBitmap.pixel(1, 1)) == QColor(99, 140, 209);
+    const QRgb p = item.ThumbBitmap.pixel(1, 1);
+    return std::abs(qRed(p) - 99) <= 8 && std::abs(qGreen(p) - 140) <= 8 && std::abs(qBlue(p) - 209) <= 8;
 }
 
 TEST(ThumbWorker, AHelperKilledMidRequestCostsOneMovieItsPictureForGood)
@@ -491,7 +493,7 @@ struct SlowSource {
             TMovieFrame f;
             f.loaded = true;
             f.frameCount = 30;
-            if (path.contains(QLatin1String("slow")) && deadline.remainingTime() < needsMs) {
+            if (QFileInfo(path).fileName().startsWith(QLatin1String("slow")) && deadline.remainingTime() < needsMs) {
                 f.failure = TGrabFailure::TimedOut;
                 return f;
             }

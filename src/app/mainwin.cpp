@@ -392,6 +392,7 @@ void TMainWin::RunStartupSequence()
     connect(FFrame, &TMainFrame::NowPlayingTextChanged, this, &TMainWin::SetFilePanelText);
     Guarded([this] { ConnectFileOperations(); });
     Guarded([this] { ConnectPlayerAndViewMenus(); });
+    Guarded([this] { ConnectFavorites(); });
     FDatabaseExisted = QFileInfo::exists(FSettingsFolder + QStringLiteral("VURovid.db"));
     Guarded([this] { FFrame->Initialise(); });
 

@@ -122,6 +122,8 @@ private:
     void ConnectFileOperations();
     // The File menu's transport items and the View menu (app/menuwiring.cpp).
     void ConnectPlayerAndViewMenus();
+    // The Favorites menu: adding, organising, one item per favorite (app/menuwiring.cpp).
+    void ConnectFavorites();
     // Leaving full screen returns to the main window, or ends the program when it was never shown.
     void FullScreenLeft(bool byEscape);
     bool FileOperationKey(QKeyEvent* key);

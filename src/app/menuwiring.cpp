@@ -5,6 +5,7 @@
 
 #include "app/mainmenus.h"
 #include "fileops/guarded.h"
+#include "frame/favorites.h"
 #include "frame/mainframe.h"
 #include "player/playerpanel.h"
 #include "settings/programsettings.h"
@@ -165,4 +166,32 @@ void TMainWin::RefreshMenuState()
             action->setChecked(live && FFrame->CurrentViewStyle() == item.style);
         }
     }
+}
+
+void TMainWin::ConnectFavorites()
+{
+    TFrameFavorites& favorites = FFrame->Favorites();
+    favorites.SetList(&FFavorites);
+    QMenu* menu = FavoritesMenu();
+    auto fill = [this, menu] {
+        Guarded([&] {
+            if (FFrame && menu)
+                FFrame->Favorites().FillMenu(menu, QStringLiteral("actFavorite"));
+        });
+    };
+    // Filled at start, after every change, and when it opens (a folder gone since is not offered).
+    fill();
+    connect(&favorites, &TFrameFavorites::Changed, this, fill);
+    if (menu)
+        connect(menu, &QMenu::aboutToShow, this, fill);
+    if (QAction* add = MenuAction(QStringLiteral("actAddToFavorites"))) {
+        add->setEnabled(true);
+        connect(add, &QAction::triggered, this, [this] {
+            Guarded([&] {
+                if (FFrame && FReady)
+                    FFrame->Favorites().AddCurrentFolder();
+            });
+        });
+    }
+    // Enabled and connected once the settings window's owner exists (TSettingsAndHelp).
 }

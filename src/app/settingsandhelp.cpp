@@ -10,6 +10,7 @@
 #include "fileops/messageboxes.h"
 #include "fileops/resourcefiles.h"
 #include "fileops/shellservices.h"
+#include "frame/favorites.h"
 #include "frame/framelayout.h"
 #include "frame/mainframe.h"
 #include "integration/association.h"
@@ -23,7 +24,12 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QTabWidget>
 #include <QTimer>
+
+namespace {
+constexpr int kFavoritesPage = 4;
+} // namespace
 
 // ---- The settings window's host ----------------------------------------------------------------
 
@@ -151,6 +157,12 @@ QWidget* TMainSettingsHost::DialogOwner() const
     return FWin.Frame() ? FWin.Frame()->DialogOwnerHandle() : &FWin;
 }
 
+void TMainSettingsHost::FavoritesChanged()
+{
+    if (TMainFrame* frame = FWin.Frame())
+        frame->Favorites().ListChanged();
+}
+
 // ---- Menus ---------------------------------------------------------------------------------------
 
 TSettingsAndHelp::TSettingsAndHelp(TMainWin& win) : QObject(&win), FWin(win), FHost(win)
@@ -162,6 +174,7 @@ TSettingsAndHelp::TSettingsAndHelp(TMainWin& win) : QObject(&win), FWin(win), FH
         }
     };
     wire("actSettings", [this] { ShowSettings(); });
+    wire("actOrganizeFavorites", [this] { ShowSettings(kFavoritesPage); });
     wire("actThumbnailDatabaseManager", [this] { ShowDatabaseManager(); });
     wire("actAbout", [this] { ShowAbout(); });
     wire("actHelp", [this] { ShowTips(true); });
@@ -182,6 +195,7 @@ TSettingsAndHelp::TSettingsAndHelp(TMainWin& win) : QObject(&win), FWin(win), FH
         }
     }
     if (TMainFrame* frame = FWin.Frame()) {
+        frame->Favorites().Organize = [this] { ShowSettings(kFavoritesPage); };
         connect(frame, &TMainFrame::ThumbnailSizeChanged, this, [this](int index) { CheckSizeItem(index); });
         frame->ApplyAppearance();
         new TItemTips(*frame, FWin.Settings(), this);
@@ -197,12 +211,14 @@ void TSettingsAndHelp::CheckSizeItem(int sizeIndex)
         action->setChecked(true);
 }
 
-void TSettingsAndHelp::ShowSettings()
+void TSettingsAndHelp::ShowSettings(int page)
 {
     if (!FWin.Frame())
         return;
     if (!FSettingsWindow)
         FSettingsWindow = new TSettingsWindow(FWin.Settings(), FWin.Favorites(), FWin.ExPrograms(), FHost, &FWin);
+    if (page >= 0 && FSettingsWindow->Pages())
+        FSettingsWindow->Pages()->setCurrentIndex(page);
     FWin.CenterOnMainMonitor(FSettingsWindow);
     FSettingsWindow->exec();
     // OK stores into the settings file at once, as closing the program does.

@@ -40,6 +40,7 @@ public:
     bool IsAssociated() const override;
     QString SetAssociated(bool on) override;
     QWidget* DialogOwner() const override;
+    void FavoritesChanged() override;
 
 private:
     TMainWin& FWin;
@@ -52,7 +53,8 @@ public:
     explicit TSettingsAndHelp(TMainWin& win);
     ~TSettingsAndHelp() override;
 
-    void ShowSettings();
+    // `page` >= 0 opens the window on that page (4: the favorites).
+    void ShowSettings(int page = -1);
     void ShowDatabaseManager();
     void ShowAbout();
     void ShowTips(bool modal);

@@ -160,6 +160,13 @@ void TMainFrame::NavigateToLocation(const QString& url)
         return;
     }
     FocusIfActive(ActiveListView());
+    // With the tree rooted at a folder, what lies outside it is not opened: the tree could not
+    // show where the list is.
+    const QString root = FLayout->Tree()->Model()->RootFolder();
+    if (!root.isEmpty() && !FolderWithin(folder, root)) {
+        RestoreLocationText();
+        return;
+    }
     OpenFolderViaTree(folder);
 }
 

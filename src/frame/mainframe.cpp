@@ -10,11 +10,13 @@
 #include "fileops/pathhelpers.h"
 #include "fileops/shellservices.h"
 #include "fileops/windowhelpers.h"
+#include "frame/favorites.h"
 #include "frame/fileoperations.h"
 #include "frame/foldermonitor.h"
 #include "frame/framelayout.h"
 #include "frame/fullscreengestures.h"
 #include "frame/thumbshost.h"
+#include "frame/treecommands.h"
 #include "player/flashplayercontrol.h"
 #include "player/playerpanel.h"
 #include "settings/programsettings.h"
@@ -60,6 +62,8 @@ TMainFrame::TMainFrame(TProgramSettings* settings, QWidget* parent)
     });
     ConnectParts();
     FFileOps = new TFrameFileOperations(*this);
+    FFavorites = new TFrameFavorites(*this);
+    FTreeCommands = new TFrameTreeCommands(*this, FFileOps->TreeMenu());
     ConnectChangeMonitor();
     new TFullScreenGestures(*this);
 }
@@ -79,6 +83,8 @@ TMainFrame::~TMainFrame()
     StopBackgroundWork();
     // The file commands watch the views' events: they go before the views, so that no event of a
     // view being torn down reaches them.
+    delete FTreeCommands;
+    FTreeCommands = nullptr;
     delete FFileOps;
     FFileOps = nullptr;
     delete findChild<TFullScreenGestures*>(QString(), Qt::FindDirectChildrenOnly);
@@ -145,6 +151,8 @@ TThumbWorker& TMainFrame::Worker() { return *FWorker; }
 
 TThumbnailDatabase* TMainFrame::DatabaseInUse() { return FDatabaseOn ? FDatabase.get() : nullptr; }
 TFrameFileOperations& TMainFrame::FileOperations() { return *FFileOps; }
+TFrameFavorites& TMainFrame::Favorites() { return *FFavorites; }
+TFrameTreeCommands& TMainFrame::TreeCommands() { return *FTreeCommands; }
 
 void TMainFrame::UpdateReady()
 {

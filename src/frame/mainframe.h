@@ -34,7 +34,9 @@ class TFileListModel;
 class TFlashPlayerControl;
 class TFrameLayout;
 class TFullScreenWindow;
+class TFrameFavorites;
 class TFrameFileOperations;
+class TFrameTreeCommands;
 class TFrameThumbsHost;
 class TFolderMonitor;
 class TPlayerPanel;
@@ -59,6 +61,10 @@ public:
     TThumbWorker& Worker();
     // The file commands (copy, move, delete, rename, clipboard, drag and drop, programs).
     TFrameFileOperations& FileOperations();
+    // Favorites: adding, opening, the menus that list them (frame/favorites.*).
+    TFrameFavorites& Favorites();
+    // The tree's root, refresh, popup root/favorites items and keys (frame/treecommands.*).
+    TFrameTreeCommands& TreeCommands();
 
     // ---- Start-up and closing ----
     void Initialise();
@@ -262,6 +268,8 @@ private:
     TPlayerPanel* FPlayer = nullptr;
     TFrameLayout* FLayout = nullptr;
     TFrameFileOperations* FFileOps = nullptr;
+    TFrameFavorites* FFavorites = nullptr;
+    TFrameTreeCommands* FTreeCommands = nullptr;
     std::unique_ptr<TFrameThumbsHost> FThumbsHost;
 
     // ---- Navigation state ----

@@ -114,7 +114,11 @@ void TMainFrame::OpenFolderViaTree(const QString& path)
 void TMainFrame::OpenStartFolder(const QString& path)
 {
     TBusyCursor busy;
-    const QString folder = QFileInfo(path).isDir() ? WithTrailingSeparator(path) : FallbackFolder();
+    QString folder = QFileInfo(path).isDir() ? WithTrailingSeparator(path) : FallbackFolder();
+    // A tree rooted at a folder starts there when the start folder lies outside it.
+    const QString root = FLayout->Tree()->Model()->RootFolder();
+    if (!root.isEmpty() && QFileInfo(root).isDir() && !FolderWithin(CanonicalFolderPath(folder), root))
+        folder = root;
     FRequestedFolder = folder;
     FTreeEventsEnabled = true;
     ListFolder(folder);

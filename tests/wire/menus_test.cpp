@@ -133,6 +133,9 @@ TEST_F(MenuTest, EveryEnabledItemOfTheMenuBarDoesWhatItSays)
         style("actReportView", TMainFrame::Report),
         style("actThumbnailView", TMainFrame::Thumbnails),
         {"actAddRemovePrograms", [&] { return modal(Act("actAddRemovePrograms")); }},
+        // Adding asks first (answered by closing the box: nothing is added).
+        {"actAddToFavorites", [&] { return modal(Act("actAddToFavorites")) && win->Favorites().isEmpty(); }},
+        {"actOrganizeFavorites", [&] { return modal(Act("actOrganizeFavorites")); }},
         {"actThumbnailDatabaseManager", [&] { return modal(Act("actThumbnailDatabaseManager")); }},
         {"actSettings", [&] { return modal(Act("actSettings")); }},
         {"actHelp", [&] { return modal(Act("actHelp")); }},

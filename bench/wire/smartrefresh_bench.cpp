@@ -1,0 +1,101 @@
+// Smart refresh of a folder of 10,000 cached movies after one of them was rewritten by another
+// program: the time the UI thread spends bringing the list in line (the whole SmartRefresh call),
+// and how many unchanged rows got a new picture afterwards (the goal is none: only the rewritten
+// movie is grabbed again). The cache is filled once before timing, in a private settings folder.
+// Run: wire_bench --benchmark_filter=SmartRefresh (offscreen platform by default).
+#include "browser/filelistmodel.h"
+#include "frame/mainframe.h"
+#include "settings/programsettings.h"
+#include "thumbs/mcthumbnail.h"
+#include "thumbs/thumbworker.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kMovieCount = 10000;
+const char kSmall[] = LK_CORPUS_DIR "/visual/simple_shapes/winding_rule/test.swf";
+const char kLarger[] = LK_CORPUS_DIR "/visual/edittext/edittext_border_filters/test.swf";
+
+void WaitForWorkerIdle(TMainFrame& frame)
+{
+    while (!frame.Worker().Idle()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+}
+
+QHash<QString, qint64> PictureKeys(TMainFrame& frame)
+{
+    QHash<QString, qint64> keys;
+    for (const auto& item : frame.ListModel()->Items())
+        keys.insert(item->ItemName, item->ThumbBitmap.cacheKey());
+    return keys;
+}
+
+void BM_SmartRefreshAfterOneChangedMovie(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    for (int i = 0; i < kMovieCount; ++i)
+        QFile::copy(QString::fromLatin1(kSmall), folder.path() + QStringLiteral("/movie %1.swf").arg(i, 5, 10, QLatin1Char('0')));
+
+    TMainFrame frame(nullptr);
+    frame.Settings().BrowserType = 2;
+    frame.resize(1200, 800);
+    frame.show();
+    frame.Initialise();
+    frame.RestorePanelSizes();
+    frame.SetMainWindowReady(true);
+    QApplication::processEvents();
+
+    QElapsedTimer fill;
+    fill.start();
+    frame.ListFolder(folder.path());
+    WaitForWorkerIdle(frame);
+    std::fprintf(stderr, "cache filled with %d thumbnails in %.1f s\n", kMovieCount, fill.elapsed() / 1000.0);
+
+    int round = 0, changes = 0, regrabbedUnchanged = 0, regrabbedChanged = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Another program rewrites one movie: another size and a newer date.
+        const QString name = QStringLiteral("movie %1.swf").arg(1000 + round * 997 % 8000, 5, 10, QLatin1Char('0'));
+        const QString path = folder.path() + u'/' + name;
+        QFile::remove(path);
+        QFile::copy(QString::fromLatin1(round % 2 ? kSmall : kLarger), path);
+        QThread::msleep(20);
+        const QHash<QString, qint64> before = PictureKeys(frame);
+        state.ResumeTiming();
+
+        changes = frame.SmartRefresh();
+
+        state.PauseTiming();
+        WaitForWorkerIdle(frame);
+        regrabbedUnchanged = 0;
+        regrabbedChanged = 0;
+        const QHash<QString, qint64> after = PictureKeys(frame);
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            if (before.value(it.key()) == it.value())
+                continue;
+            (it.key() == name ? regrabbedChanged : regrabbedUnchanged) += 1;
+        }
+        ++round;
+        state.ResumeTiming();
+    }
+    state.counters["items"] = frame.ListModel()->Count();
+    state.counters["changes"] = changes;
+    state.counters["regrabbed_changed"] = regrabbedChanged;
+    state.counters["regrabbed_unchanged"] = regrabbedUnchanged;
+    frame.SaveFrameState();
+}
+BENCHMARK(BM_SmartRefreshAfterOneChangedMovie)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace

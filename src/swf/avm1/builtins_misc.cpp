@@ -327,7 +327,7 @@ void installMiscBuiltins(Vm& vm, Object* global)
     NativeFunction* tf = vm.newClass(textFormatCtor, tfProto);
     global->define(QStringLiteral("TextFormat"), Value(static_cast<Object*>(tf)), prop::DontEnum);
 
-    // flash.geom: Point and Rectangle here; the display side adds what needs display objects.
+    // flash.geom: Point, Rectangle and Matrix here; the display side adds what needs display objects.
     Object* flash = vm.newObject();
     Object* geom = vm.newObject();
     flash->define(QStringLiteral("geom"), Value(geom));
@@ -342,6 +342,7 @@ void installMiscBuiltins(Vm& vm, Object* global)
     vm.method(rectProto, QStringLiteral("clone"), rectClone);
     vm.method(rectProto, QStringLiteral("isEmpty"), rectIsEmpty);
     geom->define(QStringLiteral("Rectangle"), Value(static_cast<Object*>(rect)));
+    installMatrixClass(vm, geom);
     global->define(QStringLiteral("flash"), Value(flash), prop::DontEnum);
 
     // Classes a movie may probe for that this player offers only as empty shells (no camera,

@@ -201,6 +201,8 @@ void installGlobalFunctions(Vm& vm, Object* global);
 void installDateBuiltins(Vm& vm, Object* global);
 void installXmlBuiltins(Vm& vm, Object* global);
 void installMiscBuiltins(Vm& vm, Object* global);
+// flash.geom.Matrix into the `flash.geom` package object.
+void installMatrixClass(Vm& vm, Object* geom);
 
 // Hands a finished LoadVars/XML/loadVariables load to its object (builtins_misc.cpp).
 void deliverLoad(Vm& vm, PendingLoad& load);

@@ -60,8 +60,6 @@ int TFileListing::Reconcile()
     TFolderScanResult scan = ScanFolder(FCurrentFolder, options);
     if (!scan.readable)
         return 0;
-    // New entries are appended in name order, folders first.
-    SortOrder::SortForListing(scan.folders, scan.files, 0);
     QHash<QString, TMyMCThumbnailPtr> fresh;
     fresh.reserve(qsizetype(scan.folders.size() + scan.files.size()));
     for (auto* part : {&scan.folders, &scan.files})
@@ -99,12 +97,18 @@ int TFileListing::Reconcile()
     FModel->RemoveRows(gone);
     changes += int(gone.size());
 
+    // New entries are appended in name order, folders first. Only they are sorted: ordering a
+    // whole large folder for one new file would cost more than the rest of the refresh.
+    std::vector<TMyMCThumbnailPtr> newFolders, newFiles;
+    for (auto* part : {&scan.folders, &scan.files})
+        for (auto& entry : *part)
+            if (fresh.contains(entry->ItemName))
+                (entry->IsFolder ? newFolders : newFiles).push_back(std::move(entry));
+    SortOrder::SortForListing(newFolders, newFiles, 0);
     std::vector<TMyMCThumbnailPtr> added;
     const QImage plainFolder = FSettings.ShowFolders == 1 ? baseFolderPicture(FThumbWidth) : QImage();
-    for (auto* part : {&scan.folders, &scan.files})
+    for (auto* part : {&newFolders, &newFiles})
         for (auto& entry : *part) {
-            if (!fresh.contains(entry->ItemName))
-                continue;
             if (entry->IsFolder && !plainFolder.isNull()) {
                 entry->ThumbBitmap = plainFolder;
                 entry->ThumbReady = true;

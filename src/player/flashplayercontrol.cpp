@@ -152,6 +152,7 @@ void TFlashPlayerControl::SetMovie(const QString& path)
     FPlayer.reset();
     FMovie.reset();
     FMoviePath = path;
+    FSlowTicks = 0;
     try {
         auto movie = swf::Movie::loadFile(path);
         if (movie) {
@@ -467,16 +468,46 @@ void TFlashPlayerControl::Tick()
     FClock.restart();
     ApplySoundSwitch();
     int frames = 0;
+    QElapsedTimer spent;
+    spent.start();
     try {
         frames = FPlayer->tick(elapsedMs * FSpeed);
     } catch (...) {
         FPlayer->stop();
+    }
+    if (spent.elapsed() >= FSlowTickMs) {
+        if (++FSlowTicks >= FSlowTicksInARow) {
+            AbandonMovie(tr("The movie stopped responding and was closed."));
+            return;
+        }
+    } else {
+        FSlowTicks = 0;
     }
     // Drawing happens on the render thread, and only when the picture changed.
     if (frames > 0)
         RequestFrame(false);
     if (!FPlayer->isPlaying())
         FTimer.stop();
+}
+
+void TFlashPlayerControl::SetStallLimits(int slowTickMs, int slowTicksInARow)
+{
+    FSlowTickMs = std::max(1, slowTickMs);
+    FSlowTicksInARow = std::max(1, slowTicksInARow);
+    FSlowTicks = 0;
+}
+
+void TFlashPlayerControl::AbandonMovie(const QString& reason)
+{
+    // What a movie that failed to load leaves: no player, no picture, the path kept.
+    FTimer.stop();
+    FPlayer.reset();
+    FMovie.reset();
+    FRequested.reset();
+    FFrame = QImage();
+    FSlowTicks = 0;
+    update();
+    emit MovieAbandoned(reason);
 }
 
 void TFlashPlayerControl::UpdateTimer()

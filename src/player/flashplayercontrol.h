@@ -84,6 +84,13 @@ public:
     // True when the engine can create a player.
     static bool IsAvailable();
 
+    // A movie whose frames keep running far past a frame's time (scripts at their step limit every
+    // frame, a runaway decoder) holds the window's thread: after `slowTicksInARow` timer ticks of
+    // at least `slowTickMs` each, the control lets the movie go (as if it had failed to load) and
+    // emits MovieAbandoned. Defaults: 5 ticks of 250 ms (a frame's logic normally takes a few
+    // milliseconds; drawing happens elsewhere).
+    void SetStallLimits(int slowTickMs, int slowTicksInARow);
+
     // Frames drawn by the render thread, and frames dropped because a newer one came first.
     quint64 RenderedFrames() const;
     quint64 DroppedFrames() const;
@@ -91,6 +98,8 @@ public:
 signals:
     void OnMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
     void OnMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int x, int y);
+    // The movie was let go because it stopped responding; `reason` is for the user.
+    void MovieAbandoned(const QString& reason);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -105,6 +114,7 @@ private:
     void Tick();
     void UpdateTimer();
     void ApplySoundSwitch();
+    void AbandonMovie(const QString& reason);
     // Asks the render thread for the current frame; unless `exact`, not when the picture is the
     // one last asked for. `exact` also makes the next paint show exactly this frame.
     void RequestFrame(bool exact);
@@ -122,6 +132,9 @@ private:
     bool FMenu = true;
     bool FMuted = false;
     double FSpeed = 1.0;
+    int FSlowTickMs = 250;
+    int FSlowTicksInARow = 5;
+    int FSlowTicks = 0; // slow ticks in a row so far
     std::unique_ptr<TFrameRenderThread> FRenderer;
     std::optional<swf::FrameCapture> FRequested; // the picture last asked for
     quint64 FRequestNumber = 0;

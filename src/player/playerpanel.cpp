@@ -196,6 +196,15 @@ void TPlayerPanel::CreatePlayerControl()
                 else if (button == Qt::MiddleButton)
                     emit FullScreenRequested(0);
             });
+    // A movie that stops responding is closed by the control; the status line says why.
+    connect(FControl, &TFlashPlayerControl::MovieAbandoned, this, [this](const QString& reason) {
+        Guarded([&] {
+            UpdatePlayerStatus();
+            FPlayerStatus = reason;
+            FImageStatusText->setText(reason);
+            UpdatePosition();
+        });
+    });
 }
 
 void TPlayerPanel::DestroyControl()

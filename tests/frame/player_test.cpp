@@ -3,11 +3,14 @@
 
 #include "player/flashplayercontrol.h"
 
+#include "../swf/swfbuilder.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QSlider>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -67,6 +70,34 @@ TEST_F(PlayerTest, NextAndPreviousWrapOnlyWithRepeat)
         frame->SaveFrameState();
         frame.reset();
     }
+}
+
+TEST_F(PlayerTest, AMovieThatStopsRespondingIsClosedWithAMessageAndTheProgramGoesOn)
+{
+    // Each frame's script jumps to itself until the engine's step limit ends it.
+    swftest::MovieBuilder looping;
+    for (int i = 0; i < 4; ++i)
+        looping.add(swftest::doAction(QByteArray("\x99\x02\x00\xfb\xff", 5))).add(swftest::showFrame());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("folder")));
+    const QString stuck = Dir(QStringLiteral("stuck.swf"));
+    QFile file(stuck);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(looping.build());
+    file.close();
+    CopyCorpusMovie(0, Dir(QStringLiteral("fine.swf")));
+    MakeFrame();
+
+    frame->OpenMovie(stuck, 0, 0, true);
+    ASSERT_NE(frame->PlayerControl(), nullptr);
+    frame->PlayerControl()->SetStallLimits(100, 2); // the same rule, sooner
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->PlayerStatusText().contains(QStringLiteral("stopped responding")); },
+                                60000));
+    EXPECT_EQ(frame->PlayerControl()->FrameNum(), -1);
+    EXPECT_EQ(frame->CurrentFile(), stuck);
+
+    frame->OpenMovie(Dir(QStringLiteral("fine.swf")), 0, 0, true);
+    EXPECT_TRUE(frame->PlayerControl()->IsPlaying());
+    EXPECT_FALSE(frame->PlayerStatusText().contains(QStringLiteral("stopped responding")));
 }
 
 TEST_F(PlayerTest, NoMoviesMeansNextClearsThePanel)

@@ -296,6 +296,47 @@ TEST_F(FlashControlTest, HeavyMovieDrawsOffTheUiThreadAndDropsDrawingsNotFrames)
     EXPECT_GE(framesRun, 30);
 }
 
+TEST_F(FlashControlTest, AMovieThatStopsRespondingIsLetGoAndSaysSo)
+{
+    // Every frame runs a script that jumps to itself: the engine ends it at its step limit, so each
+    // frame holds the thread for that long.
+    MovieBuilder looping;
+    looping.frameRate = 30;
+    looping.add(setBackgroundColor(kBackground));
+    for (int i = 0; i < 4; ++i)
+        looping.add(doAction(QByteArray("\x99\x02\x00\xfb\xff", 5))).add(showFrame());
+    const QString stuck = write("stuck.swf", looping.build());
+
+    struct Case {
+        QString path;
+        bool abandoned;
+    };
+    for (const Case& c : {Case{good, false}, Case{stuck, true}}) {
+        TFlashPlayerControl control;
+        control.resize(200, 150);
+        control.show();
+        control.SetStallLimits(100, 2);
+        QSignalSpy abandoned(&control, &TFlashPlayerControl::MovieAbandoned);
+        control.SetMovie(c.path);
+        ASSERT_GE(control.FrameNum(), 0) << c.path.toStdString();
+        control.Play();
+        if (c.abandoned) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return abandoned.count() > 0; }, 60000));
+            EXPECT_FALSE(abandoned.first().value(0).toString().isEmpty());
+            EXPECT_EQ(control.FrameNum(), -1) << "left as a movie that failed to load";
+            EXPECT_FALSE(control.IsPlaying());
+            EXPECT_TRUE(control.Snapshot().isNull());
+            EXPECT_EQ(control.Movie(), c.path);
+        } else {
+            // A movie that keeps its frame time plays on to its end and round again.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return control.FrameNum() == 9; }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return control.FrameNum() < 9; }, 5000));
+            EXPECT_EQ(abandoned.count(), 0);
+            EXPECT_TRUE(control.IsPlaying());
+        }
+    }
+}
+
 TEST(FlashControlAvailability, EngineCanCreateAPlayer)
 {
     EXPECT_TRUE(TFlashPlayerControl::IsAvailable());

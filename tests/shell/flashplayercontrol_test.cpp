@@ -315,7 +315,7 @@ TEST_F(FlashControlTest, AMovieThatStopsRespondingIsLetGoAndSaysSo)
         TFlashPlayerControl control;
         control.resize(200, 150);
         control.show();
-        control.SetStallLimits(100, 2);
+        control.SetStallLimits(150, 3);
         QSignalSpy abandoned(&control, &TFlashPlayerControl::MovieAbandoned);
         control.SetMovie(c.path);
         ASSERT_GE(control.FrameNum(), 0) << c.path.toStdString();

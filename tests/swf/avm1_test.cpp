@@ -271,6 +271,30 @@ TEST(Avm1Objects, PrototypeChainGettersAndWatchers)
     EXPECT_EQ(m.run(a), (QStringList{"42", "10", "object"}));
 }
 
+TEST(Avm1Objects, PointArithmetic)
+{
+    Machine m;
+    Asm a;
+    // P = flash.geom.Point; p = new P(3, 4); q = new P(1, 1);
+    a.push("P", "flash").op(kGetVar).push("geom").op(kGetMember).push("Point").op(kGetMember).op(kSetVar);
+    a.push("p", 4, 3, 2, "P").op(kNewObject).op(kSetVar);
+    a.push("q", 1, 1, 2, "P").op(kNewObject).op(kSetVar);
+    // trace(p.add(q)); trace(p.subtract(q)); trace(P.distance(p, q)); trace(P.interpolate(p, q, 0.25));
+    a.push("q").op(kGetVar).push(1, "p").op(kGetVar).push("add").op(kCallMethod).trace();
+    a.push("q").op(kGetVar).push(1, "p").op(kGetVar).push("subtract").op(kCallMethod).trace();
+    a.push("q").op(kGetVar).push("p").op(kGetVar).push(2, "P").op(kGetVar).push("distance").op(kCallMethod).trace();
+    a.push(0.25, "q").op(kGetVar).push("p").op(kGetVar).push(3, "P").op(kGetVar).push("interpolate").op(kCallMethod).trace();
+    // p.normalize(10); trace(p); p.offset(-6, 2); trace(p); trace(p.equals(new P(0, 10))); trace(p.length)
+    a.push(10, 1, "p").op(kGetVar).push("normalize").op(kCallMethod).op(kPop);
+    a.push("p").op(kGetVar).trace();
+    a.push(2, -6, 2, "p").op(kGetVar).push("offset").op(kCallMethod).op(kPop);
+    a.push("p").op(kGetVar).trace();
+    a.push(10, 0, 2, "P").op(kNewObject).push(1, "p").op(kGetVar).push("equals").op(kCallMethod).trace();
+    a.push("p").op(kGetVar).push("length").op(kGetMember).trace();
+    EXPECT_EQ(m.run(a), (QStringList{"(x=4, y=5)", "(x=2, y=3)", "3.60555127546399", "(x=1.5, y=1.75)", "(x=6, y=8)",
+                                     "(x=0, y=10)", "true", "10"}));
+}
+
 TEST(Avm1Heap, CollectorFreesUnreachableCycles)
 {
     Machine m;

@@ -1,5 +1,6 @@
 // flash.geom.Matrix: a 2x3 affine matrix (a, b, c, d, tx, ty) kept as six ordinary properties, so
-// that scripts may read, write and enumerate them; the methods read them back as numbers.
+// that scripts may read, write and enumerate them; the methods read them back as numbers. Also the
+// arithmetic of flash.geom.Point, whose constructor and toString live with Rectangle.
 
 #include "swf/avm1/internal.h"
 
@@ -195,6 +196,99 @@ Value transform(Vm& vm, CallArgs& c, bool withMove)
     return newPoint(vm, m[0] * x + m[2] * y + (withMove ? m[4] : 0), m[1] * x + m[3] * y + (withMove ? m[5] : 0));
 }
 
+// ---- Point arithmetic ----
+
+bool readPoint(Vm& vm, const Value& v, double& x, double& y)
+{
+    Object* p = v.object();
+    x = p ? vm.toNumber(vm.get(p, QStringLiteral("x"))) : NAN;
+    y = p ? vm.toNumber(vm.get(p, QStringLiteral("y"))) : NAN;
+    return p != nullptr;
+}
+
+Value pointAdd(Vm& vm, CallArgs& c)
+{
+    double x, y, ox, oy;
+    readPoint(vm, c.thisValue, x, y);
+    readPoint(vm, c.arg(0), ox, oy);
+    return newPoint(vm, x + ox, y + oy);
+}
+
+Value pointSubtract(Vm& vm, CallArgs& c)
+{
+    double x, y, ox, oy;
+    readPoint(vm, c.thisValue, x, y);
+    readPoint(vm, c.arg(0), ox, oy);
+    return newPoint(vm, x - ox, y - oy);
+}
+
+Value pointClone(Vm& vm, CallArgs& c)
+{
+    double x, y;
+    readPoint(vm, c.thisValue, x, y);
+    return newPoint(vm, x, y);
+}
+
+Value pointEquals(Vm& vm, CallArgs& c)
+{
+    double x, y, ox, oy;
+    readPoint(vm, c.thisValue, x, y);
+    if (!readPoint(vm, c.arg(0), ox, oy))
+        return Value(false);
+    return Value(x == ox && y == oy);
+}
+
+// Scales the point to the length asked for (a zero point stays where it is).
+Value pointNormalize(Vm& vm, CallArgs& c)
+{
+    Object* o = c.thisValue.object();
+    double x, y;
+    if (!readPoint(vm, c.thisValue, x, y))
+        return Value();
+    const double length = std::hypot(x, y);
+    if (length > 0) {
+        const double k = vm.toNumber(c.arg(0)) / length;
+        vm.set(o, QStringLiteral("x"), Value(x * k));
+        vm.set(o, QStringLiteral("y"), Value(y * k));
+    }
+    return Value();
+}
+
+Value pointOffset(Vm& vm, CallArgs& c)
+{
+    Object* o = c.thisValue.object();
+    double x, y;
+    if (!readPoint(vm, c.thisValue, x, y))
+        return Value();
+    vm.set(o, QStringLiteral("x"), Value(x + vm.toNumber(c.arg(0))));
+    vm.set(o, QStringLiteral("y"), Value(y + vm.toNumber(c.arg(1))));
+    return Value();
+}
+
+Value pointDistance(Vm& vm, CallArgs& c)
+{
+    double x, y, ox, oy;
+    readPoint(vm, c.arg(0), x, y);
+    readPoint(vm, c.arg(1), ox, oy);
+    return Value(std::hypot(x - ox, y - oy));
+}
+
+// The point `f` of the way from the second point to the first (f = 1 gives the first).
+Value pointInterpolate(Vm& vm, CallArgs& c)
+{
+    double x, y, ox, oy;
+    readPoint(vm, c.arg(0), x, y);
+    readPoint(vm, c.arg(1), ox, oy);
+    const double f = vm.toNumber(c.arg(2));
+    return newPoint(vm, ox + f * (x - ox), oy + f * (y - oy));
+}
+
+Value pointPolar(Vm& vm, CallArgs& c)
+{
+    const double length = vm.toNumber(c.arg(0)), angle = vm.toNumber(c.arg(1));
+    return newPoint(vm, length * std::cos(angle), length * std::sin(angle));
+}
+
 Value matrixTransformPoint(Vm& vm, CallArgs& c) { return transform(vm, c, true); }
 Value matrixDeltaTransformPoint(Vm& vm, CallArgs& c) { return transform(vm, c, false); }
 
@@ -217,6 +311,19 @@ void installMatrixClass(Vm& vm, Object* geom)
     vm.method(proto, QStringLiteral("transformPoint"), matrixTransformPoint);
     vm.method(proto, QStringLiteral("deltaTransformPoint"), matrixDeltaTransformPoint);
     geom->define(QStringLiteral("Matrix"), Value(static_cast<Object*>(ctor)));
+}
+
+void installPointArithmetic(Vm& vm, Object* pointClass, Object* pointProto)
+{
+    vm.method(pointProto, QStringLiteral("add"), pointAdd);
+    vm.method(pointProto, QStringLiteral("subtract"), pointSubtract);
+    vm.method(pointProto, QStringLiteral("clone"), pointClone);
+    vm.method(pointProto, QStringLiteral("equals"), pointEquals);
+    vm.method(pointProto, QStringLiteral("normalize"), pointNormalize);
+    vm.method(pointProto, QStringLiteral("offset"), pointOffset);
+    vm.method(pointClass, QStringLiteral("distance"), pointDistance);
+    vm.method(pointClass, QStringLiteral("interpolate"), pointInterpolate);
+    vm.method(pointClass, QStringLiteral("polar"), pointPolar);
 }
 
 } // namespace swf::avm1

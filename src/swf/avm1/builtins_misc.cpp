@@ -335,6 +335,7 @@ void installMiscBuiltins(Vm& vm, Object* global)
     NativeFunction* pt = vm.newClass(pointCtor, ptProto);
     vm.method(ptProto, QStringLiteral("toString"), pointToString);
     ptProto->defineAccessor(QStringLiteral("length"), vm.newNative(pointLength), nullptr, prop::DontEnum);
+    installPointArithmetic(vm, pt, ptProto);
     geom->define(QStringLiteral("Point"), Value(static_cast<Object*>(pt)));
     Object* rectProto = vm.newObject();
     NativeFunction* rect = vm.newClass(rectCtor, rectProto);

@@ -203,6 +203,8 @@ void installXmlBuiltins(Vm& vm, Object* global);
 void installMiscBuiltins(Vm& vm, Object* global);
 // flash.geom.Matrix into the `flash.geom` package object.
 void installMatrixClass(Vm& vm, Object* geom);
+// add, subtract, clone, equals, normalize, offset and the class's distance, interpolate, polar.
+void installPointArithmetic(Vm& vm, Object* pointClass, Object* pointProto);
 
 // Hands a finished LoadVars/XML/loadVariables load to its object (builtins_misc.cpp).
 void deliverLoad(Vm& vm, PendingLoad& load);

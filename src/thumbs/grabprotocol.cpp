@@ -60,10 +60,15 @@ QByteArray EncodeReply(const TReply &reply)
     Put32(body, reply.loaded ? 1 : 0);
     Put32(body, uint32_t(picture.width()));
     Put32(body, uint32_t(picture.height()));
+    body.reserve(body.size() + qsizetype(picture.width()) * picture.height() * 4);
     for (int y = 0; y < picture.height(); ++y) {
         const uint32_t *line = reinterpret_cast<const uint32_t *>(picture.constScanLine(y));
-        for (int x = 0; x < picture.width(); ++x)
-            Put32(body, line[x]);
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            body.append(reinterpret_cast<const char *>(line), qsizetype(picture.width()) * 4);
+        } else {
+            for (int x = 0; x < picture.width(); ++x)
+                Put32(body, line[x]);
+        }
     }
     return WithHeader(kReplyMagic, body);
 }
@@ -125,8 +130,13 @@ bool DecodeReplyBody(const QByteArray &body, QSize asked, TReply &reply)
         const char *pixels = at + kReplyFixedBytes;
         for (int y = 0; y < int(height); ++y) {
             uint32_t *line = reinterpret_cast<uint32_t *>(picture.scanLine(y));
-            for (int x = 0; x < int(width); ++x, pixels += 4)
-                line[x] = Get32(pixels);
+            if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+                std::memcpy(line, pixels, size_t(width) * 4);
+                pixels += size_t(width) * 4;
+            } else {
+                for (int x = 0; x < int(width); ++x, pixels += 4)
+                    line[x] = Get32(pixels);
+            }
         }
         reply.picture = std::move(picture);
     } else if (width != 0 || height != 0) {

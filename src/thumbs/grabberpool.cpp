@@ -57,22 +57,6 @@ IoResult ReadExactly(int fd, char *data, size_t size, QDeadlineTimer killAt, con
     return IoResult::Done;
 }
 
-bool WriteAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        // MSG_NOSIGNAL: a helper that died must not take us down with SIGPIPE.
-        const ssize_t put = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += put;
-    }
-    return true;
-}
-
 // Reads one whole message of `magic` whose body is at most `maxBody` bytes.
 IoResult ReadMessage(int fd, uint32_t magic, uint32_t maxBody, QDeadlineTimer killAt, const TCancelCheck &cancelled,
                      QByteArray &body, bool &malformed)
@@ -196,7 +180,7 @@ TGrabberProcess::Outcome TGrabberProcess::Grab(const grabwire::TRequest &request
                                                const TCancelCheck &cancelled, grabwire::TReply &reply)
 {
     Outcome outcome = Outcome::Crashed;
-    if (m_fd >= 0 && WriteAll(m_fd, grabwire::EncodeRequest(request))) {
+    if (m_fd >= 0 && grabwire::WriteAll(m_fd, grabwire::EncodeRequest(request))) {
         QByteArray body;
         bool malformed = false;
         switch (ReadMessage(m_fd, grabwire::kReplyMagic, grabwire::MaxReplyBody(request.size), killAt, cancelled, body,

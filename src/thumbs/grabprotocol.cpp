@@ -3,7 +3,11 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+#include <sys/socket.h>
+#include <sys/types.h>
 
 namespace grabwire {
 namespace {
@@ -196,6 +200,21 @@ TMovieFrame FrameFromReply(const TReply &reply)
         break;
     }
     return frame;
+}
+
+bool WriteAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += put;
+    }
+    return true;
 }
 
 } // namespace grabwire

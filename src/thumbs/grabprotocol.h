@@ -48,6 +48,10 @@ struct TReply {
     QImage picture; // ARGB32 premultiplied when status is Picture
 };
 
+// Writes all of `bytes` to a socket, going on after interrupts; false when the peer is gone. A
+// peer that died never raises SIGPIPE here.
+bool WriteAll(int fd, const QByteArray &bytes);
+
 // Whole messages, header included.
 QByteArray EncodeRequest(const TRequest &request);
 QByteArray EncodeReply(const TReply &reply);

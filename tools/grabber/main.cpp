@@ -50,21 +50,6 @@ bool ReadExactly(int fd, char *data, size_t size)
     return true;
 }
 
-bool WriteAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += put;
-    }
-    return true;
-}
-
 // Allocates without touching until the address space runs out; true when it never did.
 bool AllocateFarTooMuch()
 {
@@ -122,7 +107,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     swf::setDeviceFontProvider(std::make_shared<swf::SystemDeviceFonts>());
 
-    if (!WriteAll(channel, grabwire::EncodeReady()))
+    if (!grabwire::WriteAll(channel, grabwire::EncodeReady()))
         return 0;
     for (;;) {
         char header[grabwire::kHeaderBytes];
@@ -146,7 +131,7 @@ int main(int argc, char **argv)
         ::alarm(0);
 
         const grabwire::TReply reply = grabwire::ReplyFromFrame(frame);
-        if (!WriteAll(channel, grabwire::EncodeReply(reply)))
+        if (!grabwire::WriteAll(channel, grabwire::EncodeReply(reply)))
             return 0;
         if (reply.status == grabwire::TStatus::Broken)
             return 0;

@@ -7,7 +7,6 @@
 #include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
-#include <QLocale>
 #include <QWidget>
 
 #include <cmath>
@@ -109,7 +108,7 @@ void TMainMenus::AddPlaybackItems(QMenu* file)
     speeds->setObjectName(QStringLiteral("mnuPlaybackSpeed"));
     auto* group = new QActionGroup(this);
     for (double speed : TPlayerPanel::SpeedChoices()) {
-        QAction* action = Add(speeds, QLocale().toString(speed, 'g', 3) + u'x',
+        QAction* action = Add(speeds, TPlayerPanel::SpeedText(speed),
                               QStringLiteral("actSpeed%1").arg(int(std::lround(speed * 100))));
         action->setCheckable(true);
         action->setData(speed);

@@ -15,8 +15,6 @@
 #include <QKeySequence>
 #include <QMenu>
 
-#include <cmath>
-
 namespace {
 
 struct TStyleItem {
@@ -57,17 +55,16 @@ void TMainWin::ConnectPlayerAndViewMenus()
     wire("actStepBack", [](TMainFrame& f) { f.Player().StepFrame(-1); });
     wire("actStepForward", [](TMainFrame& f) { f.Player().StepFrame(1); });
     wire("actLoop", [](TMainFrame& f) { f.Player().SetLooping(!f.Player().Looping()); });
-    for (double speed : TPlayerPanel::SpeedChoices()) {
-        const QByteArray name = "actSpeed" + QByteArray::number(int(std::lround(speed * 100)));
-        if (QAction* action = MenuAction(QString::fromLatin1(name)))
-            connect(action, &QAction::triggered, this, [this, speed] {
+    // Each speed item carries its factor.
+    if (QMenu* speeds = FMenus->Menu(QStringLiteral("mnuPlaybackSpeed")))
+        for (QAction* action : speeds->actions())
+            connect(action, &QAction::triggered, this, [this, speed = action->data().toDouble()] {
                 Guarded([&] {
                     if (FFrame && FReady)
                         FFrame->Player().SetSpeed(speed);
                     RefreshMenuState();
                 });
             });
-    }
     wire("actSaveFrameAtMovieSize", [](TMainFrame& f) { f.Player().SaveFrameAs(true); });
     wire("actSaveFrameAtShownSize", [](TMainFrame& f) { f.Player().SaveFrameAs(false); });
     wire("actMovieInformation", [](TMainFrame& f) { f.ShowMovieFacts(); });
@@ -140,12 +137,11 @@ void TMainWin::RefreshMenuState()
     for (const char* menu : {"mnuPlaybackSpeed", "mnuSaveFrame"})
         if (QMenu* m = FMenus->Menu(QLatin1String(menu)))
             m->menuAction()->setEnabled(movie);
-    for (double speed : TPlayerPanel::SpeedChoices()) {
-        if (QAction* action = MenuAction(QStringLiteral("actSpeed%1").arg(int(std::lround(speed * 100))))) {
+    if (QMenu* speeds = FMenus->Menu(QStringLiteral("mnuPlaybackSpeed")))
+        for (QAction* action : speeds->actions()) {
             action->setEnabled(movie);
-            action->setChecked(movie && FFrame->Player().Speed() == speed);
+            action->setChecked(movie && FFrame->Player().Speed() == action->data().toDouble());
         }
-    }
     const bool wrap = live && FFrame->Settings().RepeatMode;
     enable("actPreviousFile", live && FFrame->CanStepFile(false, wrap));
     enable("actNextFile", live && FFrame->CanStepFile(true, wrap));

@@ -20,18 +20,14 @@
 
 #include <cmath>
 
-namespace {
-
-QString SpeedText(double speed)
-{
-    return QLocale().toString(speed, 'g', 3) + u'x';
-}
-
-} // namespace
-
 QList<double> TPlayerPanel::SpeedChoices()
 {
     return {0.25, 0.5, 0.75, 1.0, 1.5, 2.0, 4.0};
+}
+
+QString TPlayerPanel::SpeedText(double speed)
+{
+    return QLocale().toString(speed, 'g', 3) + u'x';
 }
 
 bool TPlayerPanel::HasMovie() const

@@ -98,8 +98,9 @@ public:
     void SetSpeed(double speed);
     bool Looping() const;
     void SetLooping(bool looping);
-    // The speeds offered in the menus.
+    // The speeds offered in the menus, and how a menu names one ("0.25x").
     static QList<double> SpeedChoices();
+    static QString SpeedText(double speed);
     // Writes the current frame as a PNG, at the movie's stage size or at the size it is shown;
     // false with `error` set when there is no frame or the file cannot be written.
     bool SaveFrame(const QString& path, bool stageSize, QString* error = nullptr);

@@ -61,10 +61,10 @@ MovieBuilder spritesMovie()
     m.add(solidRectShape(1, {0, 400, 0, 400}, {0, 128, 0, 255}));
     m.add(solidRectShape(2, {-200, 200, -200, 200}, {200, 0, 200, 255}, 2, true));
     m.add(defineSprite(3, {placeObject2(Place::character(1, 1)), showFrame(),
-                           placeObject2(Place::moveTo(1, translatePx(10, 0))), showFrame(),
-                           removeObject2(1), showFrame()}));
-    m.add(defineSprite(4, {placeObject2(Place::character(3, 1, translatePx(20, 20))), frameLabel("inner"),
+                           placeObject2(Place::moveTo(1, translatePx(10, 0))), showFrame(), removeObject2(1),
                            showFrame()}));
+    m.add(
+        defineSprite(4, {placeObject2(Place::character(3, 1, translatePx(20, 20))), frameLabel("inner"), showFrame()}));
     Place mask = Place::character(2, 1, translatePx(30, 30));
     mask.clipDepth = 3;
     m.add(placeObject2(mask));

@@ -1,9 +1,9 @@
 // How long a large folder takes to be read, sorted and shown, from the navigation call until the
 // list has painted its first screenful. Run: frame_bench (offscreen platform by default).
+#include "browser/filelistmodel.h"
 #include "browser/folderscan.h"
 #include "browser/sortorder.h"
 #include "frame/mainframe.h"
-#include "browser/filelistmodel.h"
 #include "settings/programsettings.h"
 
 #include <QAbstractItemView>

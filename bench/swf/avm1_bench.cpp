@@ -34,15 +34,30 @@ QByteArray loopScript()
     Asm a;
     // flags: suppress this, arguments and super
     a.function2("f", {}, 3, 0x2 | 0x8 | 0x20)
-        .push(0).storeRegister(1).op(0x17)
-        .push(0).storeRegister(2).op(0x17)
+        .push(0)
+        .storeRegister(1)
+        .op(0x17)
+        .push(0)
+        .storeRegister(2)
+        .op(0x17)
         .label("loop")
-        .push(Reg{1}, kIterations).op(0x48).op(0x12).branchIf("end") // i < N
-        .push(Reg{1}).op(0x50).storeRegister(1).op(0x17)              // i++
-        .push(Reg{2}, Reg{1}, 2).op(0x0C).op(0x47).storeRegister(2).op(0x17) // s += i * 2
+        .push(Reg{1}, kIterations)
+        .op(0x48)
+        .op(0x12)
+        .branchIf("end") // i < N
+        .push(Reg{1})
+        .op(0x50)
+        .storeRegister(1)
+        .op(0x17) // i++
+        .push(Reg{2}, Reg{1}, 2)
+        .op(0x0C)
+        .op(0x47)
+        .storeRegister(2)
+        .op(0x17) // s += i * 2
         .jump("loop")
         .label("end")
-        .push(Reg{2}).op(0x3E)
+        .push(Reg{2})
+        .op(0x3E)
         .endFunction();
     a.push(0, "f").op(0x3D).push("result").op(0x4D).op(0x1D); // result = f()
     return a.bytes();
@@ -57,8 +72,8 @@ void BM_ScriptLoop(benchmark::State& state)
         vm.runActions(script, 8, nullptr);
         vm.maybeCollect();
     }
-    state.counters["actions/s"] = benchmark::Counter(double(state.iterations()) * kIterations * kActionsPerTurn,
-                                                     benchmark::Counter::kIsRate);
+    state.counters["actions/s"] =
+        benchmark::Counter(double(state.iterations()) * kIterations * kActionsPerTurn, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ScriptLoop)->Unit(benchmark::kMillisecond);
 

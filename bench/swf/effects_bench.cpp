@@ -62,8 +62,7 @@ void dropShadowOnClips(benchmark::State& state)
         for (int i = 0; i < 100; ++i) {
             std::memcpy(img.bits(), clip.constBits(), size_t(clip.sizeInBytes()));
             swf::applyFilter(img, shadow, 1.0);
-            swf::blendImage(stage, img, QPoint((i * 97) % 1200, (i * 53) % 650), swf::BlendMode::Normal,
-                            stage.rect());
+            swf::blendImage(stage, img, QPoint((i * 97) % 1200, (i * 53) % 650), swf::BlendMode::Normal, stage.rect());
         }
         benchmark::DoNotOptimize(stage.constBits());
     }

@@ -14,7 +14,7 @@
 
 namespace {
 
-const QStringList &corpusMovies()
+const QStringList& corpusMovies()
 {
     static const QStringList files = [] {
         QStringList found;
@@ -35,11 +35,11 @@ TGrabberOptions benchOptions()
     return options;
 }
 
-void grabAll(benchmark::State &state, const TThumbGrabber &grabber)
+void grabAll(benchmark::State& state, const TThumbGrabber& grabber)
 {
     qint64 made = 0;
     for (auto _ : state) {
-        for (const QString &file : corpusMovies()) {
+        for (const QString& file : corpusMovies()) {
             benchmark::DoNotOptimize(grabber.grabMovie(file));
             ++made;
         }
@@ -48,29 +48,29 @@ void grabAll(benchmark::State &state, const TThumbGrabber &grabber)
     state.counters["movies"] = double(corpusMovies().size());
 }
 
-void BM_ThumbnailsInProcess(benchmark::State &state)
+void BM_ThumbnailsInProcess(benchmark::State& state)
 {
     const TThumbGrabber grabber(QSize(int(state.range(0)), int(state.range(0)) * 3 / 4), renderMovieThumbnailFrame);
     grabAll(state, grabber);
 }
 BENCHMARK(BM_ThumbnailsInProcess)->Arg(120)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ThumbnailsInHelper(benchmark::State &state)
+void BM_ThumbnailsInHelper(benchmark::State& state)
 {
     auto pool = std::make_shared<TGrabberPool>(benchOptions());
     // Started before the clock runs: the worker keeps its helper across movies and folders.
     benchmark::DoNotOptimize(pool->Grab(corpusMovies().value(0), {120, 90}, QDeadlineTimer(30000)));
-    const TThumbGrabber grabber(QSize(int(state.range(0)), int(state.range(0)) * 3 / 4),
-                                [pool](const QString &path, QSize size, QDeadlineTimer deadline,
-                                       const TCancelCheck &cancelled) {
-                                    return pool->Grab(path, size, deadline, cancelled);
-                                });
+    const TThumbGrabber grabber(
+        QSize(int(state.range(0)), int(state.range(0)) * 3 / 4),
+        [pool](const QString& path, QSize size, QDeadlineTimer deadline, const TCancelCheck& cancelled) {
+            return pool->Grab(path, size, deadline, cancelled);
+        });
     grabAll(state, grabber);
     state.counters["helpers"] = double(pool->StartedCount());
 }
 BENCHMARK(BM_ThumbnailsInHelper)->Arg(120)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_HelperStart(benchmark::State &state)
+void BM_HelperStart(benchmark::State& state)
 {
     const TGrabberOptions options = benchOptions();
     for (auto _ : state) {
@@ -88,7 +88,7 @@ BENCHMARK(BM_HelperStart)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     swf::setDeviceFontProvider(std::make_shared<swf::SystemDeviceFonts>());

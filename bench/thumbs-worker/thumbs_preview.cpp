@@ -18,21 +18,20 @@
 
 namespace {
 
-class PreviewHost : public TThumbsHost
-{
+class PreviewHost : public TThumbsHost {
 public:
     TThumbWorkerFlags flags;
     std::vector<TMyMCThumbnailPtr> items;
     NameMap names;
     TThumbListingFacts facts;
-    QListView *view = nullptr;
-    TFileListModel *model = nullptr;
+    QListView* view = nullptr;
+    TFileListModel* model = nullptr;
 
-    TThumbWorkerFlags &WorkerFlags() override { return flags; }
+    TThumbWorkerFlags& WorkerFlags() override { return flags; }
     bool MainWindowReady() const override { return true; }
-    TThumbnailDatabase *ThumbDatabase() override { return nullptr; }
+    TThumbnailDatabase* ThumbDatabase() override { return nullptr; }
     std::vector<TMyMCThumbnailPtr> ListItems() const override { return items; }
-    const NameMap &ListNameMap() const override { return names; }
+    const NameMap& ListNameMap() const override { return names; }
     void ClearNameMap() override {}
     TThumbListingFacts ListingFacts() const override { return facts; }
     int FirstVisibleIndex() const override
@@ -46,12 +45,12 @@ public:
     void SetThumbGauge(int, int) override {}
 };
 
-std::vector<TMyMCThumbnailPtr> listFolder(const QString &folder)
+std::vector<TMyMCThumbnailPtr> listFolder(const QString& folder)
 {
     std::vector<TMyMCThumbnailPtr> items;
     const QDir dir(folder);
-    for (const QFileInfo &info : dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot,
-                                                   QDir::DirsFirst | QDir::Name)) {
+    for (const QFileInfo& info :
+         dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::DirsFirst | QDir::Name)) {
         if (!info.isDir() && info.suffix().toUpper() != QLatin1String("SWF"))
             continue;
         auto item = std::make_shared<TMyMCThumbnail>();
@@ -67,7 +66,7 @@ std::vector<TMyMCThumbnailPtr> listFolder(const QString &folder)
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     if (argc < 3) {
@@ -82,7 +81,7 @@ int main(int argc, char **argv)
         PreviewHost host;
         host.facts.thumbSize = thumbSizeForIndex(sizeIndex);
         host.items = listFolder(folder);
-        for (const auto &item : host.items)
+        for (const auto& item : host.items)
             host.names.append(item);
 
         TFileListModel model;

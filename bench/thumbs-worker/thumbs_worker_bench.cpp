@@ -38,20 +38,20 @@ struct CorpusFolder {
     }
 };
 
-CorpusFolder &corpus()
+CorpusFolder& corpus()
 {
     static CorpusFolder folder;
     return folder;
 }
 
-void BM_GrabCorpusMovies(benchmark::State &state)
+void BM_GrabCorpusMovies(benchmark::State& state)
 {
     const QSize size = QSize(int(state.range(0)), int(state.range(0)) * 3 / 4);
     const TThumbGrabber grabber(size);
-    const QStringList &files = corpus().files;
+    const QStringList& files = corpus().files;
     qint64 made = 0;
     for (auto _ : state) {
-        for (const QString &file : files) {
+        for (const QString& file : files) {
             benchmark::DoNotOptimize(grabber.grabMovie(file));
             ++made;
         }
@@ -61,19 +61,18 @@ void BM_GrabCorpusMovies(benchmark::State &state)
 }
 BENCHMARK(BM_GrabCorpusMovies)->Arg(120)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class BenchHost : public TThumbsHost
-{
+class BenchHost : public TThumbsHost {
 public:
     TThumbWorkerFlags flags;
-    TThumbnailDatabase *db = nullptr;
+    TThumbnailDatabase* db = nullptr;
     std::vector<TMyMCThumbnailPtr> items;
     NameMap names;
 
-    TThumbWorkerFlags &WorkerFlags() override { return flags; }
+    TThumbWorkerFlags& WorkerFlags() override { return flags; }
     bool MainWindowReady() const override { return true; }
-    TThumbnailDatabase *ThumbDatabase() override { return db; }
+    TThumbnailDatabase* ThumbDatabase() override { return db; }
     std::vector<TMyMCThumbnailPtr> ListItems() const override { return items; }
-    const NameMap &ListNameMap() const override { return names; }
+    const NameMap& ListNameMap() const override { return names; }
     void ClearNameMap() override {}
     TThumbListingFacts ListingFacts() const override { return {}; }
     int FirstVisibleIndex() const override { return 0; }
@@ -84,9 +83,9 @@ public:
 };
 
 // One listing of the corpus folder with the database on: every thumbnail is made and cached.
-void BM_WorkerMakesFolder(benchmark::State &state)
+void BM_WorkerMakesFolder(benchmark::State& state)
 {
-    const QStringList &files = corpus().files;
+    const QStringList& files = corpus().files;
     qint64 made = 0;
     qint64 worstStallMs = 0;
     for (auto _ : state) {
@@ -98,7 +97,7 @@ void BM_WorkerMakesFolder(benchmark::State &state)
         db.ActivateFolderSlot(corpus().dir.path() + QLatin1Char('/'));
         BenchHost host;
         host.db = &db;
-        for (const QString &file : files) {
+        for (const QString& file : files) {
             auto item = std::make_shared<TMyMCThumbnail>();
             const QFileInfo info(file);
             item->FolderPath = info.absolutePath() + QLatin1Char('/');
@@ -114,9 +113,7 @@ void BM_WorkerMakesFolder(benchmark::State &state)
         QTimer ticker;
         ticker.setInterval(1);
         ticker.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            stall = std::max(stall, sinceTick.restart());
-        });
+        QObject::connect(&ticker, &QTimer::timeout, [&] { stall = std::max(stall, sinceTick.restart()); });
         sinceTick.start();
         ticker.start();
         TUpdateThumbsThread::Start(host, true);
@@ -144,7 +141,7 @@ BENCHMARK(BM_WorkerMakesFolder)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -58,8 +58,7 @@ TMyMCThumbnailPtr MakeItem(int i)
 }
 
 // A settings folder with a database whose slot for kFolder holds kRows thumbnails.
-struct CachedFolder
-{
+struct CachedFolder {
     QTemporaryDir dir;
     TThumbnailDatabase db;
     NameMap names;
@@ -93,7 +92,7 @@ struct CachedFolder
     }
 };
 
-CachedFolder &Fixture()
+CachedFolder& Fixture()
 {
     static CachedFolder folder;
     return folder;
@@ -103,9 +102,9 @@ using Clock = std::chrono::steady_clock;
 
 // Listing's part: activate the slot and load until the list is revealed (a 4 x 5 cell screen
 // gives the minimum of 30) and on to the stop count of 150.
-void BM_RevisitFirstScreenful(benchmark::State &state)
+void BM_RevisitFirstScreenful(benchmark::State& state)
 {
-    CachedFolder &folder = Fixture();
+    CachedFolder& folder = Fixture();
     double toStopMs = 0;
     for (auto _ : state) {
         folder.ForgetPictures();
@@ -132,9 +131,9 @@ void BM_RevisitFirstScreenful(benchmark::State &state)
 BENCHMARK(BM_RevisitFirstScreenful)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Listing plus the worker's first phase: every cached row is in its item.
-void BM_RevisitAllRows(benchmark::State &state)
+void BM_RevisitAllRows(benchmark::State& state)
 {
-    CachedFolder &folder = Fixture();
+    CachedFolder& folder = Fixture();
     int taken = 0;
     for (auto _ : state) {
         folder.ForgetPictures();
@@ -159,9 +158,9 @@ void BM_RevisitAllRows(benchmark::State &state)
 }
 BENCHMARK(BM_RevisitAllRows)->Unit(benchmark::kMillisecond);
 
-void BM_FileSizePerThousandThumbnails(benchmark::State &state)
+void BM_FileSizePerThousandThumbnails(benchmark::State& state)
 {
-    CachedFolder &folder = Fixture();
+    CachedFolder& folder = Fixture();
     for (auto _ : state)
         benchmark::DoNotOptimize(folder.db.DatabaseFileSize());
     state.counters["empty_file_KiB"] = double(folder.emptyFileSize) / 1024.0;
@@ -169,6 +168,6 @@ void BM_FileSizePerThousandThumbnails(benchmark::State &state)
 }
 BENCHMARK(BM_FileSizePerThousandThumbnails)->Iterations(1);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -21,8 +21,10 @@
 namespace {
 
 const char* const kSmallMovies[] = {
-    "cache_as_bitmap/avm1_color/test.swf", "cache_as_bitmap/color_transform/test.swf",
-    "filters/bevel_inner/test.swf",        "edittext/edittext_border_basic/test.swf",
+    "cache_as_bitmap/avm1_color/test.swf",
+    "cache_as_bitmap/color_transform/test.swf",
+    "filters/bevel_inner/test.swf",
+    "edittext/edittext_border_basic/test.swf",
 };
 constexpr int kMovieCount = 2000;
 

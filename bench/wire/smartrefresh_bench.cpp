@@ -46,7 +46,8 @@ void BM_SmartRefreshAfterOneChangedMovie(benchmark::State& state)
 {
     QTemporaryDir folder;
     for (int i = 0; i < kMovieCount; ++i)
-        QFile::copy(QString::fromLatin1(kSmall), folder.path() + QStringLiteral("/movie %1.swf").arg(i, 5, 10, QLatin1Char('0')));
+        QFile::copy(QString::fromLatin1(kSmall),
+                    folder.path() + QStringLiteral("/movie %1.swf").arg(i, 5, 10, QLatin1Char('0')));
 
     TMainFrame frame(nullptr);
     frame.Settings().BrowserType = 2;

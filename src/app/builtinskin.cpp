@@ -62,7 +62,4 @@ QCheckBox { color: #000000; }
 )SKIN";
 }
 
-QByteArray BuiltInSkinText()
-{
-    return QByteArray(kBuiltInSkin5);
-}
+QByteArray BuiltInSkinText() { return QByteArray(kBuiltInSkin5); }

@@ -29,8 +29,7 @@ TCommandLineRect ParseLkRect(const QString& firstArgument)
     // The fourth value is everything after the third comma.
     const QString values = upper.mid(option.size(), 30);
     auto value = [&values](int i) {
-        const QString part = i < 3 ? values.section(QLatin1Char(','), i, i)
-                                   : values.section(QLatin1Char(','), 3);
+        const QString part = i < 3 ? values.section(QLatin1Char(','), i, i) : values.section(QLatin1Char(','), 3);
         return numberOrMinusOne(part);
     };
 

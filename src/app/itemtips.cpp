@@ -26,10 +26,7 @@ TItemTips::TItemTips(TMainFrame& frame, TProgramSettings& settings, QObject* par
     }
 }
 
-TItemTips::~TItemTips()
-{
-    delete FHint;
-}
+TItemTips::~TItemTips() { delete FHint; }
 
 QAbstractItemView* TItemTips::ViewOf(QObject* viewport) const
 {

@@ -135,10 +135,7 @@ QAction* TMainMenus::Action(const QString& objectName) const
     return FOwner->findChild<QAction*>(objectName, Qt::FindDirectChildrenOnly);
 }
 
-QMenu* TMainMenus::Menu(const QString& objectName) const
-{
-    return FBar->findChild<QMenu*>(objectName);
-}
+QMenu* TMainMenus::Menu(const QString& objectName) const { return FBar->findChild<QMenu*>(objectName); }
 
 void TMainMenus::CheckSkin(int number)
 {

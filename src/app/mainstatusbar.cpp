@@ -26,25 +26,13 @@ TMainStatusBar::TMainStatusBar(QWidget* parent) : QStatusBar(parent)
     addWidget(FFilePanel, 1);
 }
 
-void TMainStatusBar::SetFilePanelText(const QString& text)
-{
-    FFilePanel->setText(text);
-}
+void TMainStatusBar::SetFilePanelText(const QString& text) { FFilePanel->setText(text); }
 
-QString TMainStatusBar::FilePanelText() const
-{
-    return FFilePanel->text();
-}
+QString TMainStatusBar::FilePanelText() const { return FFilePanel->text(); }
 
-void TMainStatusBar::SetLinkPanelText(const QString& text)
-{
-    FLinkPanel->setText(text);
-}
+void TMainStatusBar::SetLinkPanelText(const QString& text) { FLinkPanel->setText(text); }
 
-QString TMainStatusBar::LinkPanelText() const
-{
-    return FLinkPanel->text();
-}
+QString TMainStatusBar::LinkPanelText() const { return FLinkPanel->text(); }
 
 bool TMainStatusBar::eventFilter(QObject* watched, QEvent* event)
 {

@@ -7,8 +7,6 @@
 #include "app/mainstatusbar.h"
 #include "app/placement.h"
 #include "app/skins.h"
-#include "settings/programsettings.h"
-#include "settings/settingsfolder.h"
 #include "dialogs/messagewithnomorebox.h"
 #include "fileops/guarded.h"
 #include "fileops/pathhelpers.h"
@@ -16,6 +14,8 @@
 #include "frame/fullscreenwindow.h"
 #include "frame/mainframe.h"
 #include "player/flashplayercontrol.h"
+#include "settings/programsettings.h"
+#include "settings/settingsfolder.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -43,7 +43,6 @@ const char kCaption[] = "Lumenkite Flash Player 2.2";
 const char kProductVersion[] = "2.2";
 const char kMakerAddress[] = "Lumenkite Manual";
 
-
 QRect desktopGeometry()
 {
     QScreen* primary = QGuiApplication::primaryScreen();
@@ -60,10 +59,7 @@ bool isEditingItemName()
     return false;
 }
 
-bool isExistingFolder(const QString& path)
-{
-    return !path.isEmpty() && QFileInfo(path).isDir();
-}
+bool isExistingFolder(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
 
 } // namespace
 
@@ -184,10 +180,7 @@ void TMainWin::SetGaugeProgress(int position)
     FGauge->repaint();
 }
 
-void TMainWin::HideGauge()
-{
-    FGauge->hide();
-}
+void TMainWin::HideGauge() { FGauge->hide(); }
 
 // --- Cursor, activation, placement helpers -------------------------------------------------------
 
@@ -224,10 +217,7 @@ void TMainWin::ActivateMainWindow()
     });
 }
 
-void TMainWin::CenterOnMainMonitor(QWidget* form) const
-{
-    CenterOnScreenOf(form, this);
-}
+void TMainWin::CenterOnMainMonitor(QWidget* form) const { CenterOnScreenOf(form, this); }
 
 void TMainWin::SetClientSize(QWidget* form, int width, int height)
 {
@@ -250,10 +240,7 @@ int TMainWin::SecondMonitorIndex() const
 
 // --- Menus -------------------------------------------------------------------------------------
 
-QAction* TMainWin::MenuAction(const QString& objectName) const
-{
-    return FMenus ? FMenus->Action(objectName) : nullptr;
-}
+QAction* TMainWin::MenuAction(const QString& objectName) const { return FMenus ? FMenus->Action(objectName) : nullptr; }
 
 QMenu* TMainWin::FavoritesMenu() const { return FMenus ? FMenus->FavoritesMenu() : nullptr; }
 QMenu* TMainWin::ExternalProgramsMenu() const { return FMenus ? FMenus->ExternalProgramsMenu() : nullptr; }
@@ -268,9 +255,8 @@ void TMainWin::WireMenuActions()
             action->setEnabled(false);
     }
     connect(MenuAction(QStringLiteral("actExit")), &QAction::triggered, this, &QWidget::close);
-    connect(FMenus, &TMainMenus::SkinChosen, this, [this](int number) {
-        Guarded([&] { ApplySkin(QString::number(number)); });
-    });
+    connect(FMenus, &TMainMenus::SkinChosen, this,
+            [this](int number) { Guarded([&] { ApplySkin(QString::number(number)); }); });
 }
 
 // --- Skins -------------------------------------------------------------------------------------
@@ -301,10 +287,7 @@ void TMainWin::ApplySkin(const QString& number)
         FMenus->CheckSkin(skinNo);
 }
 
-int TMainWin::CurrentSkin() const
-{
-    return FSkinNo;
-}
+int TMainWin::CurrentSkin() const { return FSkinNo; }
 
 void TMainWin::ApplyMenuPanelBorder()
 {
@@ -356,8 +339,8 @@ void TMainWin::SavePlacement()
     previous.lastY = FSettings->lastY;
     previous.lastWidth = FSettings->lastWidth;
     previous.lastHeight = FSettings->lastHeight;
-    const TSavedPlacement saved = ::SavePlacement(previous, desktopGeometry(), geometry(), normalGeometry(),
-                                                  isMaximized(), isMinimized());
+    const TSavedPlacement saved =
+        ::SavePlacement(previous, desktopGeometry(), geometry(), normalGeometry(), isMaximized(), isMinimized());
     FSettings->lastX = saved.lastX;
     FSettings->lastY = saved.lastY;
     FSettings->lastWidth = saved.lastWidth;
@@ -580,15 +563,9 @@ bool TMainWin::PlayerWindowKey(QKeyEvent* key, bool fullScreen)
     return FileOperationKey(key);
 }
 
-void TMainWin::keyPressEvent(QKeyEvent* event)
-{
-    QMainWindow::keyPressEvent(event);
-}
+void TMainWin::keyPressEvent(QKeyEvent* event) { QMainWindow::keyPressEvent(event); }
 
-void TMainWin::changeEvent(QEvent* event)
-{
-    QMainWindow::changeEvent(event);
-}
+void TMainWin::changeEvent(QEvent* event) { QMainWindow::changeEvent(event); }
 
 void TMainWin::resizeEvent(QResizeEvent* event)
 {

@@ -38,7 +38,7 @@ public:
     TMainFrame* Frame() const;      // nullptr until the start-up sequence created it
     bool Ready() const;             // true from the start-up sequence until closing begins
     bool StartedWithFile() const;
-    QString FileArgument() const;   // the command-line argument that names the file or folder
+    QString FileArgument() const; // the command-line argument that names the file or folder
     TCommandLineRect CommandLineRect() const;
     bool KeepBrowser() const;
     void SetKeepBrowser(bool keep);

@@ -23,10 +23,7 @@ bool isMovieFile(const QFileInfo& info)
     return info.isFile() && info.suffix().compare(QLatin1String("swf"), Qt::CaseInsensitive) == 0;
 }
 
-bool sameFolder(const QString& a, const QString& b)
-{
-    return WithTrailingSeparator(a) == WithTrailingSeparator(b);
-}
+bool sameFolder(const QString& a, const QString& b) { return WithTrailingSeparator(a) == WithTrailingSeparator(b); }
 
 } // namespace
 

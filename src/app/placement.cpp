@@ -19,8 +19,10 @@ TPlacement RestorePlacement(const TSavedPlacement& saved, QRect desktop, QRect p
                           && saved.lastHeight <= desktop.height();
     if (sameDesktop && sizeFits) {
         // At least 100 pixels of the window stay on the desktop.
-        const int x = std::clamp(saved.lastX, desktop.left(), std::max(desktop.left(), desktop.left() + desktop.width() - 100));
-        const int y = std::clamp(saved.lastY, desktop.top(), std::max(desktop.top(), desktop.top() + desktop.height() - 100));
+        const int x =
+            std::clamp(saved.lastX, desktop.left(), std::max(desktop.left(), desktop.left() + desktop.width() - 100));
+        const int y =
+            std::clamp(saved.lastY, desktop.top(), std::max(desktop.top(), desktop.top() + desktop.height() - 100));
         result.geometry = QRect(x, y, saved.lastWidth, saved.lastHeight);
         result.usedSaved = true;
     } else {

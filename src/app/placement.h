@@ -22,7 +22,7 @@ struct TSavedPlacement {
 };
 
 struct TPlacement {
-    QRect geometry;        // client rectangle to give the window
+    QRect geometry; // client rectangle to give the window
     bool maximize = false;
     bool usedSaved = false; // false: default size, centred on the primary screen
 };

@@ -152,10 +152,7 @@ QString TMainSettingsHost::SetAssociated(bool on)
     return AssociationFailureText(result);
 }
 
-QWidget* TMainSettingsHost::DialogOwner() const
-{
-    return FWin.Frame() ? FWin.Frame()->DialogOwnerHandle() : &FWin;
-}
+QWidget* TMainSettingsHost::DialogOwner() const { return FWin.Frame() ? FWin.Frame()->DialogOwnerHandle() : &FWin; }
 
 void TMainSettingsHost::FavoritesChanged()
 {

@@ -54,13 +54,9 @@ bool exchange(QLocalSocket& socket, quint32 code, const QByteArray& payload, int
 
 TSingleInstance::TSingleInstance(const QString& runtimeFolder, QObject* parent)
     : QObject(parent), FFolder(runtimeFolder.isEmpty() ? UserRuntimeFolder() : runtimeFolder)
-{
-}
+{}
 
-TSingleInstance::~TSingleInstance()
-{
-    Release();
-}
+TSingleInstance::~TSingleInstance() { Release(); }
 
 QString TSingleInstance::UserRuntimeFolder()
 {
@@ -116,10 +112,7 @@ bool TSingleInstance::TryBecomeFirst()
     return true;
 }
 
-bool TSingleInstance::IsFirst() const
-{
-    return FLock != nullptr;
-}
+bool TSingleInstance::IsFirst() const { return FLock != nullptr; }
 
 void TSingleInstance::Release()
 {

@@ -12,7 +12,7 @@ constexpr qint64 kMaxSkinBytes = 512 * 1024;
 
 // Roles a skin must give; the others fall back to what Qt derives.
 const QPalette::ColorRole kRequiredRoles[] = {
-    QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text,
+    QPalette::Window, QPalette::WindowText, QPalette::Base,      QPalette::Text,
     QPalette::Button, QPalette::ButtonText, QPalette::Highlight, QPalette::HighlightedText,
 };
 
@@ -30,9 +30,9 @@ std::optional<QPalette::ColorRole> roleByName(const QString& name)
 
 QStringList SkinCaptions()
 {
-    return {QStringLiteral("Corona"),          QStringLiteral("MacX"),
-            QStringLiteral("MacX_II"),         QStringLiteral("WinAqua"),
-            QStringLiteral("Windows Classic"), QStringLiteral("Windows XP Blue"),
+    return {QStringLiteral("Corona"),           QStringLiteral("MacX"),
+            QStringLiteral("MacX_II"),          QStringLiteral("WinAqua"),
+            QStringLiteral("Windows Classic"),  QStringLiteral("Windows XP Blue"),
             QStringLiteral("Windows XP Green"), QStringLiteral("Windows XP Silver"),
             QStringLiteral("Windows XP Steel")};
 }

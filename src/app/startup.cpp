@@ -2,12 +2,12 @@
 
 #include "app/commandline.h"
 #include "app/mainwin.h"
-#include "settings/programsettings.h"
-#include "settings/settingsfolder.h"
 #include "app/singleinstance.h"
 #include "dialogs/flashnotinstalled.h"
 #include "integration/uninstall.h"
 #include "player/flashplayercontrol.h"
+#include "settings/programsettings.h"
+#include "settings/settingsfolder.h"
 #include "swf/movie.h"
 
 #include <QApplication>

@@ -9,12 +9,18 @@ namespace {
 QPoint thumbTipOffset(int thumbWidth)
 {
     switch (thumbWidth) {
-    case 60: return {30, 20};
-    case 80: return {45, 50};
-    case 120: return {75, 85};
-    case 160: return {120, 113};
-    case 200: return {160, 143};
-    default: return {0, 0};
+    case 60:
+        return {30, 20};
+    case 80:
+        return {45, 50};
+    case 120:
+        return {75, 85};
+    case 160:
+        return {120, 113};
+    case 200:
+        return {160, 143};
+    default:
+        return {0, 0};
     }
 }
 

@@ -68,8 +68,7 @@ class TListWatcher : public QObject {
 public:
     TListWatcher(QObject* parent, std::function<void()> onResize, std::function<bool(QKeyEvent*)> onKey)
         : QObject(parent), FOnResize(std::move(onResize)), FOnKey(std::move(onKey))
-    {
-    }
+    {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -359,11 +358,10 @@ void TFileListing::UpdateCountsText()
 {
     const QString sizeText = FormatFileSize(QStringLiteral(" "), FTotalSize);
     if (FSettings.ShowFolders == 2)
-        SetCountsText(
-            FillPlaceholders(QStringLiteral("%1% Files (%2%)"), QString::number(FFileCount), sizeText));
+        SetCountsText(FillPlaceholders(QStringLiteral("%1% Files (%2%)"), QString::number(FFileCount), sizeText));
     else
-        SetCountsText(FillPlaceholders(QStringLiteral("%1% Folders, %2% Files (%3%)"),
-                                       QString::number(FFolderCount), QString::number(FFileCount), sizeText));
+        SetCountsText(FillPlaceholders(QStringLiteral("%1% Folders, %2% Files (%3%)"), QString::number(FFolderCount),
+                                       QString::number(FFileCount), sizeText));
 }
 
 // The computer's mounted volumes, each a folder entry with its display name.
@@ -473,10 +471,7 @@ void TFileListing::SetItemToFocus(const QString& path, bool scroll)
         FScrollToFocus = true;
 }
 
-void TFileListing::Close()
-{
-    StopWorkerAndClear();
-}
+void TFileListing::Close() { StopWorkerAndClear(); }
 
 // ---- Items and selection ----
 
@@ -528,8 +523,7 @@ void TFileListing::ScrollRowIntoView(int row, bool nearMiddle)
     const QModelIndex index = FModel->index(row, 0);
     if (!index.isValid())
         return;
-    ActiveView()->scrollTo(index,
-                           nearMiddle ? QAbstractItemView::PositionAtCenter : QAbstractItemView::EnsureVisible);
+    ActiveView()->scrollTo(index, nearMiddle ? QAbstractItemView::PositionAtCenter : QAbstractItemView::EnsureVisible);
 }
 
 int TFileListing::FirstFocusedOrSelectedIndex() const
@@ -720,8 +714,8 @@ void TFileListing::SortList(int order, const QString& currentFile)
         QWidget* window = FListArea->window();
         if (FModel->Count() > 1000) {
             // A plain note over the frame while a long list is sorted.
-            waiting = std::make_unique<QLabel>(SortOrder::WaitingText(order), window,
-                                               Qt::Tool | Qt::FramelessWindowHint);
+            waiting =
+                std::make_unique<QLabel>(SortOrder::WaitingText(order), window, Qt::Tool | Qt::FramelessWindowHint);
             waiting->setObjectName(QStringLiteral("WaitingMessage"));
             waiting->setAlignment(Qt::AlignCenter);
             waiting->setFrameShape(QFrame::Box);

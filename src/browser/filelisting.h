@@ -47,13 +47,13 @@ public:
     ~TFileListing() override;
 
     // ---- Widgets the frame's layout places ----
-    QWidget* ListArea() const;  // "ListArea": the stacked views with the notices over them
+    QWidget* ListArea() const; // "ListArea": the stacked views with the notices over them
     QComboBox* SortCombo() const;
 
     // ---- State the frame hands down ----
-    void SetReady(bool ready);          // user events act only once the window is ready
-    void SetFullScreen(bool on);        // the focus stays with the full-screen window
-    void ReadSettings();                // extensions, hidden names, list hints, list colours
+    void SetReady(bool ready);   // user events act only once the window is ready
+    void SetFullScreen(bool on); // the focus stays with the full-screen window
+    void ReadSettings();         // extensions, hidden names, list hints, list colours
     // After the settings window changed colours, borders, file names or hints: everything the
     // list draws follows the settings again.
     void ApplyAppearance();
@@ -81,7 +81,7 @@ public:
     // Starts the worker for this listing when it has rows that may need pictures (after a change
     // of the thumbnail size).
     void StartThumbWorker(bool skipCachePhase);
-    QString CurrentFolder() const { return FCurrentFolder; }  // trailing '/', "*" for the drives
+    QString CurrentFolder() const { return FCurrentFolder; } // trailing '/', "*" for the drives
     void SetCurrentFolder(const QString& folder) { FCurrentFolder = folder; }
     QString CountsText() const { return FCountsText; }
     int FolderCount() const { return FFolderCount; }
@@ -185,7 +185,7 @@ private:
 
     QWidget* FListArea = nullptr;
     QStackedWidget* FListStack = nullptr;
-    QListView* FListView = nullptr;  // small icons and thumbnails
+    QListView* FListView = nullptr; // small icons and thumbnails
     QTreeView* FReportView = nullptr;
     TFileListModel* FModel = nullptr;
     QItemSelectionModel* FSelection = nullptr;

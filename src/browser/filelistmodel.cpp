@@ -12,15 +12,9 @@ const QString kBlankCaption = QStringLiteral("          "); // ten spaces, as th
 
 TFileListModel::TFileListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-int TFileListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(FItems.size());
-}
+int TFileListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(FItems.size()); }
 
-int TFileListModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
+int TFileListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
 TMyMCThumbnailPtr TFileListModel::Item(int row) const
 {
@@ -78,8 +72,8 @@ QIcon TFileListModel::IconFor(const TMyMCThumbnail& item) const
         QFileIconProvider provider;
         FFolderIcon = provider.icon(QFileIconProvider::Folder);
         FDriveIcon = provider.icon(QFileIconProvider::Drive);
-        FMovieIcon = QIcon::fromTheme(QStringLiteral("application-x-shockwave-flash"),
-                                      provider.icon(QFileIconProvider::File));
+        FMovieIcon =
+            QIcon::fromTheme(QStringLiteral("application-x-shockwave-flash"), provider.icon(QFileIconProvider::File));
     }
     if (item.IsFolder)
         return item.FolderPath.isEmpty() ? FDriveIcon : FFolderIcon;
@@ -175,10 +169,7 @@ void TFileListModel::AppendItems(std::vector<TMyMCThumbnailPtr> items)
     endInsertRows();
 }
 
-void TFileListModel::Clear()
-{
-    SetItems({});
-}
+void TFileListModel::Clear() { SetItems({}); }
 
 void TFileListModel::Reorder(const std::vector<int>& order)
 {

@@ -21,10 +21,17 @@ int Utf8SequenceLength(const unsigned char* p, qsizetype left)
         return 1;
     int length = 0;
     char32_t code = 0;
-    if (c >= 0xC2 && c <= 0xDF) { length = 2; code = c & 0x1F; }
-    else if (c >= 0xE0 && c <= 0xEF) { length = 3; code = c & 0x0F; }
-    else if (c >= 0xF0 && c <= 0xF4) { length = 4; code = c & 0x07; }
-    else return 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+        code = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        code = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        code = c & 0x07;
+    } else
+        return 0;
     if (left < length)
         return 0;
     for (int i = 1; i < length; ++i) {
@@ -40,13 +47,9 @@ int Utf8SequenceLength(const unsigned char* p, qsizetype left)
 }
 
 // Local date-time of a stat time, taking the zone offset that applied at that moment.
-double StatTimeToDays(const struct timespec& ts)
-{
-    return UnixTimeToDays(ts.tv_sec, ts.tv_nsec);
-}
+double StatTimeToDays(const struct timespec& ts) { return UnixTimeToDays(ts.tv_sec, ts.tv_nsec); }
 
-TMyMCThumbnailPtr MakeItem(const QString& folder, const QString& name, bool isFolder, qint64 size,
-                           double date)
+TMyMCThumbnailPtr MakeItem(const QString& folder, const QString& name, bool isFolder, qint64 size, double date)
 {
     auto item = std::make_shared<TMyMCThumbnail>();
     item->FolderPath = folder;

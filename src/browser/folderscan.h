@@ -11,13 +11,13 @@
 #include <vector>
 
 struct TFolderScanOptions {
-    int showFolders = 0;        // 0 and 1 list sub-folders, 2 leaves them out
-    bool showHidden = false;    // include dot-entries
-    QSet<QString> extensions;   // upper-cased with the dot, e.g. ".SWF"; empty lists no files
+    int showFolders = 0;      // 0 and 1 list sub-folders, 2 leaves them out
+    bool showHidden = false;  // include dot-entries
+    QSet<QString> extensions; // upper-cased with the dot, e.g. ".SWF"; empty lists no files
 };
 
 struct TFolderScanResult {
-    bool readable = false;      // the folder could be opened
+    bool readable = false; // the folder could be opened
     std::vector<TMyMCThumbnailPtr> folders;
     std::vector<TMyMCThumbnailPtr> files;
     qint64 totalFileSize = 0;

@@ -93,10 +93,7 @@ void TFolderTreeModel::SetRoot(const QString& folder)
     endResetModel();
 }
 
-void TFolderTreeModel::Reload()
-{
-    SetRoot(FRootFolder);
-}
+void TFolderTreeModel::Reload() { SetRoot(FRootFolder); }
 
 void TFolderTreeModel::SetShowHidden(bool show)
 {
@@ -235,10 +232,7 @@ QModelIndex TFolderTreeModel::parent(const QModelIndex& child) const
     return IndexOfNode(NodeOf(child)->parent);
 }
 
-int TFolderTreeModel::rowCount(const QModelIndex& parent) const
-{
-    return int(NodeOf(parent)->children.size());
-}
+int TFolderTreeModel::rowCount(const QModelIndex& parent) const { return int(NodeOf(parent)->children.size()); }
 
 int TFolderTreeModel::columnCount(const QModelIndex&) const { return 1; }
 
@@ -248,10 +242,7 @@ bool TFolderTreeModel::hasChildren(const QModelIndex& parent) const
     return !node->loaded || !node->children.empty();
 }
 
-bool TFolderTreeModel::canFetchMore(const QModelIndex& parent) const
-{
-    return !NodeOf(parent)->loaded;
-}
+bool TFolderTreeModel::canFetchMore(const QModelIndex& parent) const { return !NodeOf(parent)->loaded; }
 
 void TFolderTreeModel::fetchMore(const QModelIndex& parent)
 {
@@ -288,12 +279,17 @@ QVariant TFolderTreeModel::data(const QModelIndex& index, int role) const
         return node->path.isEmpty() ? node->name : node->path;
     case Qt::DecorationRole:
         switch (node->kind) {
-        case Node::Home: return FHomeIcon;
-        case Node::Desktop: return FDesktopIcon;
-        case Node::Computer: return FComputerIcon;
+        case Node::Home:
+            return FHomeIcon;
+        case Node::Desktop:
+            return FDesktopIcon;
+        case Node::Computer:
+            return FComputerIcon;
         case Node::FileSystemRoot:
-        case Node::Volume: return FDriveIcon;
-        default: return FFolderIcon;
+        case Node::Volume:
+            return FDriveIcon;
+        default:
+            return FFolderIcon;
         }
     case PathRole:
         return node->path;
@@ -320,8 +316,7 @@ QModelIndex TFolderTreeModel::IndexOfPath(const QString& folder)
     // The top node holding the folder most closely (Desktop before Home before "/").
     Node* best = nullptr;
     for (auto& top : FRoot->children)
-        if (!top->path.isEmpty() && target.startsWith(top->path)
-            && (!best || top->path.size() > best->path.size()))
+        if (!top->path.isEmpty() && target.startsWith(top->path) && (!best || top->path.size() > best->path.size()))
             best = top.get();
     Node* node = best;
     while (node && node->path != target) {
@@ -375,17 +370,8 @@ bool TFolderTree::SelectFolder(const QString& folder)
     return true;
 }
 
-QString TFolderTree::SelectedFolder() const
-{
-    return FModel->PathOf(currentIndex());
-}
+QString TFolderTree::SelectedFolder() const { return FModel->PathOf(currentIndex()); }
 
-bool TFolderTree::SelectedIsComputer() const
-{
-    return FModel->IsComputer(currentIndex());
-}
+bool TFolderTree::SelectedIsComputer() const { return FModel->IsComputer(currentIndex()); }
 
-bool TFolderTree::HasSelection() const
-{
-    return currentIndex().isValid();
-}
+bool TFolderTree::HasSelection() const { return currentIndex().isValid(); }

@@ -72,7 +72,7 @@ public:
     TFolderTreeModel* Model() const { return FModel; }
     // Moves the selection to `folder` (expanding to it); false when the tree does not hold it.
     bool SelectFolder(const QString& folder);
-    QString SelectedFolder() const;   // with a trailing '/', empty for Computer or none
+    QString SelectedFolder() const; // with a trailing '/', empty for Computer or none
     bool SelectedIsComputer() const;
     bool HasSelection() const;
 

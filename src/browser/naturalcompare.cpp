@@ -4,20 +4,14 @@ namespace {
 
 using Byte = unsigned char;
 
-bool isDigit(Byte c)
-{
-    return c >= '0' && c <= '9';
-}
+bool isDigit(Byte c) { return c >= '0' && c <= '9'; }
 
 // The underscore orders just after the end of a text and before every other byte.
-Byte effective(Byte c)
-{
-    return c == '_' ? Byte(0x01) : c;
-}
+Byte effective(Byte c) { return c == '_' ? Byte(0x01) : c; }
 
 // Compares two digit runs whose leading zeros are already skipped: the longer run is larger;
 // equal lengths are decided by the first differing digit; equal runs give 0.
-int compareDigitRuns(const Byte *a, const Byte *b)
+int compareDigitRuns(const Byte* a, const Byte* b)
 {
     int bias = 0;
     for (;; ++a, ++b) {
@@ -40,11 +34,11 @@ int compareDigitRuns(const Byte *a, const Byte *b)
 
 } // namespace
 
-int NaturalCompare(const QByteArray &a, const QByteArray &b)
+int NaturalCompare(const QByteArray& a, const QByteArray& b)
 {
     // QByteArray data is always NUL-terminated.
-    const Byte *pa = reinterpret_cast<const Byte *>(a.constData());
-    const Byte *pb = reinterpret_cast<const Byte *>(b.constData());
+    const Byte* pa = reinterpret_cast<const Byte*>(a.constData());
+    const Byte* pb = reinterpret_cast<const Byte*>(b.constData());
     for (;;) {
         if (isDigit(*pa) && isDigit(*pb)) {
             while (*pa == '0')
@@ -67,7 +61,4 @@ int NaturalCompare(const QByteArray &a, const QByteArray &b)
     }
 }
 
-int NaturalCompare(const QString &a, const QString &b)
-{
-    return NaturalCompare(a.toUtf8(), b.toUtf8());
-}
+int NaturalCompare(const QString& a, const QString& b) { return NaturalCompare(a.toUtf8(), b.toUtf8()); }

@@ -8,7 +8,7 @@
 // before every other byte (but after the end of a name). Bytes compare as unsigned values and the
 // texts end at their first NUL byte. Letter case is not folded: callers pass upper-cased copies.
 // Returns -1, 0 or +1.
-int NaturalCompare(const QByteArray &a, const QByteArray &b);
+int NaturalCompare(const QByteArray& a, const QByteArray& b);
 
 // The same on the UTF-8 bytes of both texts.
-int NaturalCompare(const QString &a, const QString &b);
+int NaturalCompare(const QString& a, const QString& b);

@@ -42,8 +42,8 @@ bool TFileListing::DiffersFrom(const QHash<QString, TMyMCThumbnailPtr>& fresh) c
     for (int row = 0; row < FModel->Count(); ++row) {
         const TMyMCThumbnailPtr item = FModel->Item(row);
         const auto found = fresh.constFind(item->ItemName);
-        if (found == fresh.cend() || (*found)->IsFolder != item->IsFolder
-            || (*found)->FileSize != item->FileSize || (*found)->FileDate != item->FileDate)
+        if (found == fresh.cend() || (*found)->IsFolder != item->IsFolder || (*found)->FileSize != item->FileSize
+            || (*found)->FileDate != item->FileDate)
             return true;
     }
     return false;

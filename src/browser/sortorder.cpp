@@ -88,11 +88,16 @@ Rule FileRule(int order)
 {
     const bool desc = order >= 5;
     switch (order % 5) {
-    case Size: return {BySize, desc};
-    case Date: return {ByDate, desc};
-    case Frames: return {ByFrames, desc};
-    case Type: return {ByType, desc};
-    default: return {ByName, desc};
+    case Size:
+        return {BySize, desc};
+    case Date:
+        return {ByDate, desc};
+    case Frames:
+        return {ByFrames, desc};
+    case Type:
+        return {ByType, desc};
+    default:
+        return {ByName, desc};
     }
 }
 
@@ -126,8 +131,7 @@ int ForListing(int order)
     return order;
 }
 
-void SortForListing(std::vector<TMyMCThumbnailPtr>& folders, std::vector<TMyMCThumbnailPtr>& files,
-                    int order)
+void SortForListing(std::vector<TMyMCThumbnailPtr>& folders, std::vector<TMyMCThumbnailPtr>& files, int order)
 {
     order = ForListing(order);
     SortBy(folders, FolderRule(order));
@@ -155,22 +159,32 @@ std::vector<int> ReSortPermutation(const std::vector<TMyMCThumbnailPtr>& items, 
 int ForColumnClick(int column, int lastOrder)
 {
     switch (column) {
-    case 1: return lastOrder == Type ? TypeDesc : Type;
-    case 2: return lastOrder == Frames ? FramesDesc : Frames;
-    case 3: return lastOrder == Size ? SizeDesc : Size;
-    case 4: return lastOrder == Date ? DateDesc : Date;
-    default: return lastOrder == Name ? NameDesc : Name;
+    case 1:
+        return lastOrder == Type ? TypeDesc : Type;
+    case 2:
+        return lastOrder == Frames ? FramesDesc : Frames;
+    case 3:
+        return lastOrder == Size ? SizeDesc : Size;
+    case 4:
+        return lastOrder == Date ? DateDesc : Date;
+    default:
+        return lastOrder == Name ? NameDesc : Name;
     }
 }
 
 QString WaitingText(int order)
 {
     switch (Clamp(order) % 5) {
-    case Size: return QStringLiteral("Sorting by size ...");
-    case Date: return QStringLiteral("Sorting by date ...");
-    case Frames: return QStringLiteral("Sorting by dimension ...");
-    case Type: return QStringLiteral("Sorting by type ...");
-    default: return QStringLiteral("Sorting by filename ...");
+    case Size:
+        return QStringLiteral("Sorting by size ...");
+    case Date:
+        return QStringLiteral("Sorting by date ...");
+    case Frames:
+        return QStringLiteral("Sorting by dimension ...");
+    case Type:
+        return QStringLiteral("Sorting by type ...");
+    default:
+        return QStringLiteral("Sorting by filename ...");
     }
 }
 

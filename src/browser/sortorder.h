@@ -16,8 +16,7 @@ enum : int { Name = 0, Size, Date, Frames, Type, NameDesc, SizeDesc, DateDesc, F
 int ForListing(int order);
 
 // Sorts the scanned folders and files of a listing, each list by itself.
-void SortForListing(std::vector<TMyMCThumbnailPtr>& folders, std::vector<TMyMCThumbnailPtr>& files,
-                    int order);
+void SortForListing(std::vector<TMyMCThumbnailPtr>& folders, std::vector<TMyMCThumbnailPtr>& files, int order);
 
 // The new order of a shown list (folders first in every order): entry i is the old row that
 // becomes row i.

@@ -18,10 +18,7 @@ constexpr int kClientHeight = 400;
 
 } // namespace
 
-QString TAboutWindow::VersionText()
-{
-    return tr("Version %1").arg(QStringLiteral("2.2"));
-}
+QString TAboutWindow::VersionText() { return tr("Version %1").arg(QStringLiteral("2.2")); }
 
 QString TAboutWindow::EngineText()
 {
@@ -39,8 +36,7 @@ QString TAboutWindow::LicencesHtml()
         QString version;
         QString licence;
     } libraries[] = {
-        {QStringLiteral("Qt"), QString::fromLatin1(qVersion()),
-         tr("GNU Lesser General Public License, version 3")},
+        {QStringLiteral("Qt"), QString::fromLatin1(qVersion()), tr("GNU Lesser General Public License, version 3")},
         {QStringLiteral("SQLite"), QString::fromLatin1(sqlite3_libversion()), tr("public domain")},
         {QStringLiteral("libjpeg-turbo"), QString(),
          tr("IJG licence and modified (3-clause) BSD licence; this software is based in part on the work of the "
@@ -48,11 +44,12 @@ QString TAboutWindow::LicencesHtml()
         {QStringLiteral("zlib"), QString::fromLatin1(zlibVersion()), tr("zlib licence")},
         {QStringLiteral("liblzma (XZ Utils)"), QString(), tr("public domain / BSD Zero Clause licence")},
 #ifdef LK_HAVE_PULSE
-        {QStringLiteral("PulseAudio client library"), QString(), tr("GNU Lesser General Public License, version 2.1 or later")},
+        {QStringLiteral("PulseAudio client library"), QString(),
+         tr("GNU Lesser General Public License, version 2.1 or later")},
 #endif
     };
-    QString html = QStringLiteral("<p>") + tr("Lumenkite Flash Player is built on these libraries:") +
-                   QStringLiteral("</p><ul>");
+    QString html =
+        QStringLiteral("<p>") + tr("Lumenkite Flash Player is built on these libraries:") + QStringLiteral("</p><ul>");
     for (const auto& library : libraries) {
         html += QStringLiteral("<li><b>") + library.name.toHtmlEscaped() + QStringLiteral("</b>");
         if (!library.version.isEmpty())

@@ -23,12 +23,14 @@ TFlashNotInstalled::TFlashNotInstalled(QWidget* parent) : QDialog(parent)
     title->setFont(bold);
     title->setAlignment(Qt::AlignCenter);
 
-    auto* text = new QLabel(QStringLiteral("This program requires Adobe Flash Player ActiveX control to play Flash files "
-                                           "(*.swf). To download and install Adobe Flash Player, click on the link below :"),
-                            this);
+    auto* text =
+        new QLabel(QStringLiteral("This program requires Adobe Flash Player ActiveX control to play Flash files "
+                                  "(*.swf). To download and install Adobe Flash Player, click on the link below :"),
+                   this);
     text->setWordWrap(true);
 
-    auto* link = new QLabel(QStringLiteral("<a href=\"%1\">Visit Adobe Flash Player Website</a>").arg(QLatin1String(kDownloadPage)), this);
+    auto* link = new QLabel(
+        QStringLiteral("<a href=\"%1\">Visit Adobe Flash Player Website</a>").arg(QLatin1String(kDownloadPage)), this);
     link->setCursor(Qt::PointingHandCursor);
     link->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     connect(link, &QLabel::linkActivated, this, [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); });

@@ -54,10 +54,7 @@ void TMessageWithNoMorebox::SetQuestion(const QString& text)
     LayOut();
 }
 
-bool TMessageWithNoMorebox::NoMore() const
-{
-    return FChkNoMore->isChecked();
-}
+bool TMessageWithNoMorebox::NoMore() const { return FChkNoMore->isChecked(); }
 
 void TMessageWithNoMorebox::LayOut()
 {
@@ -80,10 +77,7 @@ void TMessageWithNoMorebox::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
-void SetConfirmExitRunnerForTesting(TConfirmExitRunner runner)
-{
-    gRunner = runner;
-}
+void SetConfirmExitRunnerForTesting(TConfirmExitRunner runner) { gRunner = runner; }
 
 bool ConfirmExit(QWidget* owner, TProgramSettings& settings)
 {

@@ -15,7 +15,7 @@ public:
 
     void SetQuestion(const QString& text);
     bool Result() const { return FResult; } // true only after OK
-    bool NoMore() const;                     // the check box
+    bool NoMore() const;                    // the check box
 
     QLabel* Question() const { return FQuestion; }
     QCheckBox* ChkNoMore() const { return FChkNoMore; }

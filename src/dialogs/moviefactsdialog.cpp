@@ -19,18 +19,24 @@ namespace {
 QString CompressionText(swf::Compression compression)
 {
     switch (compression) {
-    case swf::Compression::Zlib: return QStringLiteral("zlib (CWS)");
-    case swf::Compression::Lzma: return QStringLiteral("LZMA (ZWS)");
-    default: return QStringLiteral("none (FWS)");
+    case swf::Compression::Zlib:
+        return QStringLiteral("zlib (CWS)");
+    case swf::Compression::Lzma:
+        return QStringLiteral("LZMA (ZWS)");
+    default:
+        return QStringLiteral("none (FWS)");
     }
 }
 
 QString ScriptText(swf::ScriptKind kind)
 {
     switch (kind) {
-    case swf::ScriptKind::As12: return QStringLiteral("ActionScript 1/2");
-    case swf::ScriptKind::As3: return QStringLiteral("ActionScript 3 (not run)");
-    default: return QStringLiteral("none");
+    case swf::ScriptKind::As12:
+        return QStringLiteral("ActionScript 1/2");
+    case swf::ScriptKind::As3:
+        return QStringLiteral("ActionScript 3 (not run)");
+    default:
+        return QStringLiteral("none");
     }
 }
 
@@ -41,7 +47,8 @@ QString DurationText(double seconds)
         return QStringLiteral("unknown");
     const auto tenths = qint64(std::llround(seconds * 10));
     const qint64 hours = tenths / 36000, minutes = tenths / 600 % 60, secs = tenths / 10 % 60;
-    QString text = hours > 0 ? QStringLiteral("%1:%2").arg(hours).arg(minutes, 2, 10, QChar(u'0')) : QString::number(minutes);
+    QString text =
+        hours > 0 ? QStringLiteral("%1:%2").arg(hours).arg(minutes, 2, 10, QChar(u'0')) : QString::number(minutes);
     return text + QStringLiteral(":%1.%2").arg(secs, 2, 10, QChar(u'0')).arg(tenths % 10);
 }
 
@@ -69,10 +76,10 @@ QList<TMovieFact> MovieFacts(const swf::Movie& movie, qint64 fileSize)
     facts << TMovieFact{QStringLiteral("Duration"), DurationText(contents.frames / rate)}
           << TMovieFact{QStringLiteral("ActionScript"), ScriptText(info.script)}
           << TMovieFact{QStringLiteral("Background"), QStringLiteral("#%1%2%3")
-                                                         .arg(info.background.r, 2, 16, QChar(u'0'))
-                                                         .arg(info.background.g, 2, 16, QChar(u'0'))
-                                                         .arg(info.background.b, 2, 16, QChar(u'0'))
-                                                         .toUpper()}
+                                                          .arg(info.background.r, 2, 16, QChar(u'0'))
+                                                          .arg(info.background.g, 2, 16, QChar(u'0'))
+                                                          .arg(info.background.b, 2, 16, QChar(u'0'))
+                                                          .toUpper()}
           << TMovieFact{QStringLiteral("Shapes"), locale.toString(contents.shapes)}
           << TMovieFact{QStringLiteral("Sprites"), locale.toString(contents.sprites)}
           << TMovieFact{QStringLiteral("Buttons"), locale.toString(contents.buttons)}
@@ -85,8 +92,8 @@ QList<TMovieFact> MovieFacts(const swf::Movie& movie, qint64 fileSize)
                                                             .arg(locale.toString(contents.soundStreams))
                                                       : locale.toString(contents.sounds)}
           << TMovieFact{QStringLiteral("Videos"), locale.toString(contents.videos)}
-          << TMovieFact{QStringLiteral("Complete"), info.truncated ? QStringLiteral("no: the file is cut short")
-                                                                   : QStringLiteral("yes")};
+          << TMovieFact{QStringLiteral("Complete"),
+                        info.truncated ? QStringLiteral("no: the file is cut short") : QStringLiteral("yes")};
     return facts;
 }
 

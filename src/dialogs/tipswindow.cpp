@@ -30,10 +30,7 @@ int DefaultMainHeight(int screenHeight)
 
 } // namespace
 
-int TTipsWindow::SavedScrollPosition()
-{
-    return gScrollPosition;
-}
+int TTipsWindow::SavedScrollPosition() { return gScrollPosition; }
 
 TTipsWindow::TTipsWindow(const QString& tipsFile, QWidget* parent) : QDialog(parent), FTipsFile(tipsFile)
 {
@@ -70,10 +67,7 @@ TTipsWindow::TTipsWindow(const QString& tipsFile, QWidget* parent) : QDialog(par
     LayOut();
 }
 
-bool TTipsWindow::PictureLoaded() const
-{
-    return !FPicture->pixmap().isNull();
-}
+bool TTipsWindow::PictureLoaded() const { return !FPicture->pixmap().isNull(); }
 
 void TTipsWindow::LayOut()
 {
@@ -112,10 +106,7 @@ void TTipsWindow::showEvent(QShowEvent* event)
     }
 }
 
-void TTipsWindow::SaveScroll()
-{
-    gScrollPosition = FView->verticalScrollBar()->value();
-}
+void TTipsWindow::SaveScroll() { gScrollPosition = FView->verticalScrollBar()->value(); }
 
 void TTipsWindow::closeEvent(QCloseEvent* event)
 {

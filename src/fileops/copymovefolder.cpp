@@ -178,7 +178,8 @@ void TCopyMoveFolder::BntClearClick()
 {
     if (QMessageBox::question(this, QStringLiteral("Confirm"),
                               QStringLiteral(" Are you sure you want to clear the history list?"),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        != QMessageBox::Yes)
         return;
     FHistory.clear();
     FillHistoryList();
@@ -265,8 +266,8 @@ void TCopyMoveFolder::keyPressEvent(QKeyEvent* event)
 bool TCopyMoveFolder::ConfirmKey(QKeyEvent* event)
 {
     const int key = event->key();
-    const bool letter = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
-                        ((FMode == CopyMode && key == Qt::Key_C) || (FMode == MoveMode && key == Qt::Key_M));
+    const bool letter = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+                        && ((FMode == CopyMode && key == Qt::Key_C) || (FMode == MoveMode && key == Qt::Key_M));
     if (!letter || FFolderText->hasFocus())
         return false;
     FlushKeyboardInput();

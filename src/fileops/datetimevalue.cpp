@@ -6,14 +6,11 @@ namespace {
 
 constexpr double kMsPerDay = 86400000.0;
 
-QDate epoch()
-{
-    return QDate(1899, 12, 30);
-}
+QDate epoch() { return QDate(1899, 12, 30); }
 
 } // namespace
 
-double DateTimeToDays(const QDateTime &dateTime)
+double DateTimeToDays(const QDateTime& dateTime)
 {
     if (!dateTime.isValid())
         return 0;

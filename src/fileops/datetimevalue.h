@@ -7,7 +7,7 @@
 // day the whole part is negative while the fraction still counts forward (-1.25 is
 // 1899-12-29 06:00).
 
-double DateTimeToDays(const QDateTime &dateTime); // 0 for an invalid date-time
+double DateTimeToDays(const QDateTime& dateTime); // 0 for an invalid date-time
 QDateTime DaysToDateTime(double days);            // local time; invalid for values out of range
 
 // A list item's date as the report and the status line show it ("yyyy-MM-dd hh:mm:ss"); empty for

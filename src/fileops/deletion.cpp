@@ -27,23 +27,25 @@ QString DeleteConfirmationText(const QStringList& paths, bool toTrash)
         const QString name = QFileInfo(paths.first()).fileName();
         return toTrash ? FillPlaceholders(QStringLiteral("Are you sure you want to move \"%1%\" to the Trash?"), name)
                        : FillPlaceholders(QStringLiteral("Are you sure you want to permanently delete \"%1%\"?\n\n"
-                                                         "It cannot be brought back."), name);
+                                                         "It cannot be brought back."),
+                                          name);
     }
     const QString count = QString::number(paths.size());
-    return toTrash ? FillPlaceholders(QStringLiteral("Are you sure you want to move these %1% items to the Trash?"), count)
-                   : FillPlaceholders(QStringLiteral("Are you sure you want to permanently delete these %1% items?\n\n"
-                                                     "They cannot be brought back."), count);
+    return toTrash
+               ? FillPlaceholders(QStringLiteral("Are you sure you want to move these %1% items to the Trash?"), count)
+               : FillPlaceholders(QStringLiteral("Are you sure you want to permanently delete these %1% items?\n\n"
+                                                 "They cannot be brought back."),
+                                  count);
 }
 
-bool DeletePaths(QWidget* owner, const QStringList& paths, TDeletionBehaviour behaviour,
-                 TFileOpResult* result)
+bool DeletePaths(QWidget* owner, const QStringList& paths, TDeletionBehaviour behaviour, TFileOpResult* result)
 {
     if (paths.isEmpty())
         return false;
     if (behaviour.Confirm) {
-        const auto answer = QMessageBox::question(owner, QStringLiteral("Confirm"),
-                                                  DeleteConfirmationText(paths, behaviour.ToTrash),
-                                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        const auto answer =
+            QMessageBox::question(owner, QStringLiteral("Confirm"), DeleteConfirmationText(paths, behaviour.ToTrash),
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         FlushKeyboardInput();
         if (answer != QMessageBox::Yes)
             return false;

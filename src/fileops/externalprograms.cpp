@@ -74,7 +74,10 @@ QStringList ExternalProgramArguments(const QString& parameters, const QString& f
     QList<Placeholder> placeholders;
     if (parameters.contains(QLatin1String("(filename)")))
         placeholders.append({QStringLiteral("(filename)"), full});
-    placeholders.append({QStringLiteral("(filepath)"), QFileInfo(full).absolutePath() + (QFileInfo(full).absolutePath() == QLatin1String("/") ? QString() : QStringLiteral("/"))});
+    placeholders.append(
+        {QStringLiteral("(filepath)"),
+         QFileInfo(full).absolutePath()
+             + (QFileInfo(full).absolutePath() == QLatin1String("/") ? QString() : QStringLiteral("/"))});
     placeholders.append({QStringLiteral("(filebodyWithExt)"), QFileInfo(full).fileName()});
     placeholders.append({QStringLiteral("(filebodyWithoutExt)"), FileBodyName(full)});
     QStringList args;
@@ -83,8 +86,7 @@ QStringList ExternalProgramArguments(const QString& parameters, const QString& f
     return args;
 }
 
-bool LaunchExternalProgram(const QString& program, const QString& parameters, const QString& file,
-                           QString* error)
+bool LaunchExternalProgram(const QString& program, const QString& parameters, const QString& file, QString* error)
 {
     auto fail = [&](const QString& message) {
         if (error)
@@ -95,8 +97,8 @@ bool LaunchExternalProgram(const QString& program, const QString& parameters, co
         return fail(QStringLiteral("The file \"%1\" does not exist.").arg(file));
     const QFileInfo exe(program);
     if (!exe.exists() || exe.isDir() || !exe.isExecutable())
-        return fail(QStringLiteral("Cannot start \"%1\": the program file does not exist or cannot be run.")
-                        .arg(program));
+        return fail(
+            QStringLiteral("Cannot start \"%1\": the program file does not exist or cannot be run.").arg(program));
     if (!QProcess::startDetached(exe.absoluteFilePath(), ExternalProgramArguments(parameters, file)))
         return fail(QStringLiteral("Cannot start \"%1\".").arg(program));
     return true;

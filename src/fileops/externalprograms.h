@@ -34,7 +34,6 @@ QString ExternalProgramShortcut(int index);
 // Messages shown around launching.
 inline constexpr char kNoExternalProgramMessage[] =
     "No external program is defined, please add one to the following external program list.";
-inline constexpr char kManyFilesQuestion[] =
-    "Opening %1% files at once may take a long time. Do you want to continue?";
+inline constexpr char kManyFilesQuestion[] = "Opening %1% files at once may take a long time. Do you want to continue?";
 inline constexpr int kManyFilesLimit = 10;
 inline constexpr int kLaunchSpacingMs = 1500;

@@ -8,8 +8,8 @@
 class QMimeData;
 
 struct TClipboardFiles {
-    QStringList Paths;  // local paths, in order
-    bool Cut = false;   // pasting should move them
+    QStringList Paths; // local paths, in order
+    bool Cut = false;  // pasting should move them
 };
 
 // New mime data holding `paths` as a copy or a cut. The caller owns it (or hands it to the

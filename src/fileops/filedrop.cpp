@@ -31,8 +31,7 @@ Qt::DropAction ListDropAction(Qt::KeyboardModifiers modifiers)
     return (modifiers & Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction;
 }
 
-Qt::DropAction TreeDropAction(Qt::KeyboardModifiers modifiers, const QStringList& sources,
-                              const QString& targetFolder)
+Qt::DropAction TreeDropAction(Qt::KeyboardModifiers modifiers, const QStringList& sources, const QString& targetFolder)
 {
     if (modifiers & Qt::ControlModifier)
         return Qt::CopyAction;

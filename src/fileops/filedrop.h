@@ -16,8 +16,7 @@ Qt::DropAction ListDropAction(Qt::KeyboardModifiers modifiers);
 // The effect of a drop on a folder of the tree: Ctrl copies, Shift moves; without a key, a move
 // when every source lies on the same file system as `targetFolder`, else a copy (what a file
 // manager does).
-Qt::DropAction TreeDropAction(Qt::KeyboardModifiers modifiers, const QStringList& sources,
-                              const QString& targetFolder);
+Qt::DropAction TreeDropAction(Qt::KeyboardModifiers modifiers, const QStringList& sources, const QString& targetFolder);
 
 // The distance a press must travel before a drag starts: more than 9 pixels either way.
 bool DragDistanceReached(int dx, int dy);

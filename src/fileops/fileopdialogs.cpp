@@ -36,8 +36,7 @@ TConflictDialog::TConflictDialog(const TConflictInfo& info, QWidget* parent) : Q
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     text->setText(QStringLiteral("The folder \"%1\" already holds %2 named \"%3\".")
-                      .arg(folder, info.TargetIsFolder ? QStringLiteral("a folder") : QStringLiteral("a file"),
-                           name));
+                      .arg(folder, info.TargetIsFolder ? QStringLiteral("a folder") : QStringLiteral("a file"), name));
     layout->addWidget(text);
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("Existing:"), this), 0, 0);
@@ -47,7 +46,8 @@ TConflictDialog::TConflictDialog(const TConflictInfo& info, QWidget* parent) : Q
     layout->addLayout(grid);
     if (info.SourceIsFolder && info.TargetIsFolder) {
         auto* note = new QLabel(QStringLiteral("Merging puts the folder's contents into the existing folder; "
-                                               "you are asked again for each file that clashes."), this);
+                                               "you are asked again for each file that clashes."),
+                                this);
         note->setWordWrap(true);
         layout->addWidget(note);
     }
@@ -63,8 +63,8 @@ TConflictDialog::TConflictDialog(const TConflictInfo& info, QWidget* parent) : Q
         return b;
     };
     if (info.ReplaceAllowed())
-        add(info.SourceIsFolder ? QStringLiteral("&Merge") : QStringLiteral("&Replace"),
-            QStringLiteral("BntReplace"), TConflictChoice::Replace);
+        add(info.SourceIsFolder ? QStringLiteral("&Merge") : QStringLiteral("&Replace"), QStringLiteral("BntReplace"),
+            TConflictChoice::Replace);
     add(QStringLiteral("&Skip"), QStringLiteral("BntSkip"), TConflictChoice::Skip)->setDefault(true);
     add(QStringLiteral("&Keep Both"), QStringLiteral("BntKeepBoth"), TConflictChoice::KeepBoth);
     add(QStringLiteral("Cancel"), QStringLiteral("BntCancel"), TConflictChoice::Cancel);
@@ -80,12 +80,14 @@ void TConflictDialog::Choose(TConflictChoice choice)
 
 TDialogPrompts::TDialogPrompts(QWidget* owner) : FOwner(owner) {}
 
-template <typename R, typename F> R TDialogPrompts::OnUiThread(F f)
+template <typename R, typename F>
+R TDialogPrompts::OnUiThread(F f)
 {
     if (QThread::currentThread() == thread())
         return f();
     R result{};
-    QMetaObject::invokeMethod(this, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [&] { result = f(); }, Qt::BlockingQueuedConnection);
     return result;
 }
 

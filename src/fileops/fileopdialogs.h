@@ -39,6 +39,7 @@ public:
     static TTrashFailureChoice TrashFailureNow(QWidget* owner, const QString& path);
 
 private:
-    template <typename R, typename F> R OnUiThread(F f);
+    template <typename R, typename F>
+    R OnUiThread(F f);
     QPointer<QWidget> FOwner;
 };

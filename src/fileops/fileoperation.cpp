@@ -133,10 +133,7 @@ void RemoveOwnTree(const QString& path, int depth = 0)
     }
 }
 
-QDateTime ModifiedOf(const struct stat& st)
-{
-    return QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec);
-}
+QDateTime ModifiedOf(const struct stat& st) { return QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec); }
 
 bool WriteAll(int fd, const char* data, qint64 size, int& err)
 {
@@ -178,8 +175,8 @@ struct TFileOperation::Copied {
         qint64 Size;
         timespec Modified;
     };
-    QList<File> Files;      // files and links, in the order copied
-    QStringList Folders;    // folders, parents before children
+    QList<File> Files;   // files and links, in the order copied
+    QStringList Folders; // folders, parents before children
 };
 
 TFileOperation::TFileOperation(TFileOpRequest request, TFileOpPrompts& prompts)
@@ -293,8 +290,7 @@ TFileOperation::Outcome TFileOperation::TransferTop(const QString& sourceIn)
         if (!realSource.isEmpty() && FolderWithin(realDest, realSource))
             return Fail(QStringLiteral("Cannot %1 the folder \"%2\" into itself: the destination "
                                        "folder is inside the folder being %3.")
-                            .arg(verb, NameOf(source), move ? QStringLiteral("moved")
-                                                             : QStringLiteral("copied")));
+                            .arg(verb, NameOf(source), move ? QStringLiteral("moved") : QStringLiteral("copied")));
     }
 
     QString finalPath;
@@ -345,8 +341,8 @@ TFileOperation::Outcome TFileOperation::ResolveConflict(const QString& source, c
     return Outcome::Done;
 }
 
-TFileOperation::Outcome TFileOperation::TransferEntry(const QString& source, const QString& destFolder,
-                                                      bool top, QString* finalPath)
+TFileOperation::Outcome TFileOperation::TransferEntry(const QString& source, const QString& destFolder, bool top,
+                                                      QString* finalPath)
 {
     if (Stopping())
         return Outcome::Cancelled;
@@ -393,8 +389,8 @@ TFileOperation::Outcome TFileOperation::TransferEntry(const QString& source, con
         if (err == 0)
             return Outcome::Done;
         if (err != EXDEV)
-            return Fail(QStringLiteral("Cannot move \"%1\" to \"%2\": %3")
-                            .arg(NameOf(source), destFolder, Reason(err)));
+            return Fail(
+                QStringLiteral("Cannot move \"%1\" to \"%2\": %3").arg(NameOf(source), destFolder, Reason(err)));
         // Another file system: copy, verify, and only then delete the source.
     }
 
@@ -433,8 +429,7 @@ TFileOperation::Outcome TFileOperation::MergeFolder(const QString& source, const
             all = Outcome::Skipped;
     }
     if (undecodable) {
-        Fail(QStringLiteral("Some names in \"%1\" cannot be read and were left where they are.")
-                 .arg(NameOf(source)));
+        Fail(QStringLiteral("Some names in \"%1\" cannot be read and were left where they are.").arg(NameOf(source)));
         return Outcome::Failed;
     }
     if (move && all == Outcome::Done)
@@ -442,8 +437,7 @@ TFileOperation::Outcome TFileOperation::MergeFolder(const QString& source, const
     return all;
 }
 
-TFileOperation::Outcome TFileOperation::CopyIntoNewFolder(const QString& source, const QString& target,
-                                                          Copied& copied)
+TFileOperation::Outcome TFileOperation::CopyIntoNewFolder(const QString& source, const QString& target, Copied& copied)
 {
     // The copy is built under a hidden temporary name and appears whole, or not at all.
     const QString temp = TempNameIn(ParentOf(target));
@@ -467,12 +461,12 @@ TFileOperation::Outcome TFileOperation::CopyIntoNewFolder(const QString& source,
     return o;
 }
 
-TFileOperation::Outcome TFileOperation::CopyTree(const QString& source, const QString& target,
-                                                 bool replace, Copied& copied)
+TFileOperation::Outcome TFileOperation::CopyTree(const QString& source, const QString& target, bool replace,
+                                                 Copied& copied)
 {
     (void)replace;
-    if (copied.Folders.size() > 0 && source.count(QLatin1Char('/')) -
-            copied.Folders.first().count(QLatin1Char('/')) > kMaxDepth)
+    if (copied.Folders.size() > 0
+        && source.count(QLatin1Char('/')) - copied.Folders.first().count(QLatin1Char('/')) > kMaxDepth)
         return Fail(QStringLiteral("\"%1\" is nested too deeply to be copied.").arg(NameOf(source)));
     QStringList names;
     int err = 0;
@@ -480,8 +474,8 @@ TFileOperation::Outcome TFileOperation::CopyTree(const QString& source, const QS
     if (!ReadEntries(source, names, err, undecodable))
         return Fail(QStringLiteral("Cannot read the folder \"%1\": %2").arg(NameOf(source), Reason(err)));
     if (undecodable)
-        return Fail(QStringLiteral("Some names in \"%1\" cannot be read, so the folder is not copied.")
-                        .arg(NameOf(source)));
+        return Fail(
+            QStringLiteral("Some names in \"%1\" cannot be read, so the folder is not copied.").arg(NameOf(source)));
     for (const QString& n : names) {
         if (Stopping())
             return Outcome::Cancelled;
@@ -502,8 +496,7 @@ TFileOperation::Outcome TFileOperation::CopyTree(const QString& source, const QS
         } else if (S_ISLNK(st.st_mode)) {
             o = CopyLink(from, to, false, copied);
         } else {
-            o = Fail(QStringLiteral("Cannot copy \"%1\": it is a special file (a device, pipe or socket).")
-                         .arg(n));
+            o = Fail(QStringLiteral("Cannot copy \"%1\": it is a special file (a device, pipe or socket).").arg(n));
         }
         // Inside a folder being built, anything short of a complete copy abandons the folder:
         // it is removed whole and the source stays as it is.
@@ -513,8 +506,8 @@ TFileOperation::Outcome TFileOperation::CopyTree(const QString& source, const QS
     return Outcome::Done;
 }
 
-TFileOperation::Outcome TFileOperation::CopyOneFile(const QString& source, const QString& target,
-                                                    bool replace, Copied& copied)
+TFileOperation::Outcome TFileOperation::CopyOneFile(const QString& source, const QString& target, bool replace,
+                                                    Copied& copied)
 {
     Step(TFileOpStep::BeforeFileCopy, source);
     if (Stopping())
@@ -533,8 +526,7 @@ TFileOperation::Outcome TFileOperation::CopyOneFile(const QString& source, const
     if (out < 0) {
         const int err = errno;
         ::close(in);
-        return Fail(QStringLiteral("Cannot copy \"%1\" to \"%2\": %3")
-                        .arg(name, ParentOf(target), Reason(err)));
+        return Fail(QStringLiteral("Cannot copy \"%1\" to \"%2\": %3").arg(name, ParentOf(target), Reason(err)));
     }
 
     int err = 0;
@@ -585,32 +577,30 @@ TFileOperation::Outcome TFileOperation::CopyOneFile(const QString& source, const
     }
     if (err) {
         discard();
-        return Fail(QStringLiteral("Cannot copy \"%1\" to \"%2\": %3")
-                        .arg(name, ParentOf(target), Reason(err)));
+        return Fail(QStringLiteral("Cannot copy \"%1\" to \"%2\": %3").arg(name, ParentOf(target), Reason(err)));
     }
     // The copy must hold exactly what the source held when it was opened, and the source must
     // not have changed meanwhile.
     struct stat now;
-    const bool sourceSame = Lstat(source, now) && now.st_size == written &&
-                            now.st_mtim.tv_sec == st.st_mtim.tv_sec &&
-                            now.st_mtim.tv_nsec == st.st_mtim.tv_nsec;
+    const bool sourceSame = Lstat(source, now) && now.st_size == written && now.st_mtim.tv_sec == st.st_mtim.tv_sec
+                            && now.st_mtim.tv_nsec == st.st_mtim.tv_nsec;
     if (!sizeOk || written != st.st_size || !sourceSame) {
         discard();
         return Fail(QStringLiteral("Cannot copy \"%1\": the file changed or vanished while it was "
-                                   "being copied.").arg(name));
+                                   "being copied.")
+                        .arg(name));
     }
     err = replace ? RenameReplace(temp, target) : RenameNoReplace(temp, target);
     if (err) {
         discard();
-        return Fail(QStringLiteral("Cannot copy \"%1\" to \"%2\": %3")
-                        .arg(name, ParentOf(target), Reason(err)));
+        return Fail(QStringLiteral("Cannot copy \"%1\" to \"%2\": %3").arg(name, ParentOf(target), Reason(err)));
     }
     copied.Files.append({source, written, st.st_mtim});
     return Outcome::Done;
 }
 
-TFileOperation::Outcome TFileOperation::CopyLink(const QString& source, const QString& target,
-                                                 bool replace, Copied& copied)
+TFileOperation::Outcome TFileOperation::CopyLink(const QString& source, const QString& target, bool replace,
+                                                 Copied& copied)
 {
     const QString name = NameOf(source);
     QByteArray link(4096, Qt::Uninitialized);
@@ -621,13 +611,11 @@ TFileOperation::Outcome TFileOperation::CopyLink(const QString& source, const QS
     link.truncate(int(n));
     const QString temp = TempNameIn(ParentOf(target));
     if (::symlink(link.constData(), Enc(temp).constData()) != 0)
-        return Fail(QStringLiteral("Cannot copy \"%1\" to \"%2\": %3")
-                        .arg(name, ParentOf(target), Reason(errno)));
+        return Fail(QStringLiteral("Cannot copy \"%1\" to \"%2\": %3").arg(name, ParentOf(target), Reason(errno)));
     const int err = replace ? RenameReplace(temp, target) : RenameNoReplace(temp, target);
     if (err) {
         ::unlink(Enc(temp).constData());
-        return Fail(QStringLiteral("Cannot copy \"%1\" to \"%2\": %3")
-                        .arg(name, ParentOf(target), Reason(err)));
+        return Fail(QStringLiteral("Cannot copy \"%1\" to \"%2\": %3").arg(name, ParentOf(target), Reason(err)));
     }
     copied.Files.append({source, qint64(st.st_size), st.st_mtim});
     return Outcome::Done;
@@ -642,8 +630,8 @@ TFileOperation::Outcome TFileOperation::DeleteCopiedSources(const Copied& copied
         struct stat st;
         if (!Lstat(f.Path, st))
             continue; // already gone: nothing left to lose
-        if (st.st_size != f.Size || st.st_mtim.tv_sec != f.Modified.tv_sec ||
-            st.st_mtim.tv_nsec != f.Modified.tv_nsec) {
+        if (st.st_size != f.Size || st.st_mtim.tv_sec != f.Modified.tv_sec
+            || st.st_mtim.tv_nsec != f.Modified.tv_nsec) {
             kept.append(NameOf(f.Path));
             continue;
         }
@@ -709,8 +697,7 @@ TFileOperation::Outcome TFileOperation::RemovePermanently(const QString& path)
                 return o;
         }
         if (undecodable)
-            return Fail(QStringLiteral("Cannot delete \"%1\": some names in it cannot be read.")
-                            .arg(NameOf(path)));
+            return Fail(QStringLiteral("Cannot delete \"%1\": some names in it cannot be read.").arg(NameOf(path)));
         if (::rmdir(Enc(path).constData()) != 0)
             return Fail(QStringLiteral("Cannot delete \"%1\": %2").arg(NameOf(path), Reason(errno)));
         return Outcome::Done;
@@ -734,18 +721,20 @@ bool MoveToFreedesktopTrash(const QString& path, QString* pathInTrash)
     const QString filesFolder = QFileInfo(landed).absolutePath();
     const QString trashFolder = QFileInfo(filesFolder).absolutePath();
     const QString trashName = QFileInfo(trashFolder).fileName();
-    const bool proper = QFileInfo(filesFolder).fileName() == QLatin1String("files") &&
-                        (trashName == QLatin1String("Trash") || trashName == QLatin1String(".Trash-") + uid ||
-                         (trashName == uid && QFileInfo(QFileInfo(trashFolder).absolutePath()).fileName() ==
-                                                   QLatin1String(".Trash")));
+    const bool proper =
+        QFileInfo(filesFolder).fileName() == QLatin1String("files")
+        && (trashName == QLatin1String("Trash") || trashName == QLatin1String(".Trash-") + uid
+            || (trashName == uid
+                && QFileInfo(QFileInfo(trashFolder).absolutePath()).fileName() == QLatin1String(".Trash")));
     if (proper) {
         if (pathInTrash)
             *pathInTrash = landed;
         return true;
     }
     if (RenameNoReplace(landed, path) == 0) {
-        const QString info = QFileInfo(trashFolder + QStringLiteral("/info/") + QFileInfo(landed).fileName() +
-                                       QStringLiteral(".trashinfo")).absoluteFilePath();
+        const QString info = QFileInfo(trashFolder + QStringLiteral("/info/") + QFileInfo(landed).fileName()
+                                       + QStringLiteral(".trashinfo"))
+                                 .absoluteFilePath();
         ::unlink(Enc(info).constData());
         ::rmdir(Enc(trashFolder + QStringLiteral("/info")).constData());
         ::rmdir(Enc(filesFolder).constData());
@@ -757,8 +746,8 @@ bool MoveToFreedesktopTrash(const QString& path, QString* pathInTrash)
 
 QString RenameEntry(const QString& path, const QString& newName)
 {
-    if (newName.isEmpty() || newName.contains(QLatin1Char('/')) || newName == QLatin1String(".") ||
-        newName == QLatin1String(".."))
+    if (newName.isEmpty() || newName.contains(QLatin1Char('/')) || newName == QLatin1String(".")
+        || newName == QLatin1String(".."))
         return QStringLiteral("The name is not valid.");
     const QString clean = QDir::cleanPath(path);
     struct stat st;
@@ -796,7 +785,4 @@ QString UniqueNameIn(const QString& folder, const QString& name)
     return TempNameIn(folder);
 }
 
-bool IsTemporaryCopyName(const QString& name)
-{
-    return name.startsWith(QLatin1String(kTempPrefix));
-}
+bool IsTemporaryCopyName(const QString& name) { return name.startsWith(QLatin1String(kTempPrefix)); }

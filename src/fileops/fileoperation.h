@@ -76,28 +76,28 @@ private:
 
 // Points where tests inject faults (remove a source, cancel, fill the disk).
 enum class TFileOpStep {
-    BeforeItem,         // a top-level source is about to be handled
-    BeforeFileCopy,     // a file is about to be opened for copying
-    AfterChunk,         // a block of a file has been written to the temporary copy
-    BeforeSourceDelete  // a moved source is about to be deleted after its copy was verified
+    BeforeItem,        // a top-level source is about to be handled
+    BeforeFileCopy,    // a file is about to be opened for copying
+    AfterChunk,        // a block of a file has been written to the temporary copy
+    BeforeSourceDelete // a moved source is about to be deleted after its copy was verified
 };
 
 struct TFileOpRequest {
     TFileOpKind Kind = TFileOpKind::Copy;
-    QStringList Sources;      // files and folders, full paths
-    QString Destination;      // copy and move: the destination folder
-    bool Permanent = false;   // delete: skip the Trash
+    QStringList Sources;    // files and folders, full paths
+    QString Destination;    // copy and move: the destination folder
+    bool Permanent = false; // delete: skip the Trash
 };
 
 struct TFileOpResult {
     bool Cancelled = false;
-    bool Failed = false;            // at least one item failed (an error was reported)
-    QStringList Errors;             // the messages shown, in order
-    int Done = 0;                   // top-level items fully handled
+    bool Failed = false; // at least one item failed (an error was reported)
+    QStringList Errors;  // the messages shown, in order
+    int Done = 0;        // top-level items fully handled
     // Copy and move: final path of each top-level source that arrived, in request order.
     QList<QPair<QString, QString>> Transferred;
-    QStringList Removed;            // top-level sources gone from their place (moved or deleted)
-    bool FoldersChanged = false;    // a folder was created, moved or deleted
+    QStringList Removed;         // top-level sources gone from their place (moved or deleted)
+    bool FoldersChanged = false; // a folder was created, moved or deleted
     bool Succeeded() const { return !Cancelled && !Failed; }
 };
 
@@ -119,11 +119,10 @@ public:
 
 private:
     enum class Outcome { Done, Skipped, Failed, Cancelled };
-    struct Copied;   // record of what a copy created, for the verified deletion of a move
+    struct Copied; // record of what a copy created, for the verified deletion of a move
 
     Outcome TransferTop(const QString& source);
-    Outcome TransferEntry(const QString& source, const QString& destFolder, bool top,
-                          QString* finalPath);
+    Outcome TransferEntry(const QString& source, const QString& destFolder, bool top, QString* finalPath);
     Outcome MergeFolder(const QString& source, const QString& target);
     Outcome CopyTree(const QString& source, const QString& target, bool replace, Copied& copied);
     Outcome CopyOneFile(const QString& source, const QString& target, bool replace, Copied& copied);
@@ -143,11 +142,11 @@ private:
     TFileOpProgress FProgress;
     TFileOpResult FResult;
     std::atomic<bool> FCancel{false};
-    bool FStop = false;              // the user chose Cancel in a question
+    bool FStop = false; // the user chose Cancel in a question
     bool FConflictForAll = false;
     TConflictChoice FConflictAll = TConflictChoice::Skip;
     bool FPermanentForAll = false;
-    int FRemaining = 0;              // top-level items still to come after the current one
+    int FRemaining = 0; // top-level items still to come after the current one
 };
 
 // Moves a file or folder to the user's freedesktop Trash (or the Trash at the top of its volume).

@@ -31,8 +31,7 @@ QString ProgressTitle(TFileOpKind kind)
 
 bool FileOperationRunning() { return gRunning; }
 
-TFileOpResult RunFileOperation(QWidget* owner, const TFileOpRequest& request,
-                               const TFileOpRunOptions& options)
+TFileOpResult RunFileOperation(QWidget* owner, const TFileOpRequest& request, const TFileOpRunOptions& options)
 {
     if (gRunning) {
         TFileOpResult refused;
@@ -89,8 +88,7 @@ TFileOpResult RunFileOperation(QWidget* owner, const TFileOpRequest& request,
             value = p.ItemsDone.load() * 1000 / items;
         progress.setValue(value);
         progress.setLabelText(p.CurrentName());
-        if (!progress.isVisible() && clock.elapsed() >= options.ProgressDelayMs &&
-            !operation.CancelRequested())
+        if (!progress.isVisible() && clock.elapsed() >= options.ProgressDelayMs && !operation.CancelRequested())
             progress.show();
     });
     poll.start();

@@ -20,8 +20,7 @@ struct TFileOpRunOptions {
 // The progress dialog's title for an operation ("Copying...", "Moving...", "Deleting...").
 QString ProgressTitle(TFileOpKind kind);
 
-TFileOpResult RunFileOperation(QWidget* owner, const TFileOpRequest& request,
-                               const TFileOpRunOptions& options = {});
+TFileOpResult RunFileOperation(QWidget* owner, const TFileOpRequest& request, const TFileOpRunOptions& options = {});
 
 // True while an operation runs; a second one is refused meanwhile.
 bool FileOperationRunning();

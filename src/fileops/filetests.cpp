@@ -10,7 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-bool IsExistingFile(const QString &path)
+bool IsExistingFile(const QString& path)
 {
     if (path.isEmpty())
         return false;
@@ -18,12 +18,9 @@ bool IsExistingFile(const QString &path)
     return info.exists() && !info.isDir();
 }
 
-bool FolderExistsQuiet(const QString &path)
-{
-    return !path.isEmpty() && QFileInfo(path).isDir();
-}
+bool FolderExistsQuiet(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
 
-bool FileIsLocked(const QString &path)
+bool FileIsLocked(const QString& path)
 {
     if (path.isEmpty())
         return true;
@@ -46,7 +43,7 @@ bool FileIsLocked(const QString &path)
     return locked;
 }
 
-void WaitWhileLocked(const QString &path)
+void WaitWhileLocked(const QString& path)
 {
     if (path.contains(QLatin1Char('?')) || !IsExistingFile(path))
         return;
@@ -54,7 +51,7 @@ void WaitWhileLocked(const QString &path)
         QThread::msleep(1000);
 }
 
-double FileDateTime(const QString &path)
+double FileDateTime(const QString& path)
 {
     if (path.isEmpty())
         return 0;
@@ -64,7 +61,7 @@ double FileDateTime(const QString &path)
     return DateTimeToDays(info.lastModified());
 }
 
-qint64 FileSizeOf(const QString &path)
+qint64 FileSizeOf(const QString& path)
 {
     if (path.isEmpty())
         return -1;
@@ -74,12 +71,12 @@ qint64 FileSizeOf(const QString &path)
     return info.isDir() ? 0 : info.size();
 }
 
-void DeleteFilesInFolder(const QString &folder)
+void DeleteFilesInFolder(const QString& folder)
 {
     if (!FolderExistsQuiet(folder))
         return;
     QDir dir(folder);
     const QStringList files = dir.entryList(QDir::Files | QDir::NoDotAndDotDot);
-    for (const QString &name : files)
+    for (const QString& name : files)
         QFile::remove(dir.filePath(name)); // failures are ignored
 }

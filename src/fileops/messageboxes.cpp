@@ -20,10 +20,7 @@ QString MessageDisplayText(const QString& text)
     return shown;
 }
 
-void SetMessageBoxRunnerForTesting(TMessageBoxRunner runner)
-{
-    Runner() = std::move(runner);
-}
+void SetMessageBoxRunnerForTesting(TMessageBoxRunner runner) { Runner() = std::move(runner); }
 
 bool ShowMessage(QWidget* owner, TMessageKind kind, const QString& text)
 {

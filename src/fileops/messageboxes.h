@@ -14,10 +14,19 @@ enum class TMessageKind { Information, ConfirmYesNo, ConfirmOkCancel, Error };
 // information or error box always answers true once closed.
 bool ShowMessage(QWidget* owner, TMessageKind kind, const QString& text);
 
-inline void ShowInformation(QWidget* owner, const QString& text) { ShowMessage(owner, TMessageKind::Information, text); }
+inline void ShowInformation(QWidget* owner, const QString& text)
+{
+    ShowMessage(owner, TMessageKind::Information, text);
+}
 inline void ShowError(QWidget* owner, const QString& text) { ShowMessage(owner, TMessageKind::Error, text); }
-inline bool AskYesNo(QWidget* owner, const QString& text) { return ShowMessage(owner, TMessageKind::ConfirmYesNo, text); }
-inline bool AskOkCancel(QWidget* owner, const QString& text) { return ShowMessage(owner, TMessageKind::ConfirmOkCancel, text); }
+inline bool AskYesNo(QWidget* owner, const QString& text)
+{
+    return ShowMessage(owner, TMessageKind::ConfirmYesNo, text);
+}
+inline bool AskOkCancel(QWidget* owner, const QString& text)
+{
+    return ShowMessage(owner, TMessageKind::ConfirmOkCancel, text);
+}
 
 // The text as the box shows it: "\r\n" and "\r" become line breaks.
 QString MessageDisplayText(const QString& text);

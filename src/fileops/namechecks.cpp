@@ -11,8 +11,8 @@ QString NameExtension(const QString& name)
     return dot <= 0 ? QString() : name.mid(dot);
 }
 
-TRenameCheck CheckRenameInput(const QString& oldName, const QString& typed, bool isFolder,
-                              bool showExtension, const QSet<QString>& supportedUpper)
+TRenameCheck CheckRenameInput(const QString& oldName, const QString& typed, bool isFolder, bool showExtension,
+                              const QSet<QString>& supportedUpper)
 {
     TRenameCheck check;
     QString text = typed.trimmed();

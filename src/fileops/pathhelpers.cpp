@@ -9,21 +9,21 @@ const QChar kSep = QLatin1Char('/');
 
 } // namespace
 
-QString WithTrailingSeparator(const QString &path)
+QString WithTrailingSeparator(const QString& path)
 {
     if (path.isEmpty() || path.endsWith(kSep))
         return path;
     return path + kSep;
 }
 
-QString WithoutTrailingSeparator(const QString &path)
+QString WithoutTrailingSeparator(const QString& path)
 {
     if (path.size() > 1 && path.endsWith(kSep))
         return path.chopped(1);
     return path;
 }
 
-QString FolderDisplayName(const QString &folder)
+QString FolderDisplayName(const QString& folder)
 {
     if (folder == QStringLiteral("/"))
         return folder;
@@ -31,7 +31,7 @@ QString FolderDisplayName(const QString &folder)
     return trimmed.mid(trimmed.lastIndexOf(kSep) + 1);
 }
 
-QString FileBodyName(const QString &path)
+QString FileBodyName(const QString& path)
 {
     const QString name = path.mid(path.lastIndexOf(kSep) + 1);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
@@ -40,19 +40,19 @@ QString FileBodyName(const QString &path)
     return name.left(dot);
 }
 
-QString ShellPathName(const QString &path)
+QString ShellPathName(const QString& path)
 {
     if (path.isEmpty())
         return path;
     return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
 }
 
-bool SameFolder(const QString &a, const QString &b)
+bool SameFolder(const QString& a, const QString& b)
 {
     return WithTrailingSeparator(ShellPathName(a)) == WithTrailingSeparator(ShellPathName(b));
 }
 
-bool FolderWithin(const QString &path, const QString &root)
+bool FolderWithin(const QString& path, const QString& root)
 {
     const QString normalRoot = WithTrailingSeparator(ShellPathName(root));
     if (normalRoot.isEmpty())
@@ -60,7 +60,7 @@ bool FolderWithin(const QString &path, const QString &root)
     return WithTrailingSeparator(ShellPathName(path)).startsWith(normalRoot);
 }
 
-QString ExpandPathFrom(const QString &base, const QString &path)
+QString ExpandPathFrom(const QString& base, const QString& path)
 {
     if (path.isEmpty())
         return path;
@@ -88,7 +88,4 @@ QString SpecialFolderPath(QStandardPaths::StandardLocation location)
     return QStandardPaths::writableLocation(location);
 }
 
-QString AppDataFolderPath()
-{
-    return SpecialFolderPath(QStandardPaths::GenericConfigLocation);
-}
+QString AppDataFolderPath() { return SpecialFolderPath(QStandardPaths::GenericConfigLocation); }

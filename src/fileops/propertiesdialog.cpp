@@ -19,8 +19,7 @@ constexpr int kCountMs = 2000;
 
 QString SizeText(qint64 size)
 {
-    return QStringLiteral("%1 (%2 bytes)").arg(FormatFileSize(QStringLiteral(" "), size),
-                                               QLocale().toString(size));
+    return QStringLiteral("%1 (%2 bytes)").arg(FormatFileSize(QStringLiteral(" "), size), QLocale().toString(size));
 }
 
 QString DateText(const QDateTime& d)
@@ -91,8 +90,7 @@ TPropertiesDialog::TPropertiesDialog(const QStringList& paths, QWidget* parent) 
         const QFileInfo info(paths.first());
         setWindowTitle(info.fileName() + QStringLiteral(" Properties"));
         add(QStringLiteral("Name"), info.fileName().isEmpty() ? info.absoluteFilePath() : info.fileName());
-        QString type = info.isDir() ? QStringLiteral("Folder")
-                                    : QMimeDatabase().mimeTypeForFile(info).comment();
+        QString type = info.isDir() ? QStringLiteral("Folder") : QMimeDatabase().mimeTypeForFile(info).comment();
         if (info.isSymLink())
             type += QStringLiteral(" (link to %1)").arg(info.symLinkTarget());
         add(QStringLiteral("Type"), type);
@@ -103,7 +101,8 @@ TPropertiesDialog::TPropertiesDialog(const QStringList& paths, QWidget* parent) 
             const qint64 size = FolderContentSize(info.absoluteFilePath(), files, folders, complete);
             add(QStringLiteral("Size"), SizeText(size) + (complete ? QString() : QStringLiteral(" or more")));
             add(QStringLiteral("Contains"), QStringLiteral("%1 files, %2 folders%3")
-                                                .arg(files).arg(folders)
+                                                .arg(files)
+                                                .arg(folders)
                                                 .arg(complete ? QString() : QStringLiteral(" (counting stopped)")));
         } else {
             add(QStringLiteral("Size"), SizeText(info.size()));

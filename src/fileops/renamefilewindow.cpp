@@ -67,16 +67,17 @@ void TRenameFileWindow::ChkExtensionClick()
 
 void TRenameFileWindow::BntOKClick()
 {
-    const TRenameCheck check = CheckRenameInput(FOldName, FEdit->text(), FIsFolder,
-                                                FChkExtension->isChecked(), FSupported);
+    const TRenameCheck check =
+        CheckRenameInput(FOldName, FEdit->text(), FIsFolder, FChkExtension->isChecked(), FSupported);
     if (check.Result == TRenameCheck::Error) {
         QMessageBox::critical(this, QStringLiteral("Error"), check.Message);
         FEdit->setFocus();
         return;
     }
-    if (check.Result == TRenameCheck::AskExtensionChange &&
-        QMessageBox::question(this, QStringLiteral("Confirm"), check.Message,
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+    if (check.Result == TRenameCheck::AskExtensionChange
+        && QMessageBox::question(this, QStringLiteral("Confirm"), check.Message, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No)
+               != QMessageBox::Yes)
         return;
     FNewName = check.NewName;
     accept();

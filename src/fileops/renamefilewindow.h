@@ -11,8 +11,8 @@ class QLineEdit;
 class TRenameFileWindow : public QDialog {
     Q_OBJECT
 public:
-    TRenameFileWindow(const QString& oldName, bool isFolder, bool showExtension,
-                      const QSet<QString>& supportedUpper, QWidget* parent);
+    TRenameFileWindow(const QString& oldName, bool isFolder, bool showExtension, const QSet<QString>& supportedUpper,
+                      QWidget* parent);
 
     // The accepted name; equal to the old name after Cancel (no rename then).
     QString NewName() const { return FNewName; }

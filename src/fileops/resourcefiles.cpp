@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-QString FindResourceFile(const QString &relativeName, const QString &programFolder)
+QString FindResourceFile(const QString& relativeName, const QString& programFolder)
 {
     QString folder = programFolder;
     if (folder.isEmpty() && QCoreApplication::instance())
@@ -17,7 +17,7 @@ QString FindResourceFile(const QString &relativeName, const QString &programFold
         QDir::cleanPath(folder + relativeName),
         QDir::cleanPath(folder + QStringLiteral("../share/lumenkite/") + relativeName),
     };
-    for (const QString &candidate : candidates) {
+    for (const QString& candidate : candidates) {
         if (QFileInfo(candidate).isFile())
             return candidate;
     }

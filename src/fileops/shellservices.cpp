@@ -13,15 +13,14 @@ constexpr int kQueryTimeoutMs = 5000;
 
 } // namespace
 
-int OpenWithShell(const QString &path)
+int OpenWithShell(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return 0;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()))
-               ? kShellOpenSucceeded : 0;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())) ? kShellOpenSucceeded : 0;
 }
 
-bool HasAssociatedProgram(const QString &path)
+bool HasAssociatedProgram(const QString& path)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return false;

@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-QString FillPlaceholders(const QString &text, const QString &value1, const QString &value2,
-                         const QString &value3)
+QString FillPlaceholders(const QString& text, const QString& value1, const QString& value2, const QString& value3)
 {
     QString result = text;
     result.replace(QStringLiteral("%1%"), value1, Qt::CaseSensitive);
@@ -14,12 +13,9 @@ QString FillPlaceholders(const QString &text, const QString &value1, const QStri
     return result;
 }
 
-QString FormatFileSize(const QString &separator, qint64 size)
-{
-    return FormatFileSize(separator, size, QLocale());
-}
+QString FormatFileSize(const QString& separator, qint64 size) { return FormatFileSize(separator, size, QLocale()); }
 
-QString FormatFileSize(const QString &separator, qint64 size, const QLocale &locale)
+QString FormatFileSize(const QString& separator, qint64 size, const QLocale& locale)
 {
     QLocale format = locale;
     format.setNumberOptions(format.numberOptions() & ~QLocale::OmitGroupSeparator);
@@ -48,7 +44,4 @@ QString FormatFileSize(const QString &separator, qint64 size, const QLocale &loc
     return shown(m, 0) + separator + QStringLiteral("MB");
 }
 
-int LastCharPos(const QString &text, QChar ch)
-{
-    return int(text.lastIndexOf(ch)) + 1;
-}
+int LastCharPos(const QString& text, QChar ch) { return int(text.lastIndexOf(ch)) + 1; }

@@ -16,7 +16,7 @@ namespace {
 // Eats key events while the pending queue is drained.
 class KeyEater : public QObject {
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject*, QEvent* event) override
     {
         switch (event->type()) {
         case QEvent::KeyPress:
@@ -29,18 +29,15 @@ protected:
     }
 };
 
-bool haveGuiApp()
-{
-    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
-}
+bool haveGuiApp() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
 
 } // namespace
 
-bool ForceForeground(QWidget *window)
+bool ForceForeground(QWidget* window)
 {
     if (!window)
         return false;
-    QWidget *top = window->window();
+    QWidget* top = window->window();
     if (top->isMinimized())
         top->showNormal();
     if (top->isActiveWindow())
@@ -50,7 +47,7 @@ bool ForceForeground(QWidget *window)
     return top->isActiveWindow();
 }
 
-void FocusIfActive(QWidget *widget)
+void FocusIfActive(QWidget* widget)
 {
     if (!widget || !haveGuiApp())
         return;
@@ -60,7 +57,7 @@ void FocusIfActive(QWidget *widget)
         widget->setFocus(Qt::OtherFocusReason);
 }
 
-void SetRedraw(QWidget *widget, bool suspend)
+void SetRedraw(QWidget* widget, bool suspend)
 {
     if (!widget)
         return;
@@ -88,37 +85,24 @@ Qt::KeyboardModifiers ModifierState()
 {
     if (!haveGuiApp())
         return Qt::NoModifier;
-    return QGuiApplication::queryKeyboardModifiers()
-           & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier);
+    return QGuiApplication::queryKeyboardModifiers() & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier);
 }
 
-bool AnyModifierDown()
-{
-    return ModifierState() != Qt::NoModifier;
-}
+bool AnyModifierDown() { return ModifierState() != Qt::NoModifier; }
 
-bool CtrlDown()
-{
-    return ModifierState().testFlag(Qt::ControlModifier);
-}
+bool CtrlDown() { return ModifierState().testFlag(Qt::ControlModifier); }
 
-bool ShiftDown()
-{
-    return ModifierState().testFlag(Qt::ShiftModifier);
-}
+bool ShiftDown() { return ModifierState().testFlag(Qt::ShiftModifier); }
 
-bool AltDown()
-{
-    return ModifierState().testFlag(Qt::AltModifier);
-}
+bool AltDown() { return ModifierState().testFlag(Qt::AltModifier); }
 
-void SetIconSpacing(QListView *list, int width, int height)
+void SetIconSpacing(QListView* list, int width, int height)
 {
     if (list)
         list->setGridSize(QSize(width, height));
 }
 
-void SwapListItems(QTreeWidget *list, int i, int j)
+void SwapListItems(QTreeWidget* list, int i, int j)
 {
     if (!list || i == j)
         return;
@@ -128,14 +112,14 @@ void SwapListItems(QTreeWidget *list, int i, int j)
     const int first = std::min(i, j);
     const int second = std::max(i, j);
     list->setUpdatesEnabled(false);
-    QTreeWidgetItem *later = list->takeTopLevelItem(second);
-    QTreeWidgetItem *earlier = list->takeTopLevelItem(first);
+    QTreeWidgetItem* later = list->takeTopLevelItem(second);
+    QTreeWidgetItem* earlier = list->takeTopLevelItem(first);
     list->insertTopLevelItem(first, later);
     list->insertTopLevelItem(second, earlier);
     list->setUpdatesEnabled(true);
 }
 
-void SetCursorIfChanged(QWidget *widget, const QCursor &cursor)
+void SetCursorIfChanged(QWidget* widget, const QCursor& cursor)
 {
     if (!widget)
         return;
@@ -145,16 +129,13 @@ void SetCursorIfChanged(QWidget *widget, const QCursor &cursor)
     widget->setCursor(cursor);
 }
 
-bool RectHasNoArea(const QRect &rect)
-{
-    return rect.width() < 1 || rect.height() < 1;
-}
+bool RectHasNoArea(const QRect& rect) { return rect.width() < 1 || rect.height() < 1; }
 
-bool TaskbarRect(QRect &rect)
+bool TaskbarRect(QRect& rect)
 {
     if (!haveGuiApp())
         return false;
-    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return false;
     const QRect full = screen->geometry();
@@ -172,11 +153,11 @@ bool TaskbarRect(QRect &rect)
     return true;
 }
 
-void CenterOnScreenOf(QWidget *form, const QWidget *owner)
+void CenterOnScreenOf(QWidget* form, const QWidget* owner)
 {
     if (!form)
         return;
-    QScreen *monitor = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    QScreen* monitor = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
     if (!monitor)
         return;
     const QRect area = monitor->geometry();

@@ -51,8 +51,8 @@ int TMainFrame::RefreshMarks() const { return FMonitor->MarkCount(); }
 // folder change waiting, no file operation).
 void TMainFrame::SmartRefreshTimerTimer()
 {
-    if (!MainWindowReady() || !FMonitor->Pending() || FListingNow || FSmartRefreshing
-        || FFolderChangedTimer.isActive() || FWorker->Flags().FileOperationBusy || FMonitor->Suspended())
+    if (!MainWindowReady() || !FMonitor->Pending() || FListingNow || FSmartRefreshing || FFolderChangedTimer.isActive()
+        || FWorker->Flags().FileOperationBusy || FMonitor->Suspended())
         return;
     SmartRefresh();
 }

@@ -75,7 +75,8 @@ bool TFrameFavorites::AddFolder(const QString& path)
         // The root has no last component: it is named by itself.
         const QString proposed = folder == QLatin1String("/") ? folder : FolderDisplayName(folder);
         QWidget* owner = FFrame.DialogOwnerHandle();
-        if (!AskYesNo(owner, QStringLiteral("Are you sure you want to add folder \" %1 \" to the Favorites?").arg(proposed)))
+        if (!AskYesNo(owner,
+                      QStringLiteral("Are you sure you want to add folder \" %1 \" to the Favorites?").arg(proposed)))
             return;
         QString name = TFavoriteEdit::Ask(owner, folder, proposed);
         // A line break in the name would split its stored line in two.

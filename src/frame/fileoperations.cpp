@@ -16,8 +16,8 @@
 #include "fileops/namechecks.h"
 #include "fileops/pathhelpers.h"
 #include "fileops/propertiesdialog.h"
-#include "fileops/shellservices.h"
 #include "fileops/renamefilewindow.h"
+#include "fileops/shellservices.h"
 #include "fileops/texthelpers.h"
 #include "fileops/windowhelpers.h"
 #include "frame/framelayout.h"
@@ -248,8 +248,8 @@ void TFrameFileOperations::Transfer(const QStringList& paths, int folders, bool 
 {
     if (paths.isEmpty() || FBusy)
         return;
-    const QString destination = ChooseDestination(move ? TCopyMoveFolder::MoveMode : TCopyMoveFolder::CopyMode,
-                                                  int(paths.size()));
+    const QString destination =
+        ChooseDestination(move ? TCopyMoveFolder::MoveMode : TCopyMoveFolder::CopyMode, int(paths.size()));
     if (destination.isEmpty() || !QFileInfo(destination).isDir())
         return;
     RunTransfer(paths, folders, destination, move);
@@ -576,8 +576,8 @@ void TFrameFileOperations::NewSubFolder(const QString& parent)
         }
         if (!error.isEmpty()) {
             QMessageBox::critical(Owner(), QStringLiteral("Error"),
-                                  FillPlaceholders(QStringLiteral("Cannot create the specified folder: %1%"), path) +
-                                      QStringLiteral("\n\n(") + error + QLatin1Char(')'));
+                                  FillPlaceholders(QStringLiteral("Cannot create the specified folder: %1%"), path)
+                                      + QStringLiteral("\n\n(") + error + QLatin1Char(')'));
             return;
         }
         if (SameFolder(parent, FFrame.CurrentFolder()))
@@ -677,9 +677,9 @@ void TFrameFileOperations::BuildProgramMenu(QMenu* menu, ProgramTarget target)
             if (!QFileInfo(program.Location).isFile())
                 continue; // a program whose file went stays in the setting, not in the menu
             const QString shortcut = ExternalProgramShortcut(i);
-            auto* action = new QAction(icons.icon(QFileInfo(program.Location)),
-                                       shortcut.isEmpty() ? program.Name : program.Name + QLatin1Char('\t') + shortcut,
-                                       menu);
+            auto* action =
+                new QAction(icons.icon(QFileInfo(program.Location)),
+                            shortcut.isEmpty() ? program.Name : program.Name + QLatin1Char('\t') + shortcut, menu);
             action->setData(i);
             connect(action, &QAction::triggered, this, [this, i, target] {
                 if (target == ForSelection)
@@ -723,17 +723,20 @@ void TFrameFileOperations::OpenSelectionWithProgram(int index)
         if (files.isEmpty())
             return;
         if (!FPrograms || FPrograms->isEmpty()) {
-            QMessageBox::information(Owner(), QStringLiteral("Information"), QString::fromUtf8(kNoExternalProgramMessage));
+            QMessageBox::information(Owner(), QStringLiteral("Information"),
+                                     QString::fromUtf8(kNoExternalProgramMessage));
             if (ShowProgramSettings)
                 ShowProgramSettings();
             return;
         }
         if (index < 0 || index >= FPrograms->size())
             return;
-        if (files.size() > kManyFilesLimit &&
-            QMessageBox::question(Owner(), QStringLiteral("Confirm"),
-                                  FillPlaceholders(QString::fromUtf8(kManyFilesQuestion), QString::number(files.size())),
-                                  QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
+        if (files.size() > kManyFilesLimit
+            && QMessageBox::question(
+                   Owner(), QStringLiteral("Confirm"),
+                   FillPlaceholders(QString::fromUtf8(kManyFilesQuestion), QString::number(files.size())),
+                   QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
+                   != QMessageBox::Ok)
             return;
         LaunchForFiles(index, files);
     });
@@ -743,7 +746,8 @@ void TFrameFileOperations::OpenPlayingFileWithProgram(int index)
 {
     Guarded([&] {
         if (!FPrograms || FPrograms->isEmpty()) {
-            QMessageBox::information(Owner(), QStringLiteral("Information"), QString::fromUtf8(kNoExternalProgramMessage));
+            QMessageBox::information(Owner(), QStringLiteral("Information"),
+                                     QString::fromUtf8(kNoExternalProgramMessage));
             if (ShowProgramSettings)
                 ShowProgramSettings();
             if (!FPrograms || FPrograms->isEmpty())
@@ -777,8 +781,10 @@ QList<QAction*> TFrameFileOperations::TreeFolderActions(const std::function<QStr
                  [this](const QString& f) { CopyFolderToFolder(f); }),
             make(QStringLiteral("Move to Folder..."), QStringLiteral("MovetoFolder2"),
                  [this](const QString& f) { MoveFolderToFolder(f); }),
-            make(QStringLiteral("New Folder"), QStringLiteral("NewSubFolder1"), [this](const QString& f) { NewSubFolder(f); }),
-            make(QStringLiteral("Delete"), QStringLiteral("FolderTreeDelete"), [this](const QString& f) { DeleteFolder(f); }),
+            make(QStringLiteral("New Folder"), QStringLiteral("NewSubFolder1"),
+                 [this](const QString& f) { NewSubFolder(f); }),
+            make(QStringLiteral("Delete"), QStringLiteral("FolderTreeDelete"),
+                 [this](const QString& f) { DeleteFolder(f); }),
             make(QStringLiteral("Rename"), QStringLiteral("Rename1"), [this](const QString& f) { RenameFolder(f); }),
             make(QStringLiteral("Folder Properties"), QStringLiteral("FolderProperties1"),
                  [this](const QString& f) { ShowFolderProperties(f); })};
@@ -805,19 +811,25 @@ void TFrameFileOperations::BuildContextMenus()
 
     FFileMenu = new QMenu(&FFrame);
     FFileMenu->setObjectName(QStringLiteral("FileContextMenu"));
-    add(FFileMenu, QStringLiteral("Full Screen"), QStringLiteral("Context_FullScreen"), QStringLiteral("Enter"), fullScreen);
+    add(FFileMenu, QStringLiteral("Full Screen"), QStringLiteral("Context_FullScreen"), QStringLiteral("Enter"),
+        fullScreen);
     FFileMenu->addSeparator();
     FFileProgramsMenu = FFileMenu->addMenu(QStringLiteral("Edit with External Program"));
     FFileProgramsMenu->setObjectName(QStringLiteral("Context_OpenWith"));
     FFileProgramsMenu->addSeparator();
     add(FFileProgramsMenu, QStringLiteral("Add/Remove Programs"), QStringLiteral("Context_AddRemovePrograms"), {},
-        [this] { if (ShowProgramSettings) ShowProgramSettings(); });
-    connect(FFileProgramsMenu, &QMenu::aboutToShow, this, [this] { BuildProgramMenu(FFileProgramsMenu, ForSelection); });
+        [this] {
+            if (ShowProgramSettings)
+                ShowProgramSettings();
+        });
+    connect(FFileProgramsMenu, &QMenu::aboutToShow, this,
+            [this] { BuildProgramMenu(FFileProgramsMenu, ForSelection); });
     add(FFileMenu, QStringLiteral("Open Windows Explorer Here"), QStringLiteral("Context_OpeninWindowsExplorer"),
         QStringLiteral("W"), [this] { FFrame.OpenFolderInFileManager(); });
     FFileMenu->addSeparator();
     add(FFileMenu, QStringLiteral("New Folder"), QStringLiteral("Context_NewFolder"), {}, [this] { NewFolder(); });
-    add(FFileMenu, QStringLiteral("Refresh"), QStringLiteral("Context_Refresh"), QStringLiteral("F5"), [this] { RefreshList(); });
+    add(FFileMenu, QStringLiteral("Refresh"), QStringLiteral("Context_Refresh"), QStringLiteral("F5"),
+        [this] { RefreshList(); });
     add(FFileMenu, QStringLiteral("Completely Refresh"), QStringLiteral("CompletelyRefreshMenu"), {}, [this] {
         TThumbWorker::TPause workerPause(FFrame.Worker());
         if (TThumbnailDatabase* db = FFrame.ThumbDatabase(); db && CurrentFolderUsable())
@@ -840,10 +852,12 @@ void TFrameFileOperations::BuildContextMenus()
     FFileMenu->addSeparator();
     add(FFileMenu, QStringLiteral("Copy File"), QStringLiteral("Context_Copy"), QStringLiteral("Ctrl+C"),
         [this] { CopyToClipboard(); });
-    add(FFileMenu, QStringLiteral("Cut File"), QStringLiteral("Context_Cut"), QStringLiteral("Ctrl+X"), [this] { CutToClipboard(); });
+    add(FFileMenu, QStringLiteral("Cut File"), QStringLiteral("Context_Cut"), QStringLiteral("Ctrl+X"),
+        [this] { CutToClipboard(); });
     FPasteFile = add(FFileMenu, QStringLiteral("Paste File"), QStringLiteral("Context_Paste"), QStringLiteral("Ctrl+V"),
                      [this] { PasteFromClipboard(); });
-    add(FFileMenu, QStringLiteral("Delete"), QStringLiteral("Context_Del"), QStringLiteral("Del"), [this] { DeleteSelection(); });
+    add(FFileMenu, QStringLiteral("Delete"), QStringLiteral("Context_Del"), QStringLiteral("Del"),
+        [this] { DeleteSelection(); });
     FRename = add(FFileMenu, QStringLiteral("Rename"), QStringLiteral("Context_Rename"), QStringLiteral("F2"),
                   [this] { RenameFocusedItem(); });
     FFileMenu->addSeparator();
@@ -852,13 +866,15 @@ void TFrameFileOperations::BuildContextMenus()
 
     FFolderMenu = new QMenu(&FFrame);
     FFolderMenu->setObjectName(QStringLiteral("FolderMenu"));
-    add(FFolderMenu, QStringLiteral("Full Screen"), QStringLiteral("Folder_FullScreen"), QStringLiteral("Enter"), fullScreen);
+    add(FFolderMenu, QStringLiteral("Full Screen"), QStringLiteral("Folder_FullScreen"), QStringLiteral("Enter"),
+        fullScreen);
     FFolderMenu->addSeparator();
-    add(FFolderMenu, QStringLiteral("Open Windows Explorer Here"), QStringLiteral("Folder_Explorer"), QStringLiteral("W"),
-        [this] { FFrame.OpenFolderInFileManager(); });
+    add(FFolderMenu, QStringLiteral("Open Windows Explorer Here"), QStringLiteral("Folder_Explorer"),
+        QStringLiteral("W"), [this] { FFrame.OpenFolderInFileManager(); });
     FFolderMenu->addSeparator();
     add(FFolderMenu, QStringLiteral("New Folder"), QStringLiteral("Folder_NewFolder"), {}, [this] { NewFolder(); });
-    add(FFolderMenu, QStringLiteral("Refresh"), QStringLiteral("Folder_Refresh"), QStringLiteral("F5"), [this] { RefreshList(); });
+    add(FFolderMenu, QStringLiteral("Refresh"), QStringLiteral("Folder_Refresh"), QStringLiteral("F5"),
+        [this] { RefreshList(); });
     add(FFolderMenu, QStringLiteral("Completely Refresh"), QStringLiteral("CompletelyRefreshMenu2"), {}, [this] {
         TThumbWorker::TPause workerPause(FFrame.Worker());
         if (TThumbnailDatabase* db = FFrame.ThumbDatabase(); db && CurrentFolderUsable())
@@ -866,9 +882,10 @@ void TFrameFileOperations::BuildContextMenus()
         RefreshList();
     });
     FFolderMenu->addSeparator();
-    add(FFolderMenu, QStringLiteral("Select All"), QStringLiteral("Folder_SelectAll"), QStringLiteral("Ctrl+A"), selectAll);
-    FPasteFolder = add(FFolderMenu, QStringLiteral("Paste File"), QStringLiteral("Folder_Paste"), QStringLiteral("Ctrl+V"),
-                       [this] { PasteFromClipboard(); });
+    add(FFolderMenu, QStringLiteral("Select All"), QStringLiteral("Folder_SelectAll"), QStringLiteral("Ctrl+A"),
+        selectAll);
+    FPasteFolder = add(FFolderMenu, QStringLiteral("Paste File"), QStringLiteral("Folder_Paste"),
+                       QStringLiteral("Ctrl+V"), [this] { PasteFromClipboard(); });
     FFolderMenu->addSeparator();
     add(FFolderMenu, QStringLiteral("Folder Properties"), QStringLiteral("Folder_Properties"), {},
         [this] { ShowFolderProperties(FFrame.CurrentFolder()); });
@@ -905,7 +922,8 @@ void TFrameFileOperations::UpdateContextMenus()
         FPasteFile->setEnabled(hasFiles);
         FPasteFolder->setEnabled(hasFiles);
         // Without captions there is nothing to see the new name on.
-        const bool captionsHidden = FFrame.CurrentViewStyle() == TMainFrame::Thumbnails && !FFrame.Settings().ShowFileName;
+        const bool captionsHidden =
+            FFrame.CurrentViewStyle() == TMainFrame::Thumbnails && !FFrame.Settings().ShowFileName;
         FRename->setEnabled(!captionsHidden);
     });
 }
@@ -946,8 +964,9 @@ void TFrameFileOperations::InstallListHandlers()
                     const QString name = a->objectName();
                     if (name == QLatin1String("Refresh1") || a->isSeparator())
                         continue;
-                    const bool needsNonRoot = name == QLatin1String("Copytofolder2") || name == QLatin1String("MovetoFolder2") ||
-                                              name == QLatin1String("FolderTreeDelete") || name == QLatin1String("Rename1");
+                    const bool needsNonRoot =
+                        name == QLatin1String("Copytofolder2") || name == QLatin1String("MovetoFolder2")
+                        || name == QLatin1String("FolderTreeDelete") || name == QLatin1String("Rename1");
                     a->setEnabled(usable && !(needsNonRoot && root));
                 }
                 FTreeMenu->popup(tree->viewport()->mapToGlobal(pos));
@@ -973,8 +992,8 @@ bool TFrameFileOperations::eventFilter(QObject* watched, QEvent* event)
                 view = qobject_cast<QAbstractItemView*>(watched->parent());
         }
         const QEvent::Type type = event->type();
-        if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop ||
-            type == QEvent::DragLeave) {
+        if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop
+            || type == QEvent::DragLeave) {
             eaten = DragEvent(static_cast<QWidget*>(watched), event, onTree);
             return;
         }
@@ -1003,8 +1022,8 @@ bool TFrameFileOperations::eventFilter(QObject* watched, QEvent* event)
             if ((mouse->buttons() & Qt::LeftButton) && FDragStart.x() >= 0) {
                 const QPoint d = mouse->position().toPoint() - FDragStart;
                 const QModelIndex pressed = view->indexAt(FDragStart);
-                if (DragDistanceReached(d.x(), d.y()) && pressed.isValid() &&
-                    view->selectionModel()->isSelected(pressed)) {
+                if (DragDistanceReached(d.x(), d.y()) && pressed.isValid()
+                    && view->selectionModel()->isSelected(pressed)) {
                     FDragStart = QPoint(-1, -1);
                     StartDrag(view);
                     eaten = true;
@@ -1142,8 +1161,8 @@ bool TFrameFileOperations::DragEvent(QWidget* target, QEvent* event, bool onTree
     } else if (CurrentFolderUsable()) {
         folder = FFrame.CurrentFolder();
     }
-    const bool usable = !files.Paths.isEmpty() && !folder.isEmpty() && QFileInfo(folder).isDir() &&
-                        FFrame.MainWindowReady() && !FBusy;
+    const bool usable =
+        !files.Paths.isEmpty() && !folder.isEmpty() && QFileInfo(folder).isDir() && FFrame.MainWindowReady() && !FBusy;
     if (!usable) {
         drop->ignore();
         return true;
@@ -1214,7 +1233,10 @@ void TFrameFileOperations::WireMenus()
     playerItem("Delete2", [this] { DeletePlayingFile(); });
     playerItem("Rename2", [this] { RenamePlayingFile(); });
     playerItem("FileProperties1", [this] { ShowPlayingFileProperties(); });
-    playerItem("AddRemovePrograms1", [this] { if (ShowProgramSettings) ShowProgramSettings(); });
+    playerItem("AddRemovePrograms1", [this] {
+        if (ShowProgramSettings)
+            ShowProgramSettings();
+    });
     if (QMenu* programs = popup ? popup->findChild<QMenu*>(QStringLiteral("OpenWith1")) : nullptr) {
         programs->menuAction()->setEnabled(true);
         connect(programs, &QMenu::aboutToShow, this, [this, programs] { BuildProgramMenu(programs, ForPlayingFile); });

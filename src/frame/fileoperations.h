@@ -49,18 +49,18 @@ public:
     void MoveSelectionToFolder();
     void CopyPlayingFileToFolder();
     void MovePlayingFileToFolder();
-    void CopyFolderToFolder(const QString& folder);   // the tree's menu
+    void CopyFolderToFolder(const QString& folder); // the tree's menu
     void MoveFolderToFolder(const QString& folder);
 
     // ---- Delete, rename, new folder ----
     void DeleteSelection();
     void DeletePlayingFile();
-    void DeleteFolder(const QString& folder);         // the tree's menu
-    void RenameFocusedItem();                          // after 20 ms, like the list's F2
+    void DeleteFolder(const QString& folder); // the tree's menu
+    void RenameFocusedItem();                 // after 20 ms, like the list's F2
     void RenamePlayingFile();
-    void RenameFolder(const QString& folder);         // the tree's menu
+    void RenameFolder(const QString& folder); // the tree's menu
     void NewFolder();
-    void NewSubFolder(const QString& parent);         // the tree's menu
+    void NewSubFolder(const QString& parent); // the tree's menu
 
     // ---- Clipboard ----
     void CopyToClipboard();

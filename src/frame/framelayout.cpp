@@ -84,8 +84,8 @@ void TFrameLayout::BuildToolBar(QWidget* shellPanel)
     QWidget* f = FFrame;
     // Favorites and the file operations are wired by their owners; until then they stay disabled.
     addTool("FavoritesButton", ThemeIcon("bookmarks", QStyle::SP_DirLinkIcon, f), QStringLiteral("Favorites"), false);
-    addTool("NewFolderButton", ThemeIcon("folder-new", QStyle::SP_FileDialogNewFolder, f),
-            QStringLiteral("New Folder"), false);
+    addTool("NewFolderButton", ThemeIcon("folder-new", QStyle::SP_FileDialogNewFolder, f), QStringLiteral("New Folder"),
+            false);
     addTool("CopyButton", ThemeIcon("edit-copy", QStyle::SP_DialogSaveButton, f), QStringLiteral("Copy to Folder..."),
             false);
     addTool("MoveButton", ThemeIcon("edit-cut", QStyle::SP_ArrowForward, f), QStringLiteral("Move to Folder..."),
@@ -138,7 +138,8 @@ void TFrameLayout::BuildLocationBar(QWidget* shellPanel)
     FLocationBox->setMinimumWidth(40);
     FLocationBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     locationLayout->addWidget(FLocationBox, 1);
-    auto* bntBack = MakeToolButton(locationBar, ThemeIcon("go-previous", QStyle::SP_ArrowBack, f), QStringLiteral("Back"));
+    auto* bntBack =
+        MakeToolButton(locationBar, ThemeIcon("go-previous", QStyle::SP_ArrowBack, f), QStringLiteral("Back"));
     bntBack->setObjectName(QStringLiteral("BackButton"));
     auto* bntForward =
         MakeToolButton(locationBar, ThemeIcon("go-next", QStyle::SP_ArrowForward, f), QStringLiteral("Forward"));

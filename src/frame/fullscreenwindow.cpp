@@ -84,10 +84,7 @@ void TFullScreenWindow::Leave()
     FBar = nullptr;
 }
 
-bool TFullScreenWindow::BarShown() const
-{
-    return FBar && FBar->parentWidget() == this && FBar->isVisible();
-}
+bool TFullScreenWindow::BarShown() const { return FBar && FBar->parentWidget() == this && FBar->isVisible(); }
 
 void TFullScreenWindow::PlaceOn(QScreen* screen)
 {
@@ -151,15 +148,15 @@ bool TFullScreenWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (!FActive || !Mine(watched))
         return false;
-    const bool onStage =
-        FStage && (watched == FStage || FStage->isAncestorOf(static_cast<QWidget*>(watched)));
+    const bool onStage = FStage && (watched == FStage || FStage->isAncestorOf(static_cast<QWidget*>(watched)));
     switch (event->type()) {
     case QEvent::MouseMove: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         FIdleTicks = 0;
         if (onStage)
-            Guarded([&] { PointerMoved(mapFromGlobal(mouse->globalPosition().toPoint()), mouse->buttons(),
-                                       mouse->modifiers()); });
+            Guarded([&] {
+                PointerMoved(mapFromGlobal(mouse->globalPosition().toPoint()), mouse->buttons(), mouse->modifiers());
+            });
         else if (FCursorHidden)
             ShowCursor();
         return false;

@@ -23,10 +23,7 @@
 namespace {
 const QString kHistoryFileName = QStringLiteral("HisFolderList.db");
 
-QString MissingFolderText(const QString& text)
-{
-    return QStringLiteral("Folder \"%1\" does not exist.").arg(text);
-}
+QString MissingFolderText(const QString& text) { return QStringLiteral("Folder \"%1\" does not exist.").arg(text); }
 } // namespace
 
 void TMainFrame::ConnectHistory()
@@ -80,9 +77,8 @@ void TMainFrame::UpdateHistoryButtons()
     QToolButton* back = FLayout->BackButton();
     QToolButton* forward = FLayout->ForwardButton();
     back->setEnabled(FHistory.CanGoBack());
-    back->setToolTip(FHistory.CanGoBack()
-                         ? QStringLiteral("Back to %1").arg(FolderDisplayName(FHistory.BackTarget()))
-                         : QStringLiteral("Back"));
+    back->setToolTip(FHistory.CanGoBack() ? QStringLiteral("Back to %1").arg(FolderDisplayName(FHistory.BackTarget()))
+                                          : QStringLiteral("Back"));
     forward->setEnabled(FHistory.CanGoForward());
     forward->setToolTip(FHistory.CanGoForward()
                             ? QStringLiteral("Forward to %1").arg(FolderDisplayName(FHistory.ForwardTarget()))

@@ -75,8 +75,8 @@ TMainFrame::~TMainFrame()
         LeaveFullScreen(false);
     ShowOnSecondMonitor(false);
     // No timer may start new work while the worker's stop below runs events.
-    for (QTimer* t : {&FFolderChangedTimer, &FTreeSyncTimer, &FRegularCheckTimer, &FSmartRefreshTimer,
-                      &FGoFullScreenTimer})
+    for (QTimer* t :
+         {&FFolderChangedTimer, &FTreeSyncTimer, &FRegularCheckTimer, &FSmartRefreshTimer, &FGoFullScreenTimer})
         t->stop();
     FPlayer->StopTimers();
     // The worker reaches the list and the database through the frame: it ends first.
@@ -105,9 +105,8 @@ void TMainFrame::ConnectParts()
 
     // The listing tells; the player and the status bar follow.
     connect(FListing, &TFileListing::MovieFocused, this, [this](int row) { Guarded([&] { MovieFocused(row); }); });
-    connect(FListing, &TFileListing::PlayingIndexChanged, this, [this](int row) {
-        FPlayer->SetListPosition(row, FListing->FolderCount(), FListing->FileCount());
-    });
+    connect(FListing, &TFileListing::PlayingIndexChanged, this,
+            [this](int row) { FPlayer->SetListPosition(row, FListing->FolderCount(), FListing->FileCount()); });
     connect(FListing, &TFileListing::NoMovieToPlay, this, [this] { ClearCurrentMovie(); });
     connect(FListing, &TFileListing::FolderActivated, this, [this](const QString& path) { OpenFolderViaTree(path); });
     connect(FListing, &TFileListing::CountsTextChanged, FLayout->CountsPanel(), &QLabel::setText);
@@ -355,8 +354,14 @@ void TMainFrame::ClearCurrentMovie() { FPlayer->ClearCurrentMovie(); }
 void TMainFrame::Play() { FPlayer->Play(); }
 void TMainFrame::Pause() { FPlayer->Pause(); }
 void TMainFrame::StopMovie() { FPlayer->StopMovie(); }
-void TMainFrame::NextFile(bool wrap) { Guarded([&] { FListing->NextFile(wrap, IsBrowserView()); }); }
-void TMainFrame::PreviousFile(bool wrap) { Guarded([&] { FListing->PreviousFile(wrap, IsBrowserView()); }); }
+void TMainFrame::NextFile(bool wrap)
+{
+    Guarded([&] { FListing->NextFile(wrap, IsBrowserView()); });
+}
+void TMainFrame::PreviousFile(bool wrap)
+{
+    Guarded([&] { FListing->PreviousFile(wrap, IsBrowserView()); });
+}
 bool TMainFrame::CanStepFile(bool forward, bool wrap) const
 {
     const int files = FListing->FileCount();

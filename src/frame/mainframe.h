@@ -276,13 +276,13 @@ private:
     QString FRequestedFolder;
     QString FPendingFolder;
     bool FTreeEventsEnabled = false;
-    bool FListingNow = false;     // ListFolder runs; another asked for meanwhile is queued
+    bool FListingNow = false; // ListFolder runs; another asked for meanwhile is queued
     bool FFolderQueued = false;
     QString FQueuedFolder;
-    bool FInTreeSync = false;     // the tree-sync timer's handler runs
+    bool FInTreeSync = false; // the tree-sync timer's handler runs
     QTimer FFolderChangedTimer, FTreeSyncTimer, FRegularCheckTimer;
     TFolderHistory FHistory;
-    QString FHistoryWalkTarget;   // Back/Forward list this folder: it is no new entry
+    QString FHistoryWalkTarget; // Back/Forward list this folder: it is no new entry
     TFolderMonitor* FMonitor = nullptr;
     QTimer FSmartRefreshTimer;
     bool FSmartRefreshing = false;

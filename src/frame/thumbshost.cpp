@@ -15,8 +15,7 @@ TFrameThumbsHost::TFrameThumbsHost(TThumbWorker& worker, TFileListing& listing, 
                                    std::function<bool()> ready)
     : FWorker(worker), FListing(listing), FSettings(settings), FGauge(gauge), FDatabase(std::move(database)),
       FReady(std::move(ready))
-{
-}
+{}
 
 TThumbWorkerFlags& TFrameThumbsHost::WorkerFlags() { return FWorker.Flags(); }
 bool TFrameThumbsHost::MainWindowReady() const { return FReady(); }

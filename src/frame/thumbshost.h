@@ -18,8 +18,8 @@ class TFrameThumbsHost final : public TThumbsHost {
 public:
     // `database` answers the database in use, or null while the cache is off; `ready` whether the
     // window is ready for the worker's calls.
-    TFrameThumbsHost(TThumbWorker& worker, TFileListing& listing, const TProgramSettings& settings,
-                     QProgressBar& gauge, std::function<TThumbnailDatabase*()> database, std::function<bool()> ready);
+    TFrameThumbsHost(TThumbWorker& worker, TFileListing& listing, const TProgramSettings& settings, QProgressBar& gauge,
+                     std::function<TThumbnailDatabase*()> database, std::function<bool()> ready);
 
     TThumbWorkerFlags& WorkerFlags() override;
     bool MainWindowReady() const override;

@@ -71,8 +71,9 @@ void TMainFrame::ApplyThumbnailSize(int sizeIndex)
             FDatabase->Close();
             QFile::remove(path);
             if (QFileInfo::exists(path)) {
-                ShowError(DialogOwnerHandle(),
-                          QStringLiteral("Failed to change thumbnail size. The thumbnail database file cannot be reset."));
+                ShowError(
+                    DialogOwnerHandle(),
+                    QStringLiteral("Failed to change thumbnail size. The thumbnail database file cannot be reset."));
                 ApplyThumbSize(FListing->ThumbSizeIndex());
                 return;
             }

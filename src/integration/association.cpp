@@ -18,9 +18,12 @@ const QString kOwnId = QLatin1String(kDesktopFileId);
 TAssociationResult FromStatus(TMimeAppsList::Status status)
 {
     switch (status) {
-    case TMimeAppsList::Status::Ok: return TAssociationResult::Done;
-    case TMimeAppsList::Status::Damaged: return TAssociationResult::Damaged;
-    case TMimeAppsList::Status::Unreadable: return TAssociationResult::Unreadable;
+    case TMimeAppsList::Status::Ok:
+        return TAssociationResult::Done;
+    case TMimeAppsList::Status::Damaged:
+        return TAssociationResult::Damaged;
+    case TMimeAppsList::Status::Unreadable:
+        return TAssociationResult::Unreadable;
     }
     return TAssociationResult::Unreadable;
 }

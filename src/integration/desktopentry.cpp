@@ -60,44 +60,33 @@ QString DesktopStringValue(const QString& text)
 
 QString DesktopEntryText(const QString& executable, const QString& icon, bool userRegistered)
 {
-    QString text = QStringLiteral(
-        "[Desktop Entry]\n"
-        "Type=Application\n"
-        "Version=1.4\n"
-        "Name=Lumenkite Flash Player\n"
-        "GenericName=Flash Movie Player\n"
-        "Comment=Browse and play Flash movies (.swf)\n");
+    QString text = QStringLiteral("[Desktop Entry]\n"
+                                  "Type=Application\n"
+                                  "Version=1.4\n"
+                                  "Name=Lumenkite Flash Player\n"
+                                  "GenericName=Flash Movie Player\n"
+                                  "Comment=Browse and play Flash movies (.swf)\n");
     text += QStringLiteral("Exec=") + DesktopStringValue(DesktopExecLine(executable)) + QLatin1Char('\n');
     text += QStringLiteral("Icon=") + DesktopStringValue(icon) + QLatin1Char('\n');
-    text += QStringLiteral(
-        "Terminal=false\n"
-        "Categories=AudioVideo;Video;Player;\n"
-        "Keywords=swf;flash;movie;player;\n");
+    text += QStringLiteral("Terminal=false\n"
+                           "Categories=AudioVideo;Video;Player;\n"
+                           "Keywords=swf;flash;movie;player;\n");
     text += QStringLiteral("MimeType=") + MovieMimeTypes().join(QLatin1Char(';')) + QStringLiteral(";\n");
     if (userRegistered)
         text += QLatin1String(kRegisteredMark) + QLatin1Char('\n');
     return text;
 }
 
-QString XdgDataHome()
-{
-    return EnvFolder("XDG_DATA_HOME", QStringLiteral(".local/share"));
-}
+QString XdgDataHome() { return EnvFolder("XDG_DATA_HOME", QStringLiteral(".local/share")); }
 
-QString XdgConfigHome()
-{
-    return EnvFolder("XDG_CONFIG_HOME", QStringLiteral(".config"));
-}
+QString XdgConfigHome() { return EnvFolder("XDG_CONFIG_HOME", QStringLiteral(".config")); }
 
 QString UserDesktopEntryPath()
 {
     return XdgDataHome() + QStringLiteral("/applications/") + QLatin1String(kDesktopFileId);
 }
 
-QString UserMimeAppsPath()
-{
-    return XdgConfigHome() + QStringLiteral("/mimeapps.list");
-}
+QString UserMimeAppsPath() { return XdgConfigHome() + QStringLiteral("/mimeapps.list"); }
 
 QString DesktopEntryIcon(const QString& programFolder)
 {

@@ -124,10 +124,7 @@ int TMimeAppsList::KeyLine(const QString& group, const QString& key) const
     return -1;
 }
 
-bool TMimeAppsList::HasGroup(const QString& group) const
-{
-    return GroupRange(group).has_value();
-}
+bool TMimeAppsList::HasGroup(const QString& group) const { return GroupRange(group).has_value(); }
 
 std::optional<QString> TMimeAppsList::Value(const QString& group, const QString& key) const
 {

@@ -12,9 +12,9 @@
 class TMimeAppsList {
 public:
     enum class Status {
-        Ok,          // read (or absent: an empty list)
-        Damaged,     // not a list of groups and keys; must be left alone
-        Unreadable,  // exists but cannot be read
+        Ok,         // read (or absent: an empty list)
+        Damaged,    // not a list of groups and keys; must be left alone
+        Unreadable, // exists but cannot be read
     };
 
     // Reads the text; Damaged when it is not valid UTF-8, holds a NUL byte, or has a line that is
@@ -45,9 +45,9 @@ public:
 private:
     enum class Kind { Blank, Comment, Group, Key };
     struct Line {
-        QByteArray Raw;   // with its line ending, exactly as read
+        QByteArray Raw; // with its line ending, exactly as read
         Kind Type = Kind::Blank;
-        QString Name;     // group name, or key
+        QString Name; // group name, or key
     };
     // Index range [first, end) of the lines of the first group named so; first is the header.
     std::optional<std::pair<int, int>> GroupRange(const QString& group) const;

@@ -45,7 +45,8 @@ public:
         // Each control applies the switch on its own thread; a control deleted before the call
         // runs drops it with its posted events.
         for (TFlashPlayerControl* control : std::as_const(controls_))
-            QMetaObject::invokeMethod(control, [control] { control->ApplySoundSwitch(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                control, [control] { control->ApplySoundSwitch(); }, Qt::QueuedConnection);
     }
 
     void add(TFlashPlayerControl* control)
@@ -107,15 +108,9 @@ TFlashPlayerControl::~TFlashPlayerControl()
     FRenderer.reset(); // joins the thread before anything it may deliver to goes
 }
 
-quint64 TFlashPlayerControl::RenderedFrames() const
-{
-    return FRenderer ? FRenderer->rendered() : 0;
-}
+quint64 TFlashPlayerControl::RenderedFrames() const { return FRenderer ? FRenderer->rendered() : 0; }
 
-quint64 TFlashPlayerControl::DroppedFrames() const
-{
-    return FRenderer ? FRenderer->dropped() : 0;
-}
+quint64 TFlashPlayerControl::DroppedFrames() const { return FRenderer ? FRenderer->dropped() : 0; }
 
 void TFlashPlayerControl::RequestFrame(bool exact)
 {
@@ -175,15 +170,9 @@ void TFlashPlayerControl::SetMovie(const QString& path)
     RequestFrame(true);
 }
 
-QString TFlashPlayerControl::Movie() const
-{
-    return FMoviePath;
-}
+QString TFlashPlayerControl::Movie() const { return FMoviePath; }
 
-int TFlashPlayerControl::FrameNum() const
-{
-    return FPlayer ? FPlayer->currentFrame() : -1;
-}
+int TFlashPlayerControl::FrameNum() const { return FPlayer ? FPlayer->currentFrame() : -1; }
 
 void TFlashPlayerControl::SetFrameNum(int frame)
 {
@@ -196,15 +185,9 @@ void TFlashPlayerControl::SetFrameNum(int frame)
     RequestFrame(true);
 }
 
-int TFlashPlayerControl::TotalFrames() const
-{
-    return FPlayer ? FPlayer->totalFrames() : 0;
-}
+int TFlashPlayerControl::TotalFrames() const { return FPlayer ? FPlayer->totalFrames() : 0; }
 
-bool TFlashPlayerControl::IsPlaying() const
-{
-    return FPlayer && FPlayer->isPlaying();
-}
+bool TFlashPlayerControl::IsPlaying() const { return FPlayer && FPlayer->isPlaying(); }
 
 void TFlashPlayerControl::Play()
 {
@@ -248,10 +231,7 @@ void TFlashPlayerControl::Rewind()
     RequestFrame(true);
 }
 
-void TFlashPlayerControl::StopPlay()
-{
-    Stop();
-}
+void TFlashPlayerControl::StopPlay() { Stop(); }
 
 void TFlashPlayerControl::StopRendering()
 {
@@ -265,10 +245,7 @@ void TFlashPlayerControl::SetSpeed(double speed)
     ApplySoundSwitch();
 }
 
-bool TFlashPlayerControl::Looping() const
-{
-    return !FPlayer || FPlayer->looping();
-}
+bool TFlashPlayerControl::Looping() const { return !FPlayer || FPlayer->looping(); }
 
 void TFlashPlayerControl::SetLooping(bool looping)
 {
@@ -284,10 +261,7 @@ void TFlashPlayerControl::StepFrame(int delta)
     SetFrameNum(FPlayer->currentFrame() + delta);
 }
 
-int TFlashPlayerControl::Quality() const
-{
-    return FQuality;
-}
+int TFlashPlayerControl::Quality() const { return FQuality; }
 
 void TFlashPlayerControl::SetQuality(int quality)
 {
@@ -295,10 +269,7 @@ void TFlashPlayerControl::SetQuality(int quality)
     RequestFrame(true);
 }
 
-int TFlashPlayerControl::ScaleMode() const
-{
-    return FScaleMode;
-}
+int TFlashPlayerControl::ScaleMode() const { return FScaleMode; }
 
 void TFlashPlayerControl::SetScaleMode(int mode)
 {
@@ -306,15 +277,9 @@ void TFlashPlayerControl::SetScaleMode(int mode)
     RequestFrame(true);
 }
 
-bool TFlashPlayerControl::Menu() const
-{
-    return FMenu;
-}
+bool TFlashPlayerControl::Menu() const { return FMenu; }
 
-void TFlashPlayerControl::SetMenu(bool enabled)
-{
-    FMenu = enabled;
-}
+void TFlashPlayerControl::SetMenu(bool enabled) { FMenu = enabled; }
 
 QImage TFlashPlayerControl::Snapshot() const
 {
@@ -344,30 +309,21 @@ QImage TFlashPlayerControl::StageSnapshot() const
     }
 }
 
-bool TFlashPlayerControl::SoundEnabled()
-{
-    return TSoundSwitchRegistry::instance().enabled();
-}
+bool TFlashPlayerControl::SoundEnabled() { return TSoundSwitchRegistry::instance().enabled(); }
 
-void TFlashPlayerControl::SetSoundEnabled(bool on)
-{
-    TSoundSwitchRegistry::instance().setEnabled(on);
-}
+void TFlashPlayerControl::SetSoundEnabled(bool on) { TSoundSwitchRegistry::instance().setEnabled(on); }
 
-bool TFlashPlayerControl::IsMuted() const
-{
-    return FPlayer && FPlayer->volume() == 0.0;
-}
+bool TFlashPlayerControl::IsMuted() const { return FPlayer && FPlayer->volume() == 0.0; }
 
 bool TFlashPlayerControl::IsAvailable()
 {
     // The smallest movie the format allows: header, a 1 x 1 stage, 12 fps, one frame, ShowFrame, End.
     static const unsigned char kTinyMovie[] = {
-        'F', 'W', 'S', 6, 0, 0, 0, 0,         // signature, version, length (patched below)
-        0x30, 0x0A, 0x00, 0xA0,                // RECT, 6-bit fields: 0..20 twips both ways
-        0x00, 0x0C, 0x01, 0x00,                // 12.0 fps, 1 frame
-        0x40, 0x00,                            // ShowFrame
-        0x00, 0x00,                            // End
+        'F',  'W',  'S',  6,    0, 0, 0, 0, // signature, version, length (patched below)
+        0x30, 0x0A, 0x00, 0xA0,             // RECT, 6-bit fields: 0..20 twips both ways
+        0x00, 0x0C, 0x01, 0x00,             // 12.0 fps, 1 frame
+        0x40, 0x00,                         // ShowFrame
+        0x00, 0x00,                         // End
     };
     try {
         QByteArray bytes(reinterpret_cast<const char*>(kTinyMovie), int(sizeof kTinyMovie));

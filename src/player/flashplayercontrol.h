@@ -19,7 +19,7 @@ class Player;
 namespace audio {
 class AudioOutput;
 }
-}
+} // namespace swf
 
 class TFrameRenderThread;
 
@@ -36,9 +36,9 @@ public:
     void SetMovie(const QString& path);
     QString Movie() const; // the path last given to SetMovie, empty when none
 
-    int FrameNum() const;         // 0-based; -1 with no movie
-    void SetFrameNum(int frame);  // clamped into 0..TotalFrames-1
-    int TotalFrames() const;      // 0 with no movie
+    int FrameNum() const;        // 0-based; -1 with no movie
+    void SetFrameNum(int frame); // clamped into 0..TotalFrames-1
+    int TotalFrames() const;     // 0 with no movie
     bool IsPlaying() const;
 
     void Play();     // runs from the current frame
@@ -65,9 +65,9 @@ public:
     int Quality() const;
     void SetQuality(int quality); // 1 = high (smooth rendering); 0 = low
     int ScaleMode() const;
-    void SetScaleMode(int mode);  // ScaleShowAll or ScaleNoScale; anything else means show all
+    void SetScaleMode(int mode); // ScaleShowAll or ScaleNoScale; anything else means show all
     bool Menu() const;
-    void SetMenu(bool enabled);   // false: right clicks reach OnMouseDown
+    void SetMenu(bool enabled); // false: right clicks reach OnMouseDown
 
     // A new picture of the control's client size holding the current frame (empty with no movie).
     // Safe to call on a hidden control and from the thread that owns it.
@@ -138,7 +138,7 @@ private:
     std::unique_ptr<TFrameRenderThread> FRenderer;
     std::optional<swf::FrameCapture> FRequested; // the picture last asked for
     quint64 FRequestNumber = 0;
-    QImage FFrame;             // the newest finished picture
+    QImage FFrame; // the newest finished picture
     quint64 FFrameNumber = 0;
-    quint64 FExactFrom = 0;    // paints need a picture at least this new (else draw in place)
+    quint64 FExactFrom = 0; // paints need a picture at least this new (else draw in place)
 };

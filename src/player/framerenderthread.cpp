@@ -5,8 +5,7 @@
 
 TFrameRenderThread::TFrameRenderThread(QObject* receiver, std::function<void(const QImage&, quint64)> deliver)
     : receiver_(receiver), deliver_(std::move(deliver)), thread_([this] { run(); })
-{
-}
+{}
 
 TFrameRenderThread::~TFrameRenderThread()
 {

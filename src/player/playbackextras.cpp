@@ -20,20 +20,11 @@
 
 #include <cmath>
 
-QList<double> TPlayerPanel::SpeedChoices()
-{
-    return {0.25, 0.5, 0.75, 1.0, 1.5, 2.0, 4.0};
-}
+QList<double> TPlayerPanel::SpeedChoices() { return {0.25, 0.5, 0.75, 1.0, 1.5, 2.0, 4.0}; }
 
-QString TPlayerPanel::SpeedText(double speed)
-{
-    return QLocale().toString(speed, 'g', 3) + u'x';
-}
+QString TPlayerPanel::SpeedText(double speed) { return QLocale().toString(speed, 'g', 3) + u'x'; }
 
-bool TPlayerPanel::HasMovie() const
-{
-    return FControl && FControl->FrameNum() >= 0;
-}
+bool TPlayerPanel::HasMovie() const { return FControl && FControl->FrameNum() >= 0; }
 
 void TPlayerPanel::BuildPlaybackMenus(QWidget* parent)
 {
@@ -106,10 +97,7 @@ void TPlayerPanel::StepFrame(int delta)
     });
 }
 
-double TPlayerPanel::Speed() const
-{
-    return FControl ? FControl->Speed() : 1.0;
-}
+double TPlayerPanel::Speed() const { return FControl ? FControl->Speed() : 1.0; }
 
 void TPlayerPanel::SetSpeed(double speed)
 {
@@ -120,10 +108,7 @@ void TPlayerPanel::SetSpeed(double speed)
     UpdatePlayerStatus();
 }
 
-bool TPlayerPanel::Looping() const
-{
-    return !FControl || FControl->Looping();
-}
+bool TPlayerPanel::Looping() const { return !FControl || FControl->Looping(); }
 
 void TPlayerPanel::SetLooping(bool looping)
 {
@@ -183,8 +168,9 @@ void TPlayerPanel::SaveFrameAs(bool stageSize)
         const bool wasPlaying = FControl->IsPlaying();
         FControl->Stop();
         const QFileInfo movie(FCurrentFile);
-        const QString suggested = QDir(movie.absolutePath())
-                                      .filePath(QStringLiteral("%1 frame %2.png").arg(movie.completeBaseName()).arg(frame + 1));
+        const QString suggested =
+            QDir(movie.absolutePath())
+                .filePath(QStringLiteral("%1 frame %2.png").arg(movie.completeBaseName()).arg(frame + 1));
         QWidget* owner = FImagePanel ? FImagePanel->window() : nullptr;
         const QString path = QFileDialog::getSaveFileName(owner, QStringLiteral("Save Frame as PNG"), suggested,
                                                           QStringLiteral("PNG pictures (*.png)"));

@@ -11,11 +11,11 @@
 #include "player/systemvolume.h"
 #include "settings/programsettings.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QCursor>
 #include <QFileInfo>
 #include <QLabel>
-#include <QBoxLayout>
 #include <QLayout>
 #include <QLocale>
 #include <QMenu>

@@ -35,10 +35,10 @@ public:
     ~TPlayerPanel() override;
 
     // ---- Widgets the frame's layout places or wires ----
-    QWidget* TransportBar() const;     // "ImageControlPanel"
-    QWidget* PreviewPanel() const;     // "ImageMainPanel": the player over its status line
-    QToolButton* ViewToggleButton() const;  // "ViewToggleButton", on the transport bar
-    QMenu* PopupMenu() const;          // "FilePopupMenu"
+    QWidget* TransportBar() const;            // "ImageControlPanel"
+    QWidget* PreviewPanel() const;            // "ImageMainPanel": the player over its status line
+    QToolButton* ViewToggleButton() const;    // "ViewToggleButton", on the transport bar
+    QMenu* PopupMenu() const;                 // "FilePopupMenu"
     QWidget* Stage() const { return FStage; } // "PlayerStage": the movie area inside the preview
 
     // ---- Full screen ----
@@ -106,7 +106,7 @@ public:
     bool SaveFrame(const QString& path, bool stageSize, QString* error = nullptr);
     // Asks where to save (a file dialog), then saves; a failure is shown in a message.
     void SaveFrameAs(bool stageSize);
-    QMenu* SpeedMenu() const { return FSpeedMenu; }     // "SpeedMenu"
+    QMenu* SpeedMenu() const { return FSpeedMenu; }              // "SpeedMenu"
     QMenu* TransportPopupMenu() const { return FTransportMenu; } // "TransportPopupMenu"
 
     // ---- Captions and status ----

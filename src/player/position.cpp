@@ -20,10 +20,7 @@ TPositionView positionView(bool movieExists, int frameNum, int totalFrames, bool
     return view;
 }
 
-QString frameCounterText(int frame, int total)
-{
-    return QStringLiteral("%1 / %2").arg(frame).arg(total);
-}
+QString frameCounterText(int frame, int total) { return QStringLiteral("%1 / %2").arg(frame).arg(total); }
 
 int sliderValueAtClick(int maximum, int x, int sliderWidth)
 {
@@ -34,15 +31,9 @@ int sliderValueAtClick(int maximum, int x, int sliderWidth)
     return int(std::clamp(raw, 0.0, double(maximum)));
 }
 
-bool isSeekableFrame(int value, int totalFrames)
-{
-    return totalFrames > 0 && value >= 0 && value < totalFrames;
-}
+bool isSeekableFrame(int value, int totalFrames) { return totalFrames > 0 && value >= 0 && value < totalFrames; }
 
-int seekWheelStep(int maximum)
-{
-    return std::max(1, maximum / 50);
-}
+int seekWheelStep(int maximum) { return std::max(1, maximum / 50); }
 
 int seekWheelValue(int value, int maximum, bool wheelDown)
 {

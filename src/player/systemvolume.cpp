@@ -6,8 +6,8 @@
 #include <QMutexLocker>
 
 #include <algorithm>
-#include <cmath>
 #include <cfenv>
+#include <cmath>
 #include <memory>
 
 #ifdef LK_HAVE_PULSE
@@ -38,8 +38,7 @@ constexpr int kBudgetMs = 200;
 
 // A connection to the sound server, driven by hand so that every wait is bounded. One is kept for
 // the life of the program (see session()): a slider drag sends many steps in a row.
-class PulseSession
-{
+class PulseSession {
 public:
     PulseSession() : m_deadline(kBudgetMs)
     {
@@ -70,17 +69,17 @@ public:
         if (m_loop)
             pa_mainloop_free(m_loop);
     }
-    PulseSession(const PulseSession &) = delete;
-    PulseSession &operator=(const PulseSession &) = delete;
+    PulseSession(const PulseSession&) = delete;
+    PulseSession& operator=(const PulseSession&) = delete;
 
     // Ready and still connected.
     bool ready() const { return m_ready && m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY; }
     // A fresh time budget for the next operation.
     void arm() { m_deadline = QDeadlineTimer(kBudgetMs); }
-    pa_context *context() const { return m_context; }
+    pa_context* context() const { return m_context; }
 
     // Runs the loop until the operation is done; false when the budget ran out first.
-    bool wait(pa_operation *op)
+    bool wait(pa_operation* op)
     {
         if (!op)
             return false;
@@ -100,9 +99,9 @@ public:
     QByteArray defaultSink()
     {
         QByteArray name;
-        auto onInfo = [](pa_context *, const pa_server_info *info, void *userdata) {
+        auto onInfo = [](pa_context*, const pa_server_info* info, void* userdata) {
             if (info && info->default_sink_name)
-                *static_cast<QByteArray *>(userdata) = info->default_sink_name;
+                *static_cast<QByteArray*>(userdata) = info->default_sink_name;
         };
         wait(pa_context_get_server_info(m_context, onInfo, &name));
         return name;
@@ -123,8 +122,8 @@ private:
     }
 
     QDeadlineTimer m_deadline;
-    pa_mainloop *m_loop = nullptr;
-    pa_context *m_context = nullptr;
+    pa_mainloop* m_loop = nullptr;
+    pa_context* m_context = nullptr;
     bool m_ready = false;
 };
 
@@ -133,11 +132,11 @@ struct SinkVolume {
     pa_cvolume volume{};
 };
 
-SinkVolume readSinkVolume(PulseSession &session, const QByteArray &sink)
+SinkVolume readSinkVolume(PulseSession& session, const QByteArray& sink)
 {
     SinkVolume result;
-    auto onSink = [](pa_context *, const pa_sink_info *info, int eol, void *userdata) {
-        auto *out = static_cast<SinkVolume *>(userdata);
+    auto onSink = [](pa_context*, const pa_sink_info* info, int eol, void* userdata) {
+        auto* out = static_cast<SinkVolume*>(userdata);
         if (eol == 0 && info && !out->found) {
             out->volume = info->volume;
             out->found = true;
@@ -148,13 +147,13 @@ SinkVolume readSinkVolume(PulseSession &session, const QByteArray &sink)
 }
 
 // The kept connection, made again when the server went away. Callers hold sessionMutex().
-QMutex &sessionMutex()
+QMutex& sessionMutex()
 {
     static QMutex mutex;
     return mutex;
 }
 
-PulseSession *session()
+PulseSession* session()
 {
     static std::unique_ptr<PulseSession> kept;
     static QDeadlineTimer retryAfter;
@@ -181,10 +180,10 @@ int GetSystemVolume()
 {
     try {
         QMutexLocker lock(&sessionMutex());
-        PulseSession *s = session();
+        PulseSession* s = session();
         if (!s)
             return 0;
-        PulseSession &session = *s;
+        PulseSession& session = *s;
         const QByteArray sink = session.defaultSink();
         if (sink.isEmpty())
             return 0;
@@ -204,10 +203,10 @@ void SetSystemVolume(int value)
 {
     try {
         QMutexLocker lock(&sessionMutex());
-        PulseSession *s = session();
+        PulseSession* s = session();
         if (!s)
             return;
-        PulseSession &session = *s;
+        PulseSession& session = *s;
         const QByteArray sink = session.defaultSink();
         if (sink.isEmpty())
             return;
@@ -222,21 +221,16 @@ void SetSystemVolume(int value)
             pa_cvolume_set(&sv.volume, sv.volume.channels, paLevel);
         else
             pa_cvolume_scale(&sv.volume, paLevel);
-        session.wait(pa_context_set_sink_volume_by_name(session.context(), sink.constData(),
-                                                        &sv.volume, nullptr, nullptr));
+        session.wait(
+            pa_context_set_sink_volume_by_name(session.context(), sink.constData(), &sv.volume, nullptr, nullptr));
     } catch (...) {
     }
 }
 
 #else
 
-int GetSystemVolume()
-{
-    return 0;
-}
+int GetSystemVolume() { return 0; }
 
-void SetSystemVolume(int)
-{
-}
+void SetSystemVolume(int) {}
 
 #endif

@@ -128,8 +128,8 @@ void TPlayerPanel::BuildTransportBar(QWidget* parent)
     FBntPlay = button("PlayButton", "media-playback-start", QStyle::SP_MediaPlay, QStringLiteral("Play"));
     FBntPause = button("PauseButton", "media-playback-pause", QStyle::SP_MediaPause, QStringLiteral("Pause"));
     FBntStop = button("StopButton", "media-playback-stop", QStyle::SP_MediaStop, QStringLiteral("Stop"));
-    FBntPrevious = button("PreviousButton", "media-skip-backward", QStyle::SP_MediaSkipBackward,
-                          QStringLiteral("Previous File"));
+    FBntPrevious =
+        button("PreviousButton", "media-skip-backward", QStyle::SP_MediaSkipBackward, QStringLiteral("Previous File"));
     FBntNext = button("NextButton", "media-skip-forward", QStyle::SP_MediaSkipForward, QStringLiteral("Next File"));
     for (QToolButton* b : {FBntPlay, FBntPause, FBntStop, FBntPrevious, FBntNext})
         b->setFixedSize(22, 22);
@@ -175,8 +175,8 @@ void TPlayerPanel::BuildTransportBar(QWidget* parent)
     FBntTree->setCheckable(true);
     FBntTree->setChecked(true);
     FBntTree->setFixedSize(22, 22);
-    FBntFullScreen2 = button("FullScreenButton", "view-fullscreen", QStyle::SP_TitleBarMaxButton,
-                             QStringLiteral("Full Screen"));
+    FBntFullScreen2 =
+        button("FullScreenButton", "view-fullscreen", QStyle::SP_TitleBarMaxButton, QStringLiteral("Full Screen"));
     FBntFullScreen2->setFixedSize(18, 22);
 
     new TResizeWatcher(FControlPanel, [this] { LayoutTransportBar(); });
@@ -302,8 +302,8 @@ void TPlayerPanel::BuildPopupMenu(QWidget* parent)
     del->setObjectName(QStringLiteral("Delete2"));
     rename->setObjectName(QStringLiteral("Rename2"));
     properties->setObjectName(QStringLiteral("FileProperties1"));
-    QAction* facts = FPopupMenu->addAction(QStringLiteral("Movie Information..."), this,
-                                           &TPlayerPanel::MovieFactsRequested);
+    QAction* facts =
+        FPopupMenu->addAction(QStringLiteral("Movie Information..."), this, &TPlayerPanel::MovieFactsRequested);
     facts->setObjectName(QStringLiteral("MovieInformation1"));
     FPlaybackActions << facts;
     QMenu* saveFrame = FPopupMenu->addMenu(QStringLiteral("Save Frame as PNG"));

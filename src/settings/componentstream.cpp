@@ -6,7 +6,7 @@ namespace {
 
 constexpr char kSignature[] = "TPF0";
 
-bool isPureAscii(const QString &s)
+bool isPureAscii(const QString& s)
 {
     for (QChar c : s) {
         if (c.unicode() > 0x7F)
@@ -18,16 +18,16 @@ bool isPureAscii(const QString &s)
 // Sequential reader over the stream bytes; every read fails once the data runs out.
 class Cursor {
 public:
-    explicit Cursor(const QByteArray &bytes) : data_(bytes) {}
+    explicit Cursor(const QByteArray& bytes) : data_(bytes) {}
 
-    bool u8(std::uint8_t &v)
+    bool u8(std::uint8_t& v)
     {
         if (remaining() < 1)
             return false;
         v = std::uint8_t(data_[pos_++]);
         return true;
     }
-    bool le16(std::uint16_t &v)
+    bool le16(std::uint16_t& v)
     {
         if (remaining() < 2)
             return false;
@@ -35,7 +35,7 @@ public:
         pos_ += 2;
         return true;
     }
-    bool le32(std::uint32_t &v)
+    bool le32(std::uint32_t& v)
     {
         if (remaining() < 4)
             return false;
@@ -44,7 +44,7 @@ public:
         pos_ += 4;
         return true;
     }
-    bool bytes(qsizetype n, QByteArray &out)
+    bool bytes(qsizetype n, QByteArray& out)
     {
         if (n < 0 || remaining() < n)
             return false;
@@ -52,7 +52,7 @@ public:
         pos_ += n;
         return true;
     }
-    bool shortString(QByteArray &out)
+    bool shortString(QByteArray& out)
     {
         std::uint8_t n = 0;
         return u8(n) && bytes(n, out);
@@ -62,11 +62,11 @@ private:
     qsizetype remaining() const { return data_.size() - pos_; }
     std::uint32_t byteAt(qsizetype off) const { return std::uint8_t(data_[pos_ + off]); }
 
-    const QByteArray &data_;
+    const QByteArray& data_;
     qsizetype pos_ = 0;
 };
 
-bool readValue(Cursor &in, std::uint8_t tag, Value &v)
+bool readValue(Cursor& in, std::uint8_t tag, Value& v)
 {
     v.tag = tag;
     switch (tag) {
@@ -147,7 +147,7 @@ bool readValue(Cursor &in, std::uint8_t tag, Value &v)
 
 } // namespace
 
-std::uint8_t TextTagFor(const QString &value)
+std::uint8_t TextTagFor(const QString& value)
 {
     const QByteArray utf8 = value.toUtf8();
     if (utf8.size() < 2 * value.size()) {
@@ -170,14 +170,14 @@ void Writer::le32(std::uint32_t v)
     le16(std::uint16_t(v >> 16));
 }
 
-void Writer::name(const QString &n)
+void Writer::name(const QString& n)
 {
     const QByteArray ascii = n.toLatin1().left(255);
     u8(std::uint8_t(ascii.size()));
     bytes_.append(ascii);
 }
 
-void Writer::Begin(const QString &className, const QString &componentName)
+void Writer::Begin(const QString& className, const QString& componentName)
 {
     bytes_.clear();
     bytes_.append(kSignature, 4);
@@ -185,7 +185,7 @@ void Writer::Begin(const QString &className, const QString &componentName)
     name(componentName);
 }
 
-void Writer::WriteInteger(const QString &propName, std::int32_t value)
+void Writer::WriteInteger(const QString& propName, std::int32_t value)
 {
     name(propName);
     if (value >= -128 && value <= 127) {
@@ -200,20 +200,20 @@ void Writer::WriteInteger(const QString &propName, std::int32_t value)
     }
 }
 
-void Writer::WriteBoolean(const QString &propName, bool value)
+void Writer::WriteBoolean(const QString& propName, bool value)
 {
     name(propName);
     u8(value ? TagTrue : TagFalse);
 }
 
-void Writer::WriteIdentifier(const QString &propName, const QString &identifier)
+void Writer::WriteIdentifier(const QString& propName, const QString& identifier)
 {
     name(propName);
     u8(TagIdent);
     name(identifier);
 }
 
-void Writer::WriteText(const QString &propName, const QString &value)
+void Writer::WriteText(const QString& propName, const QString& value)
 {
     if (value.isEmpty())
         return;
@@ -253,7 +253,7 @@ void Writer::End()
     u8(TagNull); // end of the (empty) list of owned components
 }
 
-std::optional<Component> Read(const QByteArray &bytes)
+std::optional<Component> Read(const QByteArray& bytes)
 {
     if (!bytes.startsWith(QByteArrayView(kSignature, 4)))
         return std::nullopt;

@@ -9,13 +9,13 @@ namespace {
 
 constexpr qsizetype kMaxPathChars = 500;
 
-QStringList splitLines(const QString &text)
+QStringList splitLines(const QString& text)
 {
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     return text.split(lineBreak, Qt::SkipEmptyParts);
 }
 
-const QString &crlf()
+const QString& crlf()
 {
     static const QString s = QStringLiteral("\r\n");
     return s;
@@ -23,11 +23,11 @@ const QString &crlf()
 
 } // namespace
 
-TExProgramList DecodeFavorites(const QString &text)
+TExProgramList DecodeFavorites(const QString& text)
 {
     const QString marker = QLatin1String(kLocationMarker);
     TExProgramList result;
-    for (const QString &line : splitLines(text)) {
+    for (const QString& line : splitLines(text)) {
         const qsizetype at = line.indexOf(marker);
         if (at < 1)
             continue; // no marker, or no name before it
@@ -40,16 +40,16 @@ TExProgramList DecodeFavorites(const QString &text)
     return result;
 }
 
-TExProgramList DecodeExPrograms(const QString &text)
+TExProgramList DecodeExPrograms(const QString& text)
 {
     const QString locationMarker = QLatin1String(kLocationMarker);
     const QString parametersMarker = QLatin1String(kParametersMarker);
     TExProgramList result;
-    for (const QString &line : splitLines(text)) {
-        const qsizetype p = line.indexOf(locationMarker);   // 0-based, -1 when absent
+    for (const QString& line : splitLines(text)) {
+        const qsizetype p = line.indexOf(locationMarker); // 0-based, -1 when absent
         if (p < 1)
             continue;
-        const qsizetype s = p + locationMarker.size();       // where the path starts
+        const qsizetype s = p + locationMarker.size(); // where the path starts
         const qsizetype q = line.indexOf(parametersMarker);
         TExProgram entry;
         entry.Name = line.left(p);
@@ -66,18 +66,18 @@ TExProgramList DecodeExPrograms(const QString &text)
     return result;
 }
 
-QString EncodeFavorites(const TExProgramList &favorites)
+QString EncodeFavorites(const TExProgramList& favorites)
 {
     QString text;
-    for (const TExProgram &f : favorites)
+    for (const TExProgram& f : favorites)
         text += f.Name + QLatin1String(kLocationMarker) + f.Location + crlf();
     return text;
 }
 
-QString EncodeExPrograms(const TExProgramList &programs)
+QString EncodeExPrograms(const TExProgramList& programs)
 {
     QString text;
-    for (const TExProgram &p : programs) {
+    for (const TExProgram& p : programs) {
         text += p.Name + QLatin1String(kLocationMarker) + p.Location;
         if (!p.Parameters.trimmed().isEmpty())
             text += QLatin1String(kParametersMarker) + p.Parameters;
@@ -86,7 +86,7 @@ QString EncodeExPrograms(const TExProgramList &programs)
     return text;
 }
 
-int IndexOfExProgram(const TExProgramList &list, const QString &name)
+int IndexOfExProgram(const TExProgramList& list, const QString& name)
 {
     for (qsizetype i = 0; i < list.size(); ++i) {
         if (list[i].Name == name)

@@ -20,16 +20,16 @@ inline constexpr char kParametersMarker[] = ":Program_ParametersIs:";
 
 // Decode the favorites text: one "name:Program_LocationIs:folder" line per entry. Lines without
 // a name, and favorites whose folder does not exist, are left out.
-TExProgramList DecodeFavorites(const QString &text);
+TExProgramList DecodeFavorites(const QString& text);
 
 // Decode the external-programs text: "name:Program_LocationIs:path[:Program_ParametersIs:params]".
 // Entries without a name, or whose program file does not exist, are left out.
-TExProgramList DecodeExPrograms(const QString &text);
+TExProgramList DecodeExPrograms(const QString& text);
 
 // Encode back into the stored texts: every line ends in CR LF, including the last one. The
 // parameters marker is written only when the parameters are not blank.
-QString EncodeFavorites(const TExProgramList &favorites);
-QString EncodeExPrograms(const TExProgramList &programs);
+QString EncodeFavorites(const TExProgramList& favorites);
+QString EncodeExPrograms(const TExProgramList& programs);
 
 // Index of the entry with this display name, -1 when there is none.
-int IndexOfExProgram(const TExProgramList &list, const QString &name);
+int IndexOfExProgram(const TExProgramList& list, const QString& name);

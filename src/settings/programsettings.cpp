@@ -1,8 +1,8 @@
 #include "settings/programsettings.h"
 
+#include "fileops/systeminfo.h"
 #include "settings/componentstream.h"
 #include "settings/settingsfolder.h"
-#include "fileops/systeminfo.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,15 +24,19 @@ const QString kClassName = QStringLiteral("TProgramSettings");
 enum class Kind { Int, Bool, Text, Colour };
 
 struct PropertyInfo {
-    const char *name;
+    const char* name;
     Kind kind;
     std::variant<int TProgramSettings::*, bool TProgramSettings::*, QString TProgramSettings::*> member;
 };
 
-#define LK_INT(n) PropertyInfo{#n, Kind::Int, &TProgramSettings::n}
-#define LK_BOOL(n) PropertyInfo{#n, Kind::Bool, &TProgramSettings::n}
-#define LK_TEXT(n) PropertyInfo{#n, Kind::Text, &TProgramSettings::n}
-#define LK_COLOUR(n) PropertyInfo{#n, Kind::Colour, &TProgramSettings::n}
+#define LK_INT(n)                                                                                                      \
+    PropertyInfo { #n, Kind::Int, &TProgramSettings::n }
+#define LK_BOOL(n)                                                                                                     \
+    PropertyInfo { #n, Kind::Bool, &TProgramSettings::n }
+#define LK_TEXT(n)                                                                                                     \
+    PropertyInfo { #n, Kind::Text, &TProgramSettings::n }
+#define LK_COLOUR(n)                                                                                                   \
+    PropertyInfo { #n, Kind::Colour, &TProgramSettings::n }
 
 static_assert(std::is_same_v<TColor, int>, "colours share the integer member table");
 
@@ -113,7 +117,7 @@ static_assert(kProperties.size() == 66);
 #undef LK_COLOUR
 
 struct NamedColour {
-    const char *name;
+    const char* name;
     std::uint32_t value;
 };
 
@@ -172,18 +176,18 @@ const NamedColour kNamedColours[] = {
     {"clWindowText", 0x80000008},
 };
 
-const char *colourName(TColor value)
+const char* colourName(TColor value)
 {
-    for (const NamedColour &c : kNamedColours) {
+    for (const NamedColour& c : kNamedColours) {
         if (TColor(c.value) == value)
             return c.name;
     }
     return nullptr;
 }
 
-bool colourFromName(const QString &name, TColor &value)
+bool colourFromName(const QString& name, TColor& value)
 {
-    for (const NamedColour &c : kNamedColours) {
+    for (const NamedColour& c : kNamedColours) {
         if (name.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0) {
             value = TColor(c.value);
             return true;
@@ -192,9 +196,9 @@ bool colourFromName(const QString &name, TColor &value)
     return false;
 }
 
-const PropertyInfo *findProperty(const QString &name)
+const PropertyInfo* findProperty(const QString& name)
 {
-    for (const PropertyInfo &p : kProperties) {
+    for (const PropertyInfo& p : kProperties) {
         if (name.compare(QLatin1String(p.name), Qt::CaseInsensitive) == 0)
             return &p;
     }
@@ -202,7 +206,7 @@ const PropertyInfo *findProperty(const QString &name)
 }
 
 // Applies one record; false when the value does not fit the property.
-bool applyRecord(TProgramSettings &s, const PropertyInfo &p, const cs::Value &v)
+bool applyRecord(TProgramSettings& s, const PropertyInfo& p, const cs::Value& v)
 {
     using K = cs::Value::Kind;
     switch (p.kind) {
@@ -212,7 +216,7 @@ bool applyRecord(TProgramSettings &s, const PropertyInfo &p, const cs::Value &v)
         s.*std::get<int TProgramSettings::*>(p.member) = v.integer;
         return true;
     case Kind::Colour: {
-        auto &field = s.*std::get<int TProgramSettings::*>(p.member);
+        auto& field = s.*std::get<int TProgramSettings::*>(p.member);
         if (v.kind == K::Integer) {
             field = v.integer;
             return true;
@@ -235,13 +239,13 @@ bool applyRecord(TProgramSettings &s, const PropertyInfo &p, const cs::Value &v)
 
 int primaryScreenWidth()
 {
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return -1;
-    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry().width() : -1;
 }
 
-QString withSlash(const QString &folder)
+QString withSlash(const QString& folder)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
@@ -253,24 +257,46 @@ QColor ToQColor(TColor color)
     const auto value = std::uint32_t(color);
     if ((value & 0xFF000000u) == 0x80000000u) {
         // System colours follow the desktop's palette.
-        const QPalette pal = qobject_cast<QGuiApplication *>(QCoreApplication::instance())
-                                 ? QGuiApplication::palette() : QPalette();
+        const QPalette pal =
+            qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::palette() : QPalette();
         switch (value & 0xFF) {
-        case 0x01: case 0x05: return pal.color(QPalette::Base);            // background, window
-        case 0x02: case 0x0D: case 0x1B: case 0x1D:
-            return pal.color(QPalette::Highlight);                         // captions, highlight
-        case 0x08: case 0x07: case 0x12: case 0x17:
-            return pal.color(QPalette::Text);                              // window, menu, button, info text
-        case 0x09: case 0x0E: return pal.color(QPalette::HighlightedText);
-        case 0x0F: case 0x04: case 0x1E: case 0x00: case 0x0C:
-            return pal.color(QPalette::Button);                            // faces, menus, scroll bar
-        case 0x10: return pal.color(QPalette::Dark);
-        case 0x11: return pal.color(QPalette::Disabled, QPalette::Text);
-        case 0x14: case 0x16: return pal.color(QPalette::Light);
-        case 0x15: return pal.color(QPalette::Shadow);
-        case 0x18: return pal.color(QPalette::ToolTipBase);
-        case 0x1A: return pal.color(QPalette::Link);
-        default: return pal.color(QPalette::Mid);                          // borders, frames
+        case 0x01:
+        case 0x05:
+            return pal.color(QPalette::Base); // background, window
+        case 0x02:
+        case 0x0D:
+        case 0x1B:
+        case 0x1D:
+            return pal.color(QPalette::Highlight); // captions, highlight
+        case 0x08:
+        case 0x07:
+        case 0x12:
+        case 0x17:
+            return pal.color(QPalette::Text); // window, menu, button, info text
+        case 0x09:
+        case 0x0E:
+            return pal.color(QPalette::HighlightedText);
+        case 0x0F:
+        case 0x04:
+        case 0x1E:
+        case 0x00:
+        case 0x0C:
+            return pal.color(QPalette::Button); // faces, menus, scroll bar
+        case 0x10:
+            return pal.color(QPalette::Dark);
+        case 0x11:
+            return pal.color(QPalette::Disabled, QPalette::Text);
+        case 0x14:
+        case 0x16:
+            return pal.color(QPalette::Light);
+        case 0x15:
+            return pal.color(QPalette::Shadow);
+        case 0x18:
+            return pal.color(QPalette::ToolTipBase);
+        case 0x1A:
+            return pal.color(QPalette::Link);
+        default:
+            return pal.color(QPalette::Mid); // borders, frames
         }
     }
     if ((value & 0xFF000000u) != 0)
@@ -278,16 +304,13 @@ QColor ToQColor(TColor color)
     return QColor(int(value & 0xFF), int(value >> 8 & 0xFF), int(value >> 16 & 0xFF));
 }
 
-TColor FromQColor(const QColor &color)
+TColor FromQColor(const QColor& color)
 {
     const QColor rgb = color.toRgb();
     return TColor(std::uint32_t(rgb.red()) | std::uint32_t(rgb.green()) << 8 | std::uint32_t(rgb.blue()) << 16);
 }
 
-TProgramSettings::TProgramSettings()
-    : Maximized(DefaultMaximized(primaryScreenWidth())), SkinNo(DefaultSkinNo())
-{
-}
+TProgramSettings::TProgramSettings() : Maximized(DefaultMaximized(primaryScreenWidth())), SkinNo(DefaultSkinNo()) {}
 
 bool TProgramSettings::DefaultMaximized(int screenWidth)
 {
@@ -301,16 +324,13 @@ int TProgramSettings::DefaultSkinNo()
     return version >= 0 && version <= 5 ? 5 : 1;
 }
 
-QString TProgramSettings::FileName()
-{
-    return QStringLiteral("LKSettings.db");
-}
+QString TProgramSettings::FileName() { return QStringLiteral("LKSettings.db"); }
 
 QByteArray TProgramSettings::ToStream() const
 {
     cs::Writer out;
     out.Begin(kClassName);
-    for (const PropertyInfo &p : kProperties) {
+    for (const PropertyInfo& p : kProperties) {
         const QString name = QLatin1String(p.name);
         switch (p.kind) {
         case Kind::Int:
@@ -318,7 +338,7 @@ QByteArray TProgramSettings::ToStream() const
             break;
         case Kind::Colour: {
             const TColor value = this->*std::get<int TProgramSettings::*>(p.member);
-            if (const char *ident = colourName(value))
+            if (const char* ident = colourName(value))
                 out.WriteIdentifier(name, QLatin1String(ident));
             else
                 out.WriteInteger(name, value);
@@ -336,14 +356,14 @@ QByteArray TProgramSettings::ToStream() const
     return out.Bytes();
 }
 
-bool TProgramSettings::FromStream(const QByteArray &bytes)
+bool TProgramSettings::FromStream(const QByteArray& bytes)
 {
     TProgramSettings loaded;
     const std::optional<cs::Component> component = cs::Read(bytes);
     bool ok = component && component->className == kClassName;
     if (ok) {
-        for (const cs::Property &record : component->properties) {
-            const PropertyInfo *info = findProperty(record.name);
+        for (const cs::Property& record : component->properties) {
+            const PropertyInfo* info = findProperty(record.name);
             if (!info || !applyRecord(loaded, *info, record.value)) {
                 ok = false;
                 break;
@@ -355,7 +375,7 @@ bool TProgramSettings::FromStream(const QByteArray &bytes)
     return ok;
 }
 
-bool TProgramSettings::LoadFromFile(const QString &path)
+bool TProgramSettings::LoadFromFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -365,7 +385,7 @@ bool TProgramSettings::LoadFromFile(const QString &path)
     return FromStream(file.readAll());
 }
 
-bool TProgramSettings::SaveToFile(const QString &path) const
+bool TProgramSettings::SaveToFile(const QString& path) const
 {
     // Written beside the old file and renamed over it, so a failed save never leaves a truncated file.
     // Unbuffered, so that a short write (disk full, size limit) shows in write()'s result: the
@@ -387,8 +407,8 @@ bool TProgramSettings::SaveToFile(const QString &path) const
     return file.commit();
 }
 
-void TProgramSettings::LoadFrom(const QString &settingsFolder, const QString &programFolder,
-                                TExProgramList &favorites, TExProgramList &exPrograms)
+void TProgramSettings::LoadFrom(const QString& settingsFolder, const QString& programFolder, TExProgramList& favorites,
+                                TExProgramList& exPrograms)
 {
     const QString inSettings = withSlash(settingsFolder) + FileName();
     const QString inProgram = withSlash(programFolder) + FileName();
@@ -405,17 +425,14 @@ void TProgramSettings::LoadFrom(const QString &settingsFolder, const QString &pr
         BrowserContent = 2;
 }
 
-bool TProgramSettings::SaveTo(const QString &settingsFolder) const
+bool TProgramSettings::SaveTo(const QString& settingsFolder) const
 {
     return SaveToFile(withSlash(settingsFolder) + FileName());
 }
 
-void TProgramSettings::Load(TExProgramList &favorites, TExProgramList &exPrograms)
+void TProgramSettings::Load(TExProgramList& favorites, TExProgramList& exPrograms)
 {
     LoadFrom(SettingsFolder(), ProgramFolder(), favorites, exPrograms);
 }
 
-bool TProgramSettings::Save() const
-{
-    return SaveTo(SettingsFolder());
-}
+bool TProgramSettings::Save() const { return SaveTo(SettingsFolder()); }

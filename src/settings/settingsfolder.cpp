@@ -12,8 +12,8 @@
 namespace {
 
 QMutex folderMutex;
-QString programFolderOverride;   // set by tests
-QString decidedSettingsFolder;   // empty until decided
+QString programFolderOverride; // set by tests
+QString decidedSettingsFolder; // empty until decided
 
 QString realProgramFolder()
 {
@@ -37,12 +37,12 @@ QString programFolderLocked()
     return realProgramFolder();
 }
 
-bool portableLocked(const QString &programFolder)
+bool portableLocked(const QString& programFolder)
 {
     return QFileInfo(programFolder + QStringLiteral("Portable.db")).isFile();
 }
 
-QString decideSettingsFolder(const QString &programFolder)
+QString decideSettingsFolder(const QString& programFolder)
 {
     if (portableLocked(programFolder))
         return programFolder;
@@ -81,7 +81,7 @@ QString SettingsFolder()
     return decidedSettingsFolder;
 }
 
-void SetProgramFolderForTesting(const QString &folder)
+void SetProgramFolderForTesting(const QString& folder)
 {
     QMutexLocker lock(&folderMutex);
     programFolderOverride = folder.isEmpty() ? QString() : WithTrailingSeparator(QDir::cleanPath(folder));

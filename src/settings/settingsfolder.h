@@ -18,4 +18,4 @@ QString SettingsFolder();
 
 // Tests only: pretend the executable lies in `folder` (empty restores the real one). Also forgets
 // the settings folder decided so far, so that the next SettingsFolder() decides again.
-void SetProgramFolderForTesting(const QString &folder);
+void SetProgramFolderForTesting(const QString& folder);

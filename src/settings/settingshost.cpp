@@ -5,10 +5,7 @@
 #include <QPainter>
 #include <QScreen>
 
-int TSettingsHost::MonitorCount() const
-{
-    return static_cast<int>(QGuiApplication::screens().size());
-}
+int TSettingsHost::MonitorCount() const { return static_cast<int>(QGuiApplication::screens().size()); }
 
 QImage TSettingsHost::SamplePicture() const
 {

@@ -16,17 +16,17 @@ public:
     virtual ~TSettingsHost() = default;
 
     // ---- Folders and program ----
-    virtual QString SettingsFolder() const = 0;  // with a trailing "/"
+    virtual QString SettingsFolder() const = 0; // with a trailing "/"
     virtual QString ExecutablePath() const { return {}; }
     virtual QString ProgramFolder() const { return {}; }
     virtual int SkinNumber() const { return 5; }
-    virtual int MonitorCount() const;            // the screens Qt knows
+    virtual int MonitorCount() const; // the screens Qt knows
 
     // ---- Thumbnail size and database ----
-    virtual int ThumbnailSizeIndex() const { return 2; }      // index of the size in force
-    virtual void RequestThumbnailSize(int sizeIndex) {}       // asks and applies as the size boxes do
+    virtual int ThumbnailSizeIndex() const { return 2; } // index of the size in force
+    virtual void RequestThumbnailSize(int sizeIndex) {}  // asks and applies as the size boxes do
     virtual bool DatabaseOn() const { return true; }
-    virtual QString DatabasePath() const { return {}; }       // full path of "VURovid.db"
+    virtual QString DatabasePath() const { return {}; } // full path of "VURovid.db"
     // The folder "DBPath.db" names when it exists (trailing "/"), else empty.
     virtual QString RedirectedDatabaseFolder() const { return {}; }
     virtual bool CreateDatabaseAt(const QString& path) { return false; }
@@ -37,16 +37,16 @@ public:
     virtual void ShutDownForDatabaseChange(bool databaseOn) {}
 
     // ---- Effects of confirmed changes ----
-    virtual void RelistCurrentFolder() {}                     // folder thumbnails changed
-    virtual void HiddenFilesChanged(bool show) {}             // refresh due, tree follows
+    virtual void RelistCurrentFolder() {}         // folder thumbnails changed
+    virtual void HiddenFilesChanged(bool show) {} // refresh due, tree follows
     virtual void RepaintVisibleList() {}
     virtual void ApplyShowFileName() {}
     virtual void SetFloatingHints(bool on) {}
-    virtual void FavoritesChanged() {}                        // rebuild the favorites menu
-    virtual void ExProgramsChanged() {}                       // rebuild the programs menu
+    virtual void FavoritesChanged() {}  // rebuild the favorites menu
+    virtual void ExProgramsChanged() {} // rebuild the programs menu
     virtual void SecondScreenChanged(bool on) {}
-    virtual void ApplyAppearance() {}                         // colours, fonts, borders
-    virtual QImage SamplePicture() const;                     // picture of the preview
+    virtual void ApplyAppearance() {}     // colours, fonts, borders
+    virtual QImage SamplePicture() const; // picture of the preview
 
     // ---- Association ----
     virtual bool IsAssociated() const { return false; }

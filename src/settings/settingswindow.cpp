@@ -40,10 +40,7 @@ constexpr QSize kThumbBoxes[] = {{60, 45}, {80, 60}, {120, 90}, {160, 120}, {200
 constexpr QSize kPreviewCells[] = {{78, 64}, {98, 91}, {138, 124}, {178, 154}, {218, 184}};
 constexpr int kPictureTop[] = {5, 6, 8, 8, 8};
 
-TColor Rgb(int r, int g, int b)
-{
-    return r | (g << 8) | (b << 16);
-}
+TColor Rgb(int r, int g, int b) { return r | (g << 8) | (b << 16); }
 
 struct TScheme {
     TColor Background, FileName, Border, SelectedBorder, SizeLabel, TreeBackground, TreeText;
@@ -91,10 +88,7 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y)
     return label;
 }
 
-bool IsFolder(const QString& path)
-{
-    return !path.isEmpty() && QFileInfo(path).isDir();
-}
+bool IsFolder(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
 
 } // namespace
 
@@ -162,7 +156,8 @@ TSettingsWindow::TSettingsWindow(TProgramSettings& settings, TExProgramList& fav
     connect(FEditTimer, &QTimer::timeout, this, [this] { ProgEdit(); });
 
     ChooseFolder = [this](const QString& instruction, const QString& start) {
-        return QFileDialog::getExistingDirectory(this, tr("Select Folder") + QStringLiteral(" - ") + instruction, start);
+        return QFileDialog::getExistingDirectory(this, tr("Select Folder") + QStringLiteral(" - ") + instruction,
+                                                 start);
     };
     ChooseColor = [this](const QColor& initial) -> std::optional<QColor> {
         const QColor color = QColorDialog::getColor(initial, this);
@@ -183,10 +178,7 @@ TSettingsWindow::TSettingsWindow(TProgramSettings& settings, TExProgramList& fav
 
 TSettingsWindow::~TSettingsWindow() = default;
 
-QWidget* TSettingsWindow::Owner()
-{
-    return this;
-}
+QWidget* TSettingsWindow::Owner() { return this; }
 
 void TSettingsWindow::BuildViewerPage()
 {
@@ -229,13 +221,21 @@ void TSettingsWindow::BuildViewerPage()
         QString caption;
         QStringList entries;
     } lists[] = {
-        {&LaunchMode, "LaunchMode", tr("Associated Files Launches in :"),
+        {&LaunchMode,
+         "LaunchMode",
+         tr("Associated Files Launches in :"),
          {tr("Browser View"), tr("Full Screen"), tr("Windowed View")}},
-        {&DefaultBrowserStyleList, "DefaultBrowserStyleList", tr("Default Browser Style :"),
+        {&DefaultBrowserStyleList,
+         "DefaultBrowserStyleList",
+         tr("Default Browser Style :"),
          {tr("Small Icon View"), tr("Report View"), tr("Thumbnail View")}},
-        {&FoldersInBrowser, "FoldersInBrowser", tr("Folder Thumbnail :"),
+        {&FoldersInBrowser,
+         "FoldersInBrowser",
+         tr("Folder Thumbnail :"),
          {tr("4 Sample Thumbnails"), tr("Simple Folder Icon"), tr("Invisible")}},
-        {&SingleFileDeletionList, "SingleFileDeletionList", tr("Single File Deleted to :"),
+        {&SingleFileDeletionList,
+         "SingleFileDeletionList",
+         tr("Single File Deleted to :"),
          {tr("Recycle-Bin, Confirmation"), tr("Recycle-Bin, No Confirmation"), tr("No Recycle-Bin, Confirmation"),
           tr("No Recycle-Bin, No Confirmation")}},
     };
@@ -321,8 +321,9 @@ void TSettingsWindow::BuildThumbnailPage()
     previewGroup->setGeometry(300, 44, 300, 270);
     ThumbnailBox = new TThumbnailPreview(this, previewGroup);
     ThumbnailBox->setGeometry(10, 22, 280, 238);
-    LayoutColorScheme = MakeList(page, "LayoutColorScheme",
-                                 {tr("(Select a preset color scheme)"), tr("White"), tr("Bright"), tr("Gray"), tr("Dark")});
+    LayoutColorScheme =
+        MakeList(page, "LayoutColorScheme",
+                 {tr("(Select a preset color scheme)"), tr("White"), tr("Bright"), tr("Gray"), tr("Dark")});
     LayoutColorScheme->setGeometry(300, 322, 300, 24);
     connect(LayoutColorScheme, &QComboBox::activated, this, [this](int index) { ApplyColorScheme(index); });
 
@@ -430,8 +431,8 @@ void TSettingsWindow::BuildProgramsPage()
         y += 34;
     }
     auto* note = MakeLabel(page,
-                           tr("Programs can be used via \"Open with External Program\"  menu.") + QLatin1Char('\n') +
-                               tr("Press E key to open the first (top in this list) external program."),
+                           tr("Programs can be used via \"Open with External Program\"  menu.") + QLatin1Char('\n')
+                               + tr("Press E key to open the first (top in this list) external program."),
                            10, 350);
     note->setWordWrap(true);
     connect(BntProgAdd, &QPushButton::clicked, this, [this] { ProgAdd(); });
@@ -449,9 +450,17 @@ void TSettingsWindow::PlaceBottomButtons()
 {
     int lift = 0;
     switch (FHost.SkinNumber()) {
-    case 2: case 3: case 6: lift = 1; break;
-    case 5: case 9: lift = 2; break;
-    default: break;
+    case 2:
+    case 3:
+    case 6:
+        lift = 1;
+        break;
+    case 5:
+    case 9:
+        lift = 2;
+        break;
+    default:
+        break;
     }
     const int top = kClientHeight - 40 + 7 - lift;
     FBntReset->setGeometry(12, top, 80, 28);
@@ -616,8 +625,8 @@ bool TSettingsWindow::DatabaseChoiceChanged(QString& newPath) const
     if (!boxOn)
         return false;
     const QString folder = DBPath->text().trimmed();
-    newPath = (IsFolder(folder) ? WithTrailingSeparator(folder) : WithTrailingSeparator(FHost.SettingsFolder())) +
-              QStringLiteral("VURovid.db");
+    newPath = (IsFolder(folder) ? WithTrailingSeparator(folder) : WithTrailingSeparator(FHost.SettingsFolder()))
+              + QStringLiteral("VURovid.db");
     return !FHost.DatabaseOn() || QDir::cleanPath(oldPath) != QDir::cleanPath(newPath);
 }
 
@@ -845,9 +854,8 @@ void TSettingsWindow::PaintPreview(QPainter& painter, const QRect& box)
     const int index = qBound(0, ThumbnailSizeListBox->currentIndex(), 4);
     const QSize thumb = kThumbBoxes[index];
     // 1.
-    const QImage picture = FSample.isNull()
-                               ? QImage()
-                               : FSample.scaled(thumb, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage picture =
+        FSample.isNull() ? QImage() : FSample.scaled(thumb, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     // 2.
     painter.fillRect(box, ToQColor(BrowserBKColor->Color()));
     const QRect cell = PreviewCell(box).adjusted(4, 4, -4, -4);
@@ -1098,7 +1106,8 @@ void TSettingsWindow::ProgEdit()
         const auto fields = EditExProgram(item->text(1), item->text(0).trimmed(), parameters);
         if (fields && !fields->first.trimmed().isEmpty()) {
             item->setText(0, fields->first.trimmed());
-            item->setText(2, fields->second.trimmed().isEmpty() ? QStringLiteral("(filename)") : fields->second.trimmed());
+            item->setText(2,
+                          fields->second.trimmed().isEmpty() ? QStringLiteral("(filename)") : fields->second.trimmed());
             FProgramsChanged = true;
         }
     }

@@ -54,7 +54,8 @@ public:
     std::function<std::optional<QString>(const QString& folder, const QString& proposed)> EditFavoriteName;
     // Name and parameters of an external program (nullopt when cancelled).
     std::function<std::optional<std::pair<QString, QString>>(const QString& path, const QString& name,
-                                                              const QString& parameters)> EditExProgram;
+                                                             const QString& parameters)>
+        EditExProgram;
 
     // Scheme table rows: 1 White, 2 Bright, 3 Gray, 4 Dark.
     void ApplyColorScheme(int scheme);

@@ -13,14 +13,15 @@ namespace {
 int namedKeyCode(const QString& name)
 {
     static const std::pair<const char*, int> table[] = {
-        {"Backspace", 8}, {"Tab", 9}, {"Enter", 13}, {"LeftShift", 16}, {"RightShift", 16},
-        {"Shift", 16}, {"LeftControl", 17}, {"RightControl", 17}, {"Control", 17}, {"LeftAlt", 18},
-        {"RightAlt", 18}, {"Alt", 18}, {"Pause", 19}, {"CapsLock", 20}, {"Escape", 27}, {"Space", 32},
-        {"PageUp", 33}, {"PageDown", 34}, {"End", 35}, {"Home", 36}, {"ArrowLeft", 37}, {"Left", 37},
-        {"ArrowUp", 38}, {"Up", 38}, {"ArrowRight", 39}, {"Right", 39}, {"ArrowDown", 40}, {"Down", 40},
-        {"Insert", 45}, {"Delete", 46}, {"NumLock", 144}, {"ScrollLock", 145},
-        {"F1", 112}, {"F2", 113}, {"F3", 114}, {"F4", 115}, {"F5", 116}, {"F6", 117}, {"F7", 118},
-        {"F8", 119}, {"F9", 120}, {"F10", 121}, {"F11", 122}, {"F12", 123},
+        {"Backspace", 8},  {"Tab", 9},          {"Enter", 13},        {"LeftShift", 16}, {"RightShift", 16},
+        {"Shift", 16},     {"LeftControl", 17}, {"RightControl", 17}, {"Control", 17},   {"LeftAlt", 18},
+        {"RightAlt", 18},  {"Alt", 18},         {"Pause", 19},        {"CapsLock", 20},  {"Escape", 27},
+        {"Space", 32},     {"PageUp", 33},      {"PageDown", 34},     {"End", 35},       {"Home", 36},
+        {"ArrowLeft", 37}, {"Left", 37},        {"ArrowUp", 38},      {"Up", 38},        {"ArrowRight", 39},
+        {"Right", 39},     {"ArrowDown", 40},   {"Down", 40},         {"Insert", 45},    {"Delete", 46},
+        {"NumLock", 144},  {"ScrollLock", 145}, {"F1", 112},          {"F2", 113},       {"F3", 114},
+        {"F4", 115},       {"F5", 116},         {"F6", 117},          {"F7", 118},       {"F8", 119},
+        {"F9", 120},       {"F10", 121},        {"F11", 122},         {"F12", 123},
     };
     for (const auto& [n, code] : table)
         if (name == QLatin1String(n))
@@ -37,19 +38,43 @@ int charKeyCode(char32_t ch)
     if ((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9'))
         return int(ch);
     switch (ch) {
-    case ' ': return 32;
-    case ';': case ':': return 186;
-    case '=': case '+': return 187;
-    case ',': case '<': return 188;
-    case '-': case '_': return 189;
-    case '.': case '>': return 190;
-    case '/': case '?': return 191;
-    case '`': case '~': return 192;
-    case '[': case '{': return 219;
-    case '\\': case '|': return 220;
-    case ']': case '}': return 221;
-    case '\'': case '"': return 222;
-    default: return 0;
+    case ' ':
+        return 32;
+    case ';':
+    case ':':
+        return 186;
+    case '=':
+    case '+':
+        return 187;
+    case ',':
+    case '<':
+        return 188;
+    case '-':
+    case '_':
+        return 189;
+    case '.':
+    case '>':
+        return 190;
+    case '/':
+    case '?':
+        return 191;
+    case '`':
+    case '~':
+        return 192;
+    case '[':
+    case '{':
+        return 219;
+    case '\\':
+    case '|':
+        return 220;
+    case ']':
+    case '}':
+        return 221;
+    case '\'':
+    case '"':
+        return 222;
+    default:
+        return 0;
     }
 }
 
@@ -114,11 +139,16 @@ std::vector<InputEvent> parseInputScript(const QByteArray& json, QString* error)
             else if (e.keyCode == 27)
                 e.character = 27;
         }
-        if (type == QLatin1String("MouseMove")) e.kind = InputEvent::Kind::MouseMove;
-        else if (type == QLatin1String("MouseDown")) e.kind = InputEvent::Kind::MouseDown;
-        else if (type == QLatin1String("MouseUp")) e.kind = InputEvent::Kind::MouseUp;
-        else if (type == QLatin1String("KeyDown")) e.kind = InputEvent::Kind::KeyDown;
-        else if (type == QLatin1String("KeyUp")) e.kind = InputEvent::Kind::KeyUp;
+        if (type == QLatin1String("MouseMove"))
+            e.kind = InputEvent::Kind::MouseMove;
+        else if (type == QLatin1String("MouseDown"))
+            e.kind = InputEvent::Kind::MouseDown;
+        else if (type == QLatin1String("MouseUp"))
+            e.kind = InputEvent::Kind::MouseUp;
+        else if (type == QLatin1String("KeyDown"))
+            e.kind = InputEvent::Kind::KeyDown;
+        else if (type == QLatin1String("KeyUp"))
+            e.kind = InputEvent::Kind::KeyUp;
         else if (type == QLatin1String("TextInput")) {
             e.kind = InputEvent::Kind::TextInput;
             e.character = firstCodepoint(o.value(QLatin1String("codepoint")).toString());
@@ -128,9 +158,12 @@ std::vector<InputEvent> parseInputScript(const QByteArray& json, QString* error)
         } else if (type == QLatin1String("SetClipboardText")) {
             e.kind = InputEvent::Kind::SetClipboardText;
             e.text = o.value(QLatin1String("text")).toString();
-        } else if (type == QLatin1String("FocusGained")) e.kind = InputEvent::Kind::FocusGained;
-        else if (type == QLatin1String("FocusLost")) e.kind = InputEvent::Kind::FocusLost;
-        else if (type == QLatin1String("Wait")) e.kind = InputEvent::Kind::Wait;
+        } else if (type == QLatin1String("FocusGained"))
+            e.kind = InputEvent::Kind::FocusGained;
+        else if (type == QLatin1String("FocusLost"))
+            e.kind = InputEvent::Kind::FocusLost;
+        else if (type == QLatin1String("Wait"))
+            e.kind = InputEvent::Kind::Wait;
         events.push_back(e);
     }
     return events;
@@ -139,15 +172,32 @@ std::vector<InputEvent> parseInputScript(const QByteArray& json, QString* error)
 void deliverInput(Player& player, const InputEvent& e)
 {
     switch (e.kind) {
-    case InputEvent::Kind::MouseMove: player.mouseMove(e.pos); break;
-    case InputEvent::Kind::MouseDown: player.mouseDown(e.pos, e.button); break;
-    case InputEvent::Kind::MouseUp: player.mouseUp(e.pos, e.button); break;
-    case InputEvent::Kind::KeyDown: player.keyDown(e.keyCode, e.character); break;
-    case InputEvent::Kind::KeyUp: player.keyUp(e.keyCode, e.character); break;
-    case InputEvent::Kind::TextInput: player.textInput(e.character); break;
-    case InputEvent::Kind::FocusGained: player.setFocused(true); break;
-    case InputEvent::Kind::FocusLost: player.setFocused(false); break;
-    default: break;
+    case InputEvent::Kind::MouseMove:
+        player.mouseMove(e.pos);
+        break;
+    case InputEvent::Kind::MouseDown:
+        player.mouseDown(e.pos, e.button);
+        break;
+    case InputEvent::Kind::MouseUp:
+        player.mouseUp(e.pos, e.button);
+        break;
+    case InputEvent::Kind::KeyDown:
+        player.keyDown(e.keyCode, e.character);
+        break;
+    case InputEvent::Kind::KeyUp:
+        player.keyUp(e.keyCode, e.character);
+        break;
+    case InputEvent::Kind::TextInput:
+        player.textInput(e.character);
+        break;
+    case InputEvent::Kind::FocusGained:
+        player.setFocused(true);
+        break;
+    case InputEvent::Kind::FocusLost:
+        player.setFocused(false);
+        break;
+    default:
+        break;
     }
 }
 

@@ -13,14 +13,26 @@
 namespace swf {
 
 struct InputEvent {
-    enum class Kind { MouseMove, MouseDown, MouseUp, KeyDown, KeyUp, TextInput, TextControl,
-                      SetClipboardText, FocusGained, FocusLost, Wait, Ignored };
+    enum class Kind {
+        MouseMove,
+        MouseDown,
+        MouseUp,
+        KeyDown,
+        KeyUp,
+        TextInput,
+        TextControl,
+        SetClipboardText,
+        FocusGained,
+        FocusLost,
+        Wait,
+        Ignored
+    };
     Kind kind = Kind::Ignored;
-    QPointF pos;                         // mouse events, stage pixels
+    QPointF pos; // mouse events, stage pixels
     MouseButton button = MouseButton::Left;
-    int keyCode = 0;                     // key events: the movie's key code
-    char32_t character = 0;              // key events with a character, TextInput
-    QString text;                        // TextControl command name, clipboard text
+    int keyCode = 0;        // key events: the movie's key code
+    char32_t character = 0; // key events with a character, TextInput
+    QString text;           // TextControl command name, clipboard text
 };
 
 // Reads a JSON list of events. Unknown event types are kept as Ignored so the list's waits stay

@@ -25,7 +25,8 @@ bool streamsSound(const Timeline& timeline)
 {
     for (const Frame& frame : timeline.frames)
         for (const QByteArray& sound : frame.soundTags)
-            if (!sound.isEmpty() && (uint8_t(sound[0]) == tag::SoundStreamHead || uint8_t(sound[0]) == tag::SoundStreamHead2))
+            if (!sound.isEmpty()
+                && (uint8_t(sound[0]) == tag::SoundStreamHead || uint8_t(sound[0]) == tag::SoundStreamHead2))
                 return true;
     return false;
 }
@@ -43,8 +44,9 @@ MovieContents Movie::contents() const
         std::visit(
             [&c](const auto& def) {
                 using T = std::decay_t<decltype(def)>;
-                if constexpr (std::is_same_v<T, std::shared_ptr<const ShapeDef>>
-                              || std::is_same_v<T, std::shared_ptr<const MorphShapeDef>>)
+                if constexpr (std::is_same_v<
+                                  T, std::shared_ptr<
+                                         const ShapeDef>> || std::is_same_v<T, std::shared_ptr<const MorphShapeDef>>)
                     ++c.shapes;
                 else if constexpr (std::is_same_v<T, std::shared_ptr<const SpriteDef>>) {
                     ++c.sprites;
@@ -54,8 +56,9 @@ MovieContents Movie::contents() const
                     ++c.buttons;
                 else if constexpr (std::is_same_v<T, std::shared_ptr<const BitmapDef>>)
                     ++c.bitmaps;
-                else if constexpr (std::is_same_v<T, std::shared_ptr<const TextDef>>
-                                   || std::is_same_v<T, std::shared_ptr<const EditTextDef>>)
+                else if constexpr (std::is_same_v<
+                                       T, std::shared_ptr<
+                                              const TextDef>> || std::is_same_v<T, std::shared_ptr<const EditTextDef>>)
                     ++c.texts;
                 else if constexpr (std::is_same_v<T, std::shared_ptr<const VideoStreamDef>>)
                     ++c.videos;

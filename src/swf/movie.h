@@ -26,7 +26,7 @@ class AudioOutput;
 class PlayerAudio;
 } // namespace audio
 
-enum class ScaleMode { ShowAll, NoScale };    // fit with aspect kept; original size, centred
+enum class ScaleMode { ShowAll, NoScale }; // fit with aspect kept; original size, centred
 
 class RenderBackend; // what a frame is drawn with (swf/render/renderbackend.h)
 
@@ -38,11 +38,11 @@ class MovieData; // the parsed dictionary and timelines, private to the engine
 
 // What a movie defines, by kind: the facts a user asks about a file beyond its header.
 struct MovieContents {
-    int shapes = 0;       // shapes and morph shapes
+    int shapes = 0; // shapes and morph shapes
     int sprites = 0;
     int buttons = 0;
     int bitmaps = 0;
-    int texts = 0;        // static and editable text
+    int texts = 0; // static and editable text
     int fonts = 0;
     int sounds = 0;       // event sounds (DefineSound)
     int soundStreams = 0; // timelines (the root or sprites) that stream sound

@@ -21,8 +21,7 @@ namespace swf {
 // kCheckpointInterval frames once the states exist.
 class PlayerState final : public StageSoundSink {
 public:
-    explicit PlayerState(const MovieData& movie)
-        : stage(movie), audio(movie.sounds, movie.info.frameRate)
+    explicit PlayerState(const MovieData& movie) : stage(movie), audio(movie.sounds, movie.info.frameRate)
     {
         // Movies with ActionScript 1/2 run on persistent clips and the script machine instead,
         // which sound their own frames.
@@ -65,8 +64,8 @@ public:
             firstPass = false;
             return;
         }
-        if (frame % limits::kCheckpointInterval == 0 && !checkpoints.count(frame) &&
-            storedInstances + stage.instanceCount() <= kCheckpointInstanceBudget) {
+        if (frame % limits::kCheckpointInterval == 0 && !checkpoints.count(frame)
+            && storedInstances + stage.instanceCount() <= kCheckpointInstanceBudget) {
             storedInstances += stage.instanceCount();
             checkpoints.emplace(frame, stage);
         }
@@ -124,8 +123,7 @@ public:
 
 Player::Player(std::shared_ptr<const Movie> movie)
     : movie_(std::move(movie)), state_(std::make_unique<PlayerState>(movie_->data()))
-{
-}
+{}
 
 Player::~Player() = default;
 
@@ -210,7 +208,7 @@ int Player::tick(double elapsedMs)
         return 0;
     double rate = movie_->info().frameRate;
     if (!(rate > 0.01))
-        rate = 12; // a zero rate in the header: play at the authoring tools' default
+        rate = 12;                // a zero rate in the header: play at the authoring tools' default
     rate = std::min(rate, 120.0); // faster rates are not kept by any display
     double frameMs = 1000.0 / rate;
     state_->pendingMs += elapsedMs;
@@ -259,8 +257,7 @@ FrameCapture Player::capture() const
 
 FrameCapture::FrameCapture(std::shared_ptr<const Movie> movie, std::shared_ptr<const DrawList> list)
     : movie_(std::move(movie)), list_(std::move(list))
-{
-}
+{}
 
 bool FrameCapture::samePicture(const FrameCapture& other) const
 {
@@ -370,40 +367,87 @@ int Player::keyCodeFromQt(int qtKey)
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F15)
         return 112 + (qtKey - Qt::Key_F1);
     switch (qtKey) {
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: case Qt::Key_Backtab: return 9;
-    case Qt::Key_Return: case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Pause: return 19;
-    case Qt::Key_CapsLock: return 20;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    case Qt::Key_NumLock: return 144;
-    case Qt::Key_ScrollLock: return 145;
-    case Qt::Key_Semicolon: case Qt::Key_Colon: return 186;
-    case Qt::Key_Equal: case Qt::Key_Plus: return 187;
-    case Qt::Key_Comma: case Qt::Key_Less: return 188;
-    case Qt::Key_Minus: case Qt::Key_Underscore: return 189;
-    case Qt::Key_Period: case Qt::Key_Greater: return 190;
-    case Qt::Key_Slash: case Qt::Key_Question: return 191;
-    case Qt::Key_QuoteLeft: case Qt::Key_AsciiTilde: return 192;
-    case Qt::Key_BracketLeft: case Qt::Key_BraceLeft: return 219;
-    case Qt::Key_Backslash: case Qt::Key_Bar: return 220;
-    case Qt::Key_BracketRight: case Qt::Key_BraceRight: return 221;
-    case Qt::Key_Apostrophe: case Qt::Key_QuoteDbl: return 222;
-    default: return 0;
+    case Qt::Key_Backspace:
+        return 8;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Shift:
+        return 16;
+    case Qt::Key_Control:
+        return 17;
+    case Qt::Key_Alt:
+        return 18;
+    case Qt::Key_Pause:
+        return 19;
+    case Qt::Key_CapsLock:
+        return 20;
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_Space:
+        return 32;
+    case Qt::Key_PageUp:
+        return 33;
+    case Qt::Key_PageDown:
+        return 34;
+    case Qt::Key_End:
+        return 35;
+    case Qt::Key_Home:
+        return 36;
+    case Qt::Key_Left:
+        return 37;
+    case Qt::Key_Up:
+        return 38;
+    case Qt::Key_Right:
+        return 39;
+    case Qt::Key_Down:
+        return 40;
+    case Qt::Key_Insert:
+        return 45;
+    case Qt::Key_Delete:
+        return 46;
+    case Qt::Key_NumLock:
+        return 144;
+    case Qt::Key_ScrollLock:
+        return 145;
+    case Qt::Key_Semicolon:
+    case Qt::Key_Colon:
+        return 186;
+    case Qt::Key_Equal:
+    case Qt::Key_Plus:
+        return 187;
+    case Qt::Key_Comma:
+    case Qt::Key_Less:
+        return 188;
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore:
+        return 189;
+    case Qt::Key_Period:
+    case Qt::Key_Greater:
+        return 190;
+    case Qt::Key_Slash:
+    case Qt::Key_Question:
+        return 191;
+    case Qt::Key_QuoteLeft:
+    case Qt::Key_AsciiTilde:
+        return 192;
+    case Qt::Key_BracketLeft:
+    case Qt::Key_BraceLeft:
+        return 219;
+    case Qt::Key_Backslash:
+    case Qt::Key_Bar:
+        return 220;
+    case Qt::Key_BracketRight:
+    case Qt::Key_BraceRight:
+        return 221;
+    case Qt::Key_Apostrophe:
+    case Qt::Key_QuoteDbl:
+        return 222;
+    default:
+        return 0;
     }
 }
 

@@ -59,7 +59,8 @@ TThumbnailDatabaseManager::TThumbnailDatabaseManager(TThumbnailDatabase& databas
     count->move(12, 46);
     FNSlide = new QSlider(Qt::Horizontal, this);
     FNSlide->setObjectName(QStringLiteral("NSlide"));
-    FNSlide->setToolTip(tr("Drag the slider to remove (first in first out) a number of cached folders from the database."));
+    FNSlide->setToolTip(
+        tr("Drag the slider to remove (first in first out) a number of cached folders from the database."));
     FNSlide->setSingleStep(1);
     FNSlide->setTickPosition(QSlider::TicksBelow);
     FNSlide->setGeometry(30, 70, 220, 28);
@@ -216,7 +217,12 @@ void TThumbnailDatabaseManager::BntOptimizeClick()
             database->TrimFolderSlots(keep);
             database->Compact([bar](int percent) {
                 QMetaObject::invokeMethod(
-                    bar, [bar, percent] { if (bar) bar->setValue(percent); }, Qt::QueuedConnection);
+                    bar,
+                    [bar, percent] {
+                        if (bar)
+                            bar->setValue(percent);
+                    },
+                    Qt::QueuedConnection);
             });
             database->DataBase().Flush();
         }));

@@ -20,10 +20,10 @@ class TThumbnailDatabase;
 
 // What the manager needs from the program.
 struct TDatabaseManagerHost {
-    std::function<void()> StopBackgroundWork;  // returns once the worker has ended
-    std::function<void()> ResumeAfterChange;   // re-activate the folder's slot, restart the worker
-    std::function<int()> ThumbWidth;           // width of the thumbnail size in force
-    std::function<QString()> CurrentFolder;    // listed folder ("" or "*" when none)
+    std::function<void()> StopBackgroundWork; // returns once the worker has ended
+    std::function<void()> ResumeAfterChange;  // re-activate the folder's slot, restart the worker
+    std::function<int()> ThumbWidth;          // width of the thumbnail size in force
+    std::function<QString()> CurrentFolder;   // listed folder ("" or "*" when none)
     std::function<bool()> IsFullScreen;
     std::function<bool()> WorkerIdle;
     std::function<void(const QString& folder)> OpenFolder; // shows a folder in the file manager

@@ -27,10 +27,7 @@ TFolderQuadrants folderQuadrantsFor(int thumbWidth)
     }
 }
 
-QColor folderQuadrantBackground(int quadrant)
-{
-    return quadrant < 2 ? QColor(252, 243, 148) : QColor(251, 221, 125);
-}
+QColor folderQuadrantBackground(int quadrant) { return quadrant < 2 ? QColor(252, 243, 148) : QColor(251, 221, 125); }
 
 QImage basicFolderImage()
 {

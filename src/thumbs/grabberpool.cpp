@@ -28,7 +28,7 @@ constexpr int kStartAttempts = 3;
 enum class IoResult { Done, Closed, TimedOut, Cancelled };
 
 // Reads exactly `size` bytes, waiting at most until `killAt`.
-IoResult ReadExactly(int fd, char *data, size_t size, QDeadlineTimer killAt, const TCancelCheck &cancelled)
+IoResult ReadExactly(int fd, char* data, size_t size, QDeadlineTimer killAt, const TCancelCheck& cancelled)
 {
     size_t done = 0;
     while (done < size) {
@@ -58,8 +58,8 @@ IoResult ReadExactly(int fd, char *data, size_t size, QDeadlineTimer killAt, con
 }
 
 // Reads one whole message of `magic` whose body is at most `maxBody` bytes.
-IoResult ReadMessage(int fd, uint32_t magic, uint32_t maxBody, QDeadlineTimer killAt, const TCancelCheck &cancelled,
-                     QByteArray &body, bool &malformed)
+IoResult ReadMessage(int fd, uint32_t magic, uint32_t maxBody, QDeadlineTimer killAt, const TCancelCheck& cancelled,
+                     QByteArray& body, bool& malformed)
 {
     malformed = false;
     char header[grabwire::kHeaderBytes];
@@ -79,14 +79,14 @@ IoResult ReadMessage(int fd, uint32_t magic, uint32_t maxBody, QDeadlineTimer ki
 
 // ---- One helper ---------------------------------------------------------------------------------
 
-std::unique_ptr<TGrabberProcess> TGrabberProcess::Start(const TGrabberOptions &options, const TCancelCheck &cancelled)
+std::unique_ptr<TGrabberProcess> TGrabberProcess::Start(const TGrabberOptions& options, const TCancelCheck& cancelled)
 {
     if (options.executable.isEmpty())
         return nullptr;
     // Everything the child needs is made before fork: between fork and exec only system calls run.
     const QByteArray program = QFileInfo(options.executable).absoluteFilePath().toLocal8Bit();
     const QByteArray channelArg = QByteArray::number(kChannelFd);
-    std::vector<const char *> argv{program.constData(), "--channel", channelArg.constData()};
+    std::vector<const char*> argv{program.constData(), "--channel", channelArg.constData()};
     if (options.testHooks)
         argv.push_back("--test-hooks");
     argv.push_back(nullptr);
@@ -123,7 +123,7 @@ std::unique_ptr<TGrabberProcess> TGrabberProcess::Start(const TGrabberOptions &o
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         ::signal(SIGPIPE, SIG_DFL);
-        ::execv(argv[0], const_cast<char *const *>(argv.data()));
+        ::execv(argv[0], const_cast<char* const*>(argv.data()));
         ::_exit(127);
     }
     ::close(pair[1]);
@@ -137,17 +137,14 @@ std::unique_ptr<TGrabberProcess> TGrabberProcess::Start(const TGrabberOptions &o
     // that cannot start, never does.
     QByteArray body;
     bool malformed = false;
-    const IoResult r = ReadMessage(helper->m_fd, grabwire::kReadyMagic, 0, QDeadlineTimer(options.startTimeoutMs), cancelled,
-                                   body, malformed);
+    const IoResult r = ReadMessage(helper->m_fd, grabwire::kReadyMagic, 0, QDeadlineTimer(options.startTimeoutMs),
+                                   cancelled, body, malformed);
     if (r != IoResult::Done || malformed)
         return nullptr; // the destructor kills and reaps it
     return helper;
 }
 
-TGrabberProcess::~TGrabberProcess()
-{
-    Kill();
-}
+TGrabberProcess::~TGrabberProcess() { Kill(); }
 
 void TGrabberProcess::Kill()
 {
@@ -176,8 +173,8 @@ bool TGrabberProcess::Alive()
     return true;
 }
 
-TGrabberProcess::Outcome TGrabberProcess::Grab(const grabwire::TRequest &request, QDeadlineTimer killAt,
-                                               const TCancelCheck &cancelled, grabwire::TReply &reply)
+TGrabberProcess::Outcome TGrabberProcess::Grab(const grabwire::TRequest& request, QDeadlineTimer killAt,
+                                               const TCancelCheck& cancelled, grabwire::TReply& reply)
 {
     Outcome outcome = Outcome::Crashed;
     if (m_fd >= 0 && grabwire::WriteAll(m_fd, grabwire::EncodeRequest(request))) {
@@ -209,10 +206,7 @@ TGrabberProcess::Outcome TGrabberProcess::Grab(const grabwire::TRequest &request
 
 TGrabberPool::TGrabberPool(TGrabberOptions options) : m_options(std::move(options)) {}
 
-TGrabberPool::~TGrabberPool()
-{
-    Shutdown();
-}
+TGrabberPool::~TGrabberPool() { Shutdown(); }
 
 void TGrabberPool::Shutdown()
 {
@@ -234,7 +228,7 @@ QString TGrabberPool::DefaultExecutable()
     return beside.isFile() && beside.isExecutable() ? beside.absoluteFilePath() : QString();
 }
 
-TMovieFrame TGrabberPool::Grab(const QString &path, QSize size, QDeadlineTimer deadline, const TCancelCheck &cancelled)
+TMovieFrame TGrabberPool::Grab(const QString& path, QSize size, QDeadlineTimer deadline, const TCancelCheck& cancelled)
 {
     if (std::optional<TMovieFrame> frame = TryGrab(path, size, deadline, cancelled))
         return *frame;
@@ -243,12 +237,12 @@ TMovieFrame TGrabberPool::Grab(const QString &path, QSize size, QDeadlineTimer d
     return none;
 }
 
-std::optional<TMovieFrame> TGrabberPool::TryGrab(const QString &path, QSize size, QDeadlineTimer deadline,
-                                                 const TCancelCheck &cancelled)
+std::optional<TMovieFrame> TGrabberPool::TryGrab(const QString& path, QSize size, QDeadlineTimer deadline,
+                                                 const TCancelCheck& cancelled)
 {
     TMovieFrame frame;
-    if (size.width() < 1 || size.height() < 1 || size.width() > grabwire::kMaxSide ||
-        size.height() > grabwire::kMaxSide || path.toUtf8().size() > grabwire::kMaxPathBytes) {
+    if (size.width() < 1 || size.height() < 1 || size.width() > grabwire::kMaxSide || size.height() > grabwire::kMaxSide
+        || path.toUtf8().size() > grabwire::kMaxPathBytes) {
         frame.failure = TGrabFailure::Broken;
         return frame;
     }
@@ -315,15 +309,17 @@ std::optional<TMovieFrame> TGrabberPool::TryGrab(const QString &path, QSize size
 
 TFrameSource OutOfProcessFrameSource()
 {
-    return [](const QString &path, QSize size, QDeadlineTimer deadline, const TCancelCheck &cancelled) {
+    return [](const QString& path, QSize size, QDeadlineTimer deadline, const TCancelCheck& cancelled) {
         static TGrabberPool pool{TGrabberOptions{TGrabberPool::DefaultExecutable()}};
         static std::once_flag told;
         if (!pool.Options().executable.isEmpty()) {
             if (std::optional<TMovieFrame> frame = pool.TryGrab(path, size, deadline, cancelled))
                 return *frame;
-            std::call_once(told, [] { qWarning("thumbnails: the grabber helper could not be started; grabbing in process"); });
+            std::call_once(
+                told, [] { qWarning("thumbnails: the grabber helper could not be started; grabbing in process"); });
         } else {
-            std::call_once(told, [] { qWarning("thumbnails: no %s next to the program; grabbing in process", kExecutableName); });
+            std::call_once(
+                told, [] { qWarning("thumbnails: no %s next to the program; grabbing in process", kExecutableName); });
         }
         return renderMovieThumbnailFrame(path, size, deadline, cancelled);
     };

@@ -21,30 +21,29 @@
 #include <vector>
 
 struct TGrabberOptions {
-    QString executable;                       // the helper program
-    uint64_t memoryLimitBytes = 1ull << 30;    // RLIMIT_AS of each helper
-    int startTimeoutMs = 10000;                // the longest a helper may take to get ready
+    QString executable;                     // the helper program
+    uint64_t memoryLimitBytes = 1ull << 30; // RLIMIT_AS of each helper
+    int startTimeoutMs = 10000;             // the longest a helper may take to get ready
     // Extra time past the movie's own budget before the helper is killed: the helper ends a slow
     // grab itself between steps and replies; the kill is for a helper that cannot.
     int killGraceMs = 1000;
-    bool testHooks = false;                   // lets tests make a helper hang, crash or over-allocate
+    bool testHooks = false; // lets tests make a helper hang, crash or over-allocate
 };
 
 // One helper process and its channel. Not thread-safe: one grab at a time.
-class TGrabberProcess
-{
+class TGrabberProcess {
 public:
     // Null when the helper does not get ready in time (or `cancelled` says so meanwhile).
-    static std::unique_ptr<TGrabberProcess> Start(const TGrabberOptions &options, const TCancelCheck &cancelled = {});
+    static std::unique_ptr<TGrabberProcess> Start(const TGrabberOptions& options, const TCancelCheck& cancelled = {});
     ~TGrabberProcess();
-    TGrabberProcess(const TGrabberProcess &) = delete;
-    TGrabberProcess &operator=(const TGrabberProcess &) = delete;
+    TGrabberProcess(const TGrabberProcess&) = delete;
+    TGrabberProcess& operator=(const TGrabberProcess&) = delete;
 
     enum class Outcome { Reply, Crashed, TimedOut, Cancelled };
     // Sends one request and waits for its reply until `killAt`. Anything but Reply leaves the
     // helper dead (killed and reaped).
-    Outcome Grab(const grabwire::TRequest &request, QDeadlineTimer killAt, const TCancelCheck &cancelled,
-                 grabwire::TReply &reply);
+    Outcome Grab(const grabwire::TRequest& request, QDeadlineTimer killAt, const TCancelCheck& cancelled,
+                 grabwire::TReply& reply);
     // False once the process has ended (checked without waiting).
     bool Alive();
     pid_t Pid() const { return m_pid; }
@@ -59,21 +58,20 @@ private:
 
 // The helpers of the program (or of a test): a grab takes an idle helper or starts one. Safe to
 // use from several threads at once; each grab has a helper to itself.
-class TGrabberPool
-{
+class TGrabberPool {
 public:
     explicit TGrabberPool(TGrabberOptions options);
     ~TGrabberPool();
 
     // Grabs a movie's thumbnail frame in a helper. The deadline covers loading and rendering;
     // time spent starting a helper is not charged to the movie.
-    TMovieFrame Grab(const QString &path, QSize size, QDeadlineTimer deadline, const TCancelCheck &cancelled = {});
+    TMovieFrame Grab(const QString& path, QSize size, QDeadlineTimer deadline, const TCancelCheck& cancelled = {});
     // The same, but nothing when no helper could be had (none installed, or it does not start).
     // After a few starts in a row fail, no more are tried.
-    std::optional<TMovieFrame> TryGrab(const QString &path, QSize size, QDeadlineTimer deadline,
-                                       const TCancelCheck &cancelled = {});
+    std::optional<TMovieFrame> TryGrab(const QString& path, QSize size, QDeadlineTimer deadline,
+                                       const TCancelCheck& cancelled = {});
 
-    const TGrabberOptions &Options() const { return m_options; }
+    const TGrabberOptions& Options() const { return m_options; }
     // Helpers started so far; helpers idle now.
     int StartedCount() const { return m_started.load(); }
     int IdleCount();

@@ -12,19 +12,16 @@
 namespace grabwire {
 namespace {
 
-void Put32(QByteArray &out, uint32_t value)
+void Put32(QByteArray& out, uint32_t value)
 {
     char bytes[4];
     qToLittleEndian(value, bytes);
     out.append(bytes, 4);
 }
 
-uint32_t Get32(const char *at)
-{
-    return qFromLittleEndian<uint32_t>(at);
-}
+uint32_t Get32(const char* at) { return qFromLittleEndian<uint32_t>(at); }
 
-QByteArray WithHeader(uint32_t magic, const QByteArray &body)
+QByteArray WithHeader(uint32_t magic, const QByteArray& body)
 {
     QByteArray message;
     message.reserve(kHeaderBytes + body.size());
@@ -36,7 +33,7 @@ QByteArray WithHeader(uint32_t magic, const QByteArray &body)
 
 } // namespace
 
-QByteArray EncodeRequest(const TRequest &request)
+QByteArray EncodeRequest(const TRequest& request)
 {
     const QByteArray path = request.path.toUtf8();
     QByteArray body;
@@ -48,12 +45,9 @@ QByteArray EncodeRequest(const TRequest &request)
     return WithHeader(kRequestMagic, body);
 }
 
-QByteArray EncodeReady()
-{
-    return WithHeader(kReadyMagic, QByteArray());
-}
+QByteArray EncodeReady() { return WithHeader(kReadyMagic, QByteArray()); }
 
-QByteArray EncodeReply(const TReply &reply)
+QByteArray EncodeReply(const TReply& reply)
 {
     QImage picture;
     if (reply.status == TStatus::Picture)
@@ -66,9 +60,9 @@ QByteArray EncodeReply(const TReply &reply)
     Put32(body, uint32_t(picture.height()));
     body.reserve(body.size() + qsizetype(picture.width()) * picture.height() * 4);
     for (int y = 0; y < picture.height(); ++y) {
-        const uint32_t *line = reinterpret_cast<const uint32_t *>(picture.constScanLine(y));
+        const uint32_t* line = reinterpret_cast<const uint32_t*>(picture.constScanLine(y));
         if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-            body.append(reinterpret_cast<const char *>(line), qsizetype(picture.width()) * 4);
+            body.append(reinterpret_cast<const char*>(line), qsizetype(picture.width()) * 4);
         } else {
             for (int x = 0; x < picture.width(); ++x)
                 Put32(body, line[x]);
@@ -77,7 +71,7 @@ QByteArray EncodeReply(const TReply &reply)
     return WithHeader(kReplyMagic, body);
 }
 
-int64_t BodyLength(const char *header, uint32_t magic, uint32_t maxBody)
+int64_t BodyLength(const char* header, uint32_t magic, uint32_t maxBody)
 {
     if (Get32(header) != magic)
         return -1;
@@ -92,11 +86,11 @@ uint32_t MaxReplyBody(QSize size)
     return uint32_t(kReplyFixedBytes + w * h * 4);
 }
 
-bool DecodeRequestBody(const QByteArray &body, TRequest &request)
+bool DecodeRequestBody(const QByteArray& body, TRequest& request)
 {
     if (uint32_t(body.size()) < kRequestFixedBytes)
         return false;
-    const char *at = body.constData();
+    const char* at = body.constData();
     const uint32_t width = Get32(at), height = Get32(at + 4), pathBytes = Get32(at + 12);
     if (width < 1 || height < 1 || width > uint32_t(kMaxSide) || height > uint32_t(kMaxSide))
         return false;
@@ -108,11 +102,11 @@ bool DecodeRequestBody(const QByteArray &body, TRequest &request)
     return !request.path.contains(QChar(0));
 }
 
-bool DecodeReplyBody(const QByteArray &body, QSize asked, TReply &reply)
+bool DecodeReplyBody(const QByteArray& body, QSize asked, TReply& reply)
 {
     if (uint32_t(body.size()) < kReplyFixedBytes)
         return false;
-    const char *at = body.constData();
+    const char* at = body.constData();
     const uint32_t status = Get32(at);
     if (status > uint32_t(TStatus::TimedOut))
         return false;
@@ -131,9 +125,9 @@ bool DecodeReplyBody(const QByteArray &body, QSize asked, TReply &reply)
         QImage picture(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
         if (picture.isNull())
             return false;
-        const char *pixels = at + kReplyFixedBytes;
+        const char* pixels = at + kReplyFixedBytes;
         for (int y = 0; y < int(height); ++y) {
-            uint32_t *line = reinterpret_cast<uint32_t *>(picture.scanLine(y));
+            uint32_t* line = reinterpret_cast<uint32_t*>(picture.scanLine(y));
             if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
                 std::memcpy(line, pixels, size_t(width) * 4);
                 pixels += size_t(width) * 4;
@@ -149,7 +143,7 @@ bool DecodeReplyBody(const QByteArray &body, QSize asked, TReply &reply)
     return reply.frameCount >= 0;
 }
 
-TReply ReplyFromFrame(const TMovieFrame &frame)
+TReply ReplyFromFrame(const TMovieFrame& frame)
 {
     TReply reply;
     reply.frameCount = frame.frameCount;
@@ -177,7 +171,7 @@ TReply ReplyFromFrame(const TMovieFrame &frame)
     return reply;
 }
 
-TMovieFrame FrameFromReply(const TReply &reply)
+TMovieFrame FrameFromReply(const TReply& reply)
 {
     TMovieFrame frame;
     frame.frameCount = reply.frameCount;
@@ -202,7 +196,7 @@ TMovieFrame FrameFromReply(const TReply &reply)
     return frame;
 }
 
-bool WriteAll(int fd, const QByteArray &bytes)
+bool WriteAll(int fd, const QByteArray& bytes)
 {
     qsizetype done = 0;
     while (done < bytes.size()) {

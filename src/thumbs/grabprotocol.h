@@ -34,8 +34,8 @@ struct TRequest {
 };
 
 enum class TStatus : uint32_t {
-    Picture = 0,    // pixels follow
-    NoPicture = 1,  // the movie loaded but drew nothing
+    Picture = 0,   // pixels follow
+    NoPicture = 1, // the movie loaded but drew nothing
     Unreadable = 2,
     Broken = 3,
     TimedOut = 4,
@@ -50,25 +50,25 @@ struct TReply {
 
 // Writes all of `bytes` to a socket, going on after interrupts; false when the peer is gone. A
 // peer that died never raises SIGPIPE here.
-bool WriteAll(int fd, const QByteArray &bytes);
+bool WriteAll(int fd, const QByteArray& bytes);
 
 // Whole messages, header included.
-QByteArray EncodeRequest(const TRequest &request);
-QByteArray EncodeReply(const TReply &reply);
+QByteArray EncodeRequest(const TRequest& request);
+QByteArray EncodeReply(const TReply& reply);
 
 // The body length of a header, or -1 when the magic is wrong or the length passes `maxBody`.
-int64_t BodyLength(const char *header, uint32_t magic, uint32_t maxBody);
+int64_t BodyLength(const char* header, uint32_t magic, uint32_t maxBody);
 QByteArray EncodeReady();
 // The largest reply body for a request of `size`.
 uint32_t MaxReplyBody(QSize size);
 
 // Parse a body; false when any field does not fit the body or the limits. A reply's picture may
 // not be larger than `asked`.
-bool DecodeRequestBody(const QByteArray &body, TRequest &request);
-bool DecodeReplyBody(const QByteArray &body, QSize asked, TReply &reply);
+bool DecodeRequestBody(const QByteArray& body, TRequest& request);
+bool DecodeReplyBody(const QByteArray& body, QSize asked, TReply& reply);
 
 // The reply a helper sends for what the engine made of a movie, and the frame a reply stands for.
-TReply ReplyFromFrame(const TMovieFrame &frame);
-TMovieFrame FrameFromReply(const TReply &reply);
+TReply ReplyFromFrame(const TMovieFrame& frame);
+TMovieFrame FrameFromReply(const TReply& reply);
 
 } // namespace grabwire

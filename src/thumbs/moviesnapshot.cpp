@@ -15,16 +15,16 @@ constexpr uint64_t kScriptStepsPerFrame = 200'000;
 constexpr int kLaterFrames = 3;
 } // namespace
 
-bool IsSingleColourPicture(const QImage &image)
+bool IsSingleColourPicture(const QImage& image)
 {
     if (image.isNull())
         return true;
     const QImage argb = image.format() == QImage::Format_ARGB32_Premultiplied
                             ? image
                             : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QRgb first = reinterpret_cast<const QRgb *>(argb.constScanLine(0))[0];
+    const QRgb first = reinterpret_cast<const QRgb*>(argb.constScanLine(0))[0];
     for (int y = 0; y < argb.height(); ++y) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        const QRgb* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
         for (int x = 0; x < argb.width(); ++x)
             if (line[x] != first)
                 return false;
@@ -49,8 +49,8 @@ std::vector<int> ThumbnailFrameCandidates(int frameCount)
     return frames;
 }
 
-TMovieFrame renderMovieThumbnailFrame(const QString &path, QSize size, QDeadlineTimer deadline,
-                                      const TCancelCheck &cancelled)
+TMovieFrame renderMovieThumbnailFrame(const QString& path, QSize size, QDeadlineTimer deadline,
+                                      const TCancelCheck& cancelled)
 {
     TMovieFrame result;
     const auto isCancelled = [&] { return cancelled && cancelled(); };
@@ -90,7 +90,7 @@ TMovieFrame renderMovieThumbnailFrame(const QString &path, QSize size, QDeadline
 
         // A blank frame already rendered is better than none when time runs out on a later one.
         QImage kept;
-        const auto settle = [&result](QImage &picture) {
+        const auto settle = [&result](QImage& picture) {
             if (!picture.isNull()) {
                 result.picture = std::move(picture);
                 result.failure = TGrabFailure::None;

@@ -20,9 +20,9 @@ enum class TGrabFailure {
 
 // One frame of a movie, as the thumbnail grab needs it.
 struct TMovieFrame {
-    QImage picture;      // null when the movie could not be rendered in time
-    int frameCount = 0;  // the movie's total frames when it loaded
-    bool loaded = false; // the engine accepted the file
+    QImage picture;       // null when the movie could not be rendered in time
+    int frameCount = 0;   // the movie's total frames when it loaded
+    bool loaded = false;  // the engine accepted the file
     bool readable = true; // false when the file could not even be opened (vanished, no permission)
     TGrabFailure failure = TGrabFailure::None;
 };
@@ -39,11 +39,11 @@ using TCancelCheck = std::function<bool()>;
 // between steps (loading, each stretch of frames, rendering) so that a hostile movie cannot stall
 // the caller for long and a stop is seen promptly; when either ends the grab, no picture is
 // returned. Safe to call on any thread; never throws.
-TMovieFrame renderMovieThumbnailFrame(const QString &path, QSize size, QDeadlineTimer deadline,
-                                      const TCancelCheck &cancelled = {});
+TMovieFrame renderMovieThumbnailFrame(const QString& path, QSize size, QDeadlineTimer deadline,
+                                      const TCancelCheck& cancelled = {});
 
 // True when every pixel of `image` has the same colour (or the image is null).
-bool IsSingleColourPicture(const QImage &image);
+bool IsSingleColourPicture(const QImage& image);
 
 // The frames a thumbnail tries, in order: TotalFrames div 10 first, then up to three later
 // frames spread over the rest of the movie (used only while the earlier ones are blank).

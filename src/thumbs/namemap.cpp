@@ -7,12 +7,9 @@ void NameMap::clear()
     m_index.clear();
 }
 
-void NameMap::append(const TMyMCThumbnailPtr &item)
-{
-    append(item ? item->ItemName : QString(), item);
-}
+void NameMap::append(const TMyMCThumbnailPtr& item) { append(item ? item->ItemName : QString(), item); }
 
-void NameMap::append(const QString &name, const TMyMCThumbnailPtr &item)
+void NameMap::append(const QString& name, const TMyMCThumbnailPtr& item)
 {
     const int position = int(m_items.size());
     m_names.push_back(name);
@@ -21,10 +18,7 @@ void NameMap::append(const QString &name, const TMyMCThumbnailPtr &item)
         m_index.insert(name, position);
 }
 
-int NameMap::indexOf(const QString &name) const
-{
-    return m_index.value(name, -1);
-}
+int NameMap::indexOf(const QString& name) const { return m_index.value(name, -1); }
 
 TMyMCThumbnailPtr NameMap::itemAt(int index) const
 {
@@ -33,10 +27,7 @@ TMyMCThumbnailPtr NameMap::itemAt(int index) const
     return m_items[size_t(index)];
 }
 
-TMyMCThumbnailPtr NameMap::find(const QString &name) const
-{
-    return itemAt(indexOf(name));
-}
+TMyMCThumbnailPtr NameMap::find(const QString& name) const { return itemAt(indexOf(name)); }
 
 QString NameMap::nameAt(int index) const
 {

@@ -48,7 +48,7 @@ std::vector<Contribution> contributions(int srcLen, int dstLen, TResampleFilter 
         const double centre = (i + 0.5) / scale - 0.5;
         const int left = std::max(0, int(std::ceil(centre - support)));
         const int right = std::min(srcLen - 1, int(std::floor(centre + support)));
-        Contribution &c = result[i];
+        Contribution& c = result[i];
         c.first = left;
         double sum = 0.0;
         for (int j = left; j <= right; ++j) {
@@ -63,18 +63,15 @@ std::vector<Contribution> contributions(int srcLen, int dstLen, TResampleFilter 
             c.weights.push_back(1.0f);
             sum = 1.0;
         }
-        for (float &w : c.weights)
+        for (float& w : c.weights)
             w = float(w / sum);
     }
     return result;
 }
 
-inline quint8 toByte(float v)
-{
-    return quint8(std::clamp(int(std::lround(v)), 0, 255));
-}
+inline quint8 toByte(float v) { return quint8(std::clamp(int(std::lround(v)), 0, 255)); }
 
-QImage separableResample(const QImage &source, QSize size, TResampleFilter filter)
+QImage separableResample(const QImage& source, QSize size, TResampleFilter filter)
 {
     const QImage src = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int sw = src.width(), sh = src.height();
@@ -85,10 +82,10 @@ QImage separableResample(const QImage &source, QSize size, TResampleFilter filte
     // Horizontal pass into floats, then the vertical pass into the result.
     std::vector<float> mid(size_t(dw) * sh * 4);
     for (int y = 0; y < sh; ++y) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(src.constScanLine(y));
-        float *out = &mid[size_t(y) * dw * 4];
+        const QRgb* line = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+        float* out = &mid[size_t(y) * dw * 4];
         for (int x = 0; x < dw; ++x) {
-            const Contribution &c = across[x];
+            const Contribution& c = across[x];
             float a = 0, r = 0, g = 0, b = 0;
             for (size_t k = 0; k < c.weights.size(); ++k) {
                 const QRgb p = line[c.first + int(k)];
@@ -108,15 +105,15 @@ QImage separableResample(const QImage &source, QSize size, TResampleFilter filte
     QImage dst(size, QImage::Format_ARGB32_Premultiplied);
     std::vector<float> acc(size_t(dw) * 4);
     for (int y = 0; y < dh; ++y) {
-        const Contribution &c = down[y];
+        const Contribution& c = down[y];
         std::fill(acc.begin(), acc.end(), 0.0f);
         for (size_t k = 0; k < c.weights.size(); ++k) {
             const float w = c.weights[k];
-            const float *row = &mid[size_t(c.first + int(k)) * dw * 4];
+            const float* row = &mid[size_t(c.first + int(k)) * dw * 4];
             for (int i = 0; i < dw * 4; ++i)
                 acc[i] += w * row[i];
         }
-        QRgb *line = reinterpret_cast<QRgb *>(dst.scanLine(y));
+        QRgb* line = reinterpret_cast<QRgb*>(dst.scanLine(y));
         for (int x = 0; x < dw; ++x) {
             const quint8 a = toByte(acc[x * 4 + 0]);
             // Lanczos overshoots; a premultiplied colour may never exceed its alpha.
@@ -131,7 +128,7 @@ QImage separableResample(const QImage &source, QSize size, TResampleFilter filte
 
 } // namespace
 
-QImage resampleImage(const QImage &source, QSize size, TResampleFilter filter)
+QImage resampleImage(const QImage& source, QSize size, TResampleFilter filter)
 {
     if (source.isNull() || size.isEmpty())
         return {};
@@ -166,7 +163,7 @@ TResampleFilter fitFilterFor(QSize picture)
                                                                : TResampleFilter::Lanczos3;
 }
 
-QImage fitIntoBox(const QImage &picture, QSize box)
+QImage fitIntoBox(const QImage& picture, QSize box)
 {
     if (picture.isNull())
         return picture;

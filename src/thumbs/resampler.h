@@ -13,7 +13,7 @@ enum class TResampleFilter {
 // Resamples `source` to exactly `size`. Works on premultiplied ARGB so that transparent pixels do not
 // bleed their colour into the edges. Returns a null image for a null source or an empty size.
 // Pictures without alpha come back as RGB32, others as ARGB32_Premultiplied.
-QImage resampleImage(const QImage &source, QSize size, TResampleFilter filter);
+QImage resampleImage(const QImage& source, QSize size, TResampleFilter filter);
 
 // Size a picture of `picture` size takes when fitted into `box` keeping its aspect ratio:
 // unchanged when it already fits; otherwise the box height when the picture is narrower than 4:3
@@ -24,4 +24,4 @@ QSize fittedSize(QSize picture, QSize box);
 TResampleFilter fitFilterFor(QSize picture);
 
 // Fits `picture` into `box` by the two rules above; a picture that already fits is returned as is.
-QImage fitIntoBox(const QImage &picture, QSize box);
+QImage fitIntoBox(const QImage& picture, QSize box);

@@ -4,7 +4,7 @@
 
 #include <sqlite3.h>
 
-void CheckSqlite(sqlite3 *db, int rc, const char *what)
+void CheckSqlite(sqlite3* db, int rc, const char* what)
 {
     if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE)
         return;
@@ -14,28 +14,24 @@ void CheckSqlite(sqlite3 *db, int rc, const char *what)
     throw TTinyDbError(message);
 }
 
-QString QuoteIdentifier(const QString &name)
+QString QuoteIdentifier(const QString& name)
 {
     QString quoted = name;
     quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-SqliteStatement::SqliteStatement(sqlite3 *db, const QString &sql) : m_db(db)
+SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql) : m_db(db)
 {
     if (!db)
         throw TTinyDbError("the database is not connected");
     const QByteArray text = sql.toUtf8();
-    CheckSqlite(db, sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr),
-                "prepare");
+    CheckSqlite(db, sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr), "prepare");
 }
 
-SqliteStatement::~SqliteStatement()
-{
-    sqlite3_finalize(m_stmt);
-}
+SqliteStatement::~SqliteStatement() { sqlite3_finalize(m_stmt); }
 
-void SqliteStatement::bind(int position, const QVariant &value)
+void SqliteStatement::bind(int position, const QVariant& value)
 {
     int rc = SQLITE_OK;
     if (value.isNull()) {
@@ -64,8 +60,8 @@ void SqliteStatement::bind(int position, const QVariant &value)
         }
         default: {
             const QByteArray text = value.toString().toUtf8();
-            rc = sqlite3_bind_text64(m_stmt, position, text.constData(), sqlite3_uint64(text.size()),
-                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+            rc = sqlite3_bind_text64(m_stmt, position, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
+                                     SQLITE_UTF8);
             break;
         }
         }
@@ -90,15 +86,9 @@ void SqliteStatement::exec()
     }
 }
 
-void SqliteStatement::reset()
-{
-    sqlite3_reset(m_stmt);
-}
+void SqliteStatement::reset() { sqlite3_reset(m_stmt); }
 
-int SqliteStatement::columnCount() const
-{
-    return sqlite3_column_count(m_stmt);
-}
+int SqliteStatement::columnCount() const { return sqlite3_column_count(m_stmt); }
 
 QVariant SqliteStatement::column(int index) const
 {
@@ -110,23 +100,20 @@ QVariant SqliteStatement::column(int index) const
     case SQLITE_TEXT:
         return QVariant(columnText(index));
     case SQLITE_BLOB: {
-        const void *data = sqlite3_column_blob(m_stmt, index);
+        const void* data = sqlite3_column_blob(m_stmt, index);
         const int size = sqlite3_column_bytes(m_stmt, index);
-        return QVariant(QByteArray(static_cast<const char *>(data), data ? size : 0));
+        return QVariant(QByteArray(static_cast<const char*>(data), data ? size : 0));
     }
     default:
         return QVariant();
     }
 }
 
-qint64 SqliteStatement::columnInt64(int index) const
-{
-    return sqlite3_column_int64(m_stmt, index);
-}
+qint64 SqliteStatement::columnInt64(int index) const { return sqlite3_column_int64(m_stmt, index); }
 
 QString SqliteStatement::columnText(int index) const
 {
-    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, index));
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, index));
     const int size = sqlite3_column_bytes(m_stmt, index);
     return text ? QString::fromUtf8(text, size) : QString();
 }

@@ -2,16 +2,15 @@
 
 #include <QListView>
 
-QRect TThumbCellLayout::iconRect(const QRect &cell) const
+QRect TThumbCellLayout::iconRect(const QRect& cell) const
 {
     return QRect(cell.left(), cell.top(), iconSpacing.width(), imageSize.height() + 4);
 }
 
-QRect TThumbCellLayout::labelRect(const QRect &cell) const
+QRect TThumbCellLayout::labelRect(const QRect& cell) const
 {
     const QRect icon = iconRect(cell);
-    return QRect(cell.left(), icon.bottom() + 1, iconSpacing.width(),
-                 std::max(0, cell.bottom() - icon.bottom()));
+    return QRect(cell.left(), icon.bottom() + 1, iconSpacing.width(), std::max(0, cell.bottom() - icon.bottom()));
 }
 
 QSize thumbSizeForIndex(int index)
@@ -54,7 +53,7 @@ TThumbCellLayout thumbCellLayout(int thumbWidth, bool fileNamesHidden)
     return l;
 }
 
-void applyThumbCellLayout(QListView *view, const TThumbCellLayout &layout)
+void applyThumbCellLayout(QListView* view, const TThumbCellLayout& layout)
 {
     if (!view)
         return;

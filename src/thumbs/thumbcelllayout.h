@@ -11,11 +11,11 @@ struct TThumbCellLayout {
     QSize iconSpacing{138, 145}; // one cell of the view
     QSize imageSize{120, 120};   // the picture area of a cell (the icon rectangle is 4 higher)
     int fullScreenStripHeight = 225;
-    int pictureTop = 8;          // picture offset below the frame's inner top edge
+    int pictureTop = 8; // picture offset below the frame's inner top edge
 
     // Where a cell's parts lie, given the cell's rectangle in the view.
-    QRect iconRect(const QRect &cell) const;
-    QRect labelRect(const QRect &cell) const;
+    QRect iconRect(const QRect& cell) const;
+    QRect labelRect(const QRect& cell) const;
 };
 
 // Thumbnail size of a size index: 0..4 for 60 x 45 .. 200 x 150; anything else is index 2.
@@ -26,4 +26,4 @@ QSize thumbSizeForIndex(int index);
 TThumbCellLayout thumbCellLayout(int thumbWidth, bool fileNamesHidden);
 
 // Puts a list view into the thumbnail grid of the layout: icon mode, static, wrapping, fixed cells.
-void applyThumbCellLayout(QListView *view, const TThumbCellLayout &layout);
+void applyThumbCellLayout(QListView* view, const TThumbCellLayout& layout);

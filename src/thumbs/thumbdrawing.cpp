@@ -1,8 +1,8 @@
 #include "thumbs/thumbdrawing.h"
 
-#include "settings/programsettings.h"
 #include "fileops/datetimevalue.h"
 #include "fileops/texthelpers.h"
+#include "settings/programsettings.h"
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
@@ -29,24 +29,18 @@ QFont labelFont(int pointSize)
 }
 
 // Metrics for painting on a 96 dpi picture, as the label picture is.
-QFontMetrics labelMetrics(const QFont &font)
+QFontMetrics labelMetrics(const QFont& font)
 {
     static const QImage probe(1, 1, QImage::Format_RGB32);
     return QFontMetrics(font, &probe);
 }
 
-QString dateText(double days)
-{
-    return DaysToDateTime(days).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-}
+QString dateText(double days) { return DaysToDateTime(days).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
 
 // Offset of the info strip from the frame's left edge for the wide sizes.
-int stripOffset(int thumbWidth)
-{
-    return 5 + (thumbWidth - kLabelWidth) / 2;
-}
+int stripOffset(int thumbWidth) { return 5 + (thumbWidth - kLabelWidth) / 2; }
 
-void drawFrame(QPainter &p, const QRect &inner, const TThumbCellState &state, const TThumbAppearance &a)
+void drawFrame(QPainter& p, const QRect& inner, const TThumbCellState& state, const TThumbAppearance& a)
 {
     QColor pen;
     int width = 1;
@@ -78,9 +72,9 @@ void drawFrame(QPainter &p, const QRect &inner, const TThumbCellState &state, co
     p.restore();
 }
 
-void drawPicture(QPainter &p, const QRect &inner, const TMyMCThumbnail &item, const TThumbCellLayout &layout)
+void drawPicture(QPainter& p, const QRect& inner, const TMyMCThumbnail& item, const TThumbCellLayout& layout)
 {
-    const QImage &picture = item.ThumbBitmap;
+    const QImage& picture = item.ThumbBitmap;
     if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
         return;
     const int tw = layout.thumbSize.width(), th = layout.thumbSize.height();
@@ -98,8 +92,8 @@ void drawPicture(QPainter &p, const QRect &inner, const TMyMCThumbnail &item, co
         p.drawImage(QRect(x, y, w, h), picture);
 }
 
-void drawInfoStrip(QPainter &p, const QRect &inner, const TMyMCThumbnail &item, const TThumbCellLayout &layout,
-                   const TThumbAppearance &a)
+void drawInfoStrip(QPainter& p, const QRect& inner, const TMyMCThumbnail& item, const TThumbCellLayout& layout,
+                   const TThumbAppearance& a)
 {
     const int tw = layout.thumbSize.width();
     if (tw < 80)
@@ -138,8 +132,8 @@ void drawInfoStrip(QPainter &p, const QRect &inner, const TMyMCThumbnail &item, 
     }
 }
 
-void drawCaption(QPainter &p, TMyMCThumbnail &item, const TThumbCellState &state, const TThumbCellLayout &layout,
-                 const TThumbAppearance &a, const QFont &listFont, TThumbList list)
+void drawCaption(QPainter& p, TMyMCThumbnail& item, const TThumbCellState& state, const TThumbCellLayout& layout,
+                 const TThumbAppearance& a, const QFont& listFont, TThumbList list)
 {
     if (a.fileNamesHidden || (state.editing && state.selected))
         return;
@@ -152,7 +146,7 @@ void drawCaption(QPainter &p, TMyMCThumbnail &item, const TThumbCellState &state
     const QRect rect(QPoint(centre - half, label.top()), QPoint(centre + half - 1, bottom - 1));
 
     const QFontMetrics metrics(listFont, p.device());
-    QString &cached = list == TThumbList::Main ? item.LabelText : item.FullScreenLabelText;
+    QString& cached = list == TThumbList::Main ? item.LabelText : item.FullScreenLabelText;
     if (cached.isEmpty()) {
         const QString source = list == TThumbList::Main
                                    ? item.CaptionText
@@ -172,7 +166,7 @@ void drawCaption(QPainter &p, TMyMCThumbnail &item, const TThumbCellState &state
 
 } // namespace
 
-TThumbAppearance TThumbAppearance::fromSettings(const TProgramSettings &s)
+TThumbAppearance TThumbAppearance::fromSettings(const TProgramSettings& s)
 {
     TThumbAppearance a;
     a.thumbnailBorder = s.ThumbnailBorder;
@@ -184,17 +178,17 @@ TThumbAppearance TThumbAppearance::fromSettings(const TProgramSettings &s)
     a.fileNamesHidden = !s.ShowFileName;
     // A colour the settings leave undefined keeps the default.
     const TThumbAppearance defaults;
-    for (auto [colour, fallback] : {std::pair{&a.borderColor, defaults.borderColor},
-                                    std::pair{&a.selectedBorderColor, defaults.selectedBorderColor},
-                                    std::pair{&a.backgroundColor, defaults.backgroundColor},
-                                    std::pair{&a.textColor, defaults.textColor},
-                                    std::pair{&a.sizeLabelColor, defaults.sizeLabelColor}})
+    for (auto [colour, fallback] :
+         {std::pair{&a.borderColor, defaults.borderColor},
+          std::pair{&a.selectedBorderColor, defaults.selectedBorderColor},
+          std::pair{&a.backgroundColor, defaults.backgroundColor}, std::pair{&a.textColor, defaults.textColor},
+          std::pair{&a.sizeLabelColor, defaults.sizeLabelColor}})
         if (!colour->isValid())
             *colour = fallback;
     return a;
 }
 
-QImage composeLabelPicture(const TMyMCThumbnail *item, const TThumbAppearance &a)
+QImage composeLabelPicture(const TMyMCThumbnail* item, const TThumbAppearance& a)
 {
     QImage label(kLabelWidth, kLabelHeight, QImage::Format_RGB32);
     label.fill(a.backgroundColor);
@@ -228,7 +222,7 @@ QImage composeLabelPicture(const TMyMCThumbnail *item, const TThumbAppearance &a
     return label;
 }
 
-QString shortenCaption(const QString &text, const QFontMetrics &metrics, int width, TThumbList list)
+QString shortenCaption(const QString& text, const QFontMetrics& metrics, int width, TThumbList list)
 {
     const int fitLimit = list == TThumbList::Main ? width - 1 : width;
     if (metrics.horizontalAdvance(text) <= fitLimit)
@@ -246,7 +240,7 @@ QString shortenCaption(const QString &text, const QFontMetrics &metrics, int wid
     return text.left(keep) + kEllipsis;
 }
 
-QString thumbInfoTip(const TMyMCThumbnail &item)
+QString thumbInfoTip(const TMyMCThumbnail& item)
 {
     const QChar cr(u'\r');
     QString tip(QLatin1Char('@'));
@@ -256,20 +250,20 @@ QString thumbInfoTip(const TMyMCThumbnail &item)
             tip += cr + dateText(item.FileDate);
         return tip;
     }
-    tip += item.ItemName + cr + dateText(item.FileDate) + cr + QString::number(item.FrameCount) +
-           QStringLiteral(" fs") + cr + FormatFileSize(QStringLiteral(" "), item.FileSize);
+    tip += item.ItemName + cr + dateText(item.FileDate) + cr + QString::number(item.FrameCount) + QStringLiteral(" fs")
+           + cr + FormatFileSize(QStringLiteral(" "), item.FileSize);
     return tip;
 }
 
-QString thumbTipDisplayText(const QString &tip)
+QString thumbTipDisplayText(const QString& tip)
 {
     QString text = tip.startsWith(QLatin1Char('@')) ? tip.mid(1) : tip;
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;
 }
 
-void drawThumbnailItem(QPainter &painter, TMyMCThumbnail &item, const TThumbCellState &state,
-                       const TThumbCellLayout &layout, const TThumbAppearance &appearance, const QFont &listFont,
+void drawThumbnailItem(QPainter& painter, TMyMCThumbnail& item, const TThumbCellState& state,
+                       const TThumbCellLayout& layout, const TThumbAppearance& appearance, const QFont& listFont,
                        TThumbList list)
 {
     try {
@@ -291,7 +285,7 @@ void drawThumbnailItem(QPainter &painter, TMyMCThumbnail &item, const TThumbCell
 
 namespace {
 
-bool moveInRow(QListView *view, Qt::KeyboardModifiers modifiers, int direction)
+bool moveInRow(QListView* view, Qt::KeyboardModifiers modifiers, int direction)
 {
     if (!view || view->viewMode() != QListView::IconMode || !view->model() || !view->selectionModel())
         return false;
@@ -311,7 +305,7 @@ bool moveInRow(QListView *view, Qt::KeyboardModifiers modifiers, int direction)
     if (!wraps)
         return false;
 
-    QItemSelectionModel *selection = view->selectionModel();
+    QItemSelectionModel* selection = view->selectionModel();
     modifiers &= Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
     if (modifiers == Qt::NoModifier) {
         selection->clearSelection();
@@ -334,17 +328,11 @@ bool moveInRow(QListView *view, Qt::KeyboardModifiers modifiers, int direction)
 
 } // namespace
 
-bool thumbMoveRight(QListView *view, Qt::KeyboardModifiers modifiers)
-{
-    return moveInRow(view, modifiers, +1);
-}
+bool thumbMoveRight(QListView* view, Qt::KeyboardModifiers modifiers) { return moveInRow(view, modifiers, +1); }
 
-bool thumbMoveLeft(QListView *view, Qt::KeyboardModifiers modifiers)
-{
-    return moveInRow(view, modifiers, -1);
-}
+bool thumbMoveLeft(QListView* view, Qt::KeyboardModifiers modifiers) { return moveInRow(view, modifiers, -1); }
 
-void applyThumbAppearance(QAbstractItemView *view, const TThumbAppearance &appearance)
+void applyThumbAppearance(QAbstractItemView* view, const TThumbAppearance& appearance)
 {
     if (!view)
         return;
@@ -356,30 +344,27 @@ void applyThumbAppearance(QAbstractItemView *view, const TThumbAppearance &appea
     view->viewport()->update();
 }
 
-TThumbnailDelegate::TThumbnailDelegate(TThumbList list, QObject *parent)
-    : QStyledItemDelegate(parent), m_list(list)
-{
-}
+TThumbnailDelegate::TThumbnailDelegate(TThumbList list, QObject* parent) : QStyledItemDelegate(parent), m_list(list) {}
 
-TMyMCThumbnail *TThumbnailDelegate::itemOf(const QModelIndex &index) const
+TMyMCThumbnail* TThumbnailDelegate::itemOf(const QModelIndex& index) const
 {
     if (!index.isValid())
         return nullptr;
     if (m_accessor)
         return m_accessor(index);
-    return static_cast<TMyMCThumbnail *>(index.data(kListItemRole).value<void *>());
+    return static_cast<TMyMCThumbnail*>(index.data(kListItemRole).value<void*>());
 }
 
 namespace {
 // Small icons and the report are drawn by the view itself.
-bool inThumbnailView(const QWidget *widget)
+bool inThumbnailView(const QWidget* widget)
 {
-    const auto *list = qobject_cast<const QListView *>(widget);
+    const auto* list = qobject_cast<const QListView*>(widget);
     return list && list->viewMode() == QListView::IconMode;
 }
 } // namespace
 
-void TThumbnailDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void TThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     if (!inThumbnailView(option.widget)) {
         QStyledItemDelegate::paint(painter, option, index);
@@ -387,10 +372,10 @@ void TThumbnailDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     }
     if (m_suspended && m_suspended())
         return;
-    TMyMCThumbnail *item = itemOf(index);
+    TMyMCThumbnail* item = itemOf(index);
     if (!item || !painter)
         return;
-    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
     TThumbCellState state;
     state.cell = option.rect;
     state.selected = option.state.testFlag(QStyle::State_Selected);
@@ -402,15 +387,15 @@ void TThumbnailDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->restore();
 }
 
-QSize TThumbnailDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+QSize TThumbnailDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     if (!inThumbnailView(option.widget))
         return QStyledItemDelegate::sizeHint(option, index);
     return m_layout.iconSpacing;
 }
 
-bool TThumbnailDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
-                                   const QModelIndex &index)
+bool TThumbnailDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index)
 {
     if (!event || !view || event->type() != QEvent::ToolTip)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
@@ -418,7 +403,7 @@ bool TThumbnailDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, c
         QToolTip::hideText(); // outside the thumbnail view the tip is empty
         return true;
     }
-    const TMyMCThumbnail *item = itemOf(index);
+    const TMyMCThumbnail* item = itemOf(index);
     if (!item) {
         QToolTip::hideText();
         return true;

@@ -10,12 +10,10 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-TThumbGrabber::TThumbGrabber(QSize thumbSize, TFrameSource source)
-    : m_thumbSize(thumbSize), m_source(std::move(source))
-{
-}
+TThumbGrabber::TThumbGrabber(QSize thumbSize, TFrameSource source) : m_thumbSize(thumbSize), m_source(std::move(source))
+{}
 
-QImage TThumbGrabber::placeholder(QSize thumbSize, const QString &path)
+QImage TThumbGrabber::placeholder(QSize thumbSize, const QString& path)
 {
     const QSize size(std::max(1, thumbSize.width() - 8), std::max(1, thumbSize.height() - 4));
     QImage image(size, QImage::Format_RGB32);
@@ -40,7 +38,7 @@ QImage TThumbGrabber::placeholder(QSize thumbSize, const QString &path)
     return image;
 }
 
-TGrabResult TThumbGrabber::grabMovie(const QString &path, const TCancelCheck &cancelled) const
+TGrabResult TThumbGrabber::grabMovie(const QString& path, const TCancelCheck& cancelled) const
 {
     TGrabResult result;
     if (m_source) {
@@ -66,8 +64,8 @@ TGrabResult TThumbGrabber::grabMovie(const QString &path, const TCancelCheck &ca
     return result;
 }
 
-QImage TThumbGrabber::composeFolderPicture(const QString &folderPath, const QStringList &extensions,
-                                           bool showHidden, const TCancelCheck &cancelled) const
+QImage TThumbGrabber::composeFolderPicture(const QString& folderPath, const QStringList& extensions, bool showHidden,
+                                           const TCancelCheck& cancelled) const
 {
     QStringList samples;
     if (QFileInfo(folderPath).isDir()) {
@@ -91,7 +89,7 @@ QImage TThumbGrabber::composeFolderPicture(const QString &folderPath, const QStr
     const TFolderQuadrants quadrants = folderQuadrantsFor(m_thumbSize.width());
     QPainter painter(&target);
     int q = 0;
-    for (const QString &sample : samples) {
+    for (const QString& sample : samples) {
         if (q > 3 || (cancelled && cancelled()))
             break;
         const TGrabResult grab = grabMovie(sample, cancelled);

@@ -22,23 +22,17 @@ namespace {
 const QString kFolders = QStringLiteral("Folders");
 const QString kSettings = QStringLiteral("DBSettings");
 
-QString CacheTableName(int number)
-{
-    return QStringLiteral("Cache") + QString::number(number);
-}
+QString CacheTableName(int number) { return QStringLiteral("Cache") + QString::number(number); }
 
 // A quoted filter literal: the quotes of the text doubled.
-QString QuotedLiteral(const QString &text)
+QString QuotedLiteral(const QString& text)
 {
     QString doubled = text;
     doubled.replace(QLatin1Char('\''), QLatin1String("''"));
     return QLatin1Char('\'') + doubled + QLatin1Char('\'');
 }
 
-double Now()
-{
-    return DateTimeToDays(QDateTime::currentDateTime());
-}
+double Now() { return DateTimeToDays(QDateTime::currentDateTime()); }
 
 std::vector<TTinyFieldDef> FolderFields()
 {
@@ -67,7 +61,7 @@ std::vector<TTinyFieldDef> SettingsFields()
             {QStringLiteral("ThumbnailSize"), TTinyFieldType::ftInteger, 0}};
 }
 
-bool SameFields(const std::vector<TTinyFieldDef> &actual, const std::vector<TTinyFieldDef> &expected)
+bool SameFields(const std::vector<TTinyFieldDef>& actual, const std::vector<TTinyFieldDef>& expected)
 {
     if (actual.size() != expected.size())
         return false;
@@ -84,7 +78,7 @@ QImage BlankFilePicture()
     return image;
 }
 
-void CloseQuietly(TTinyTable &table)
+void CloseQuietly(TTinyTable& table)
 {
     try {
         table.Close();
@@ -92,7 +86,7 @@ void CloseQuietly(TTinyTable &table)
     }
 }
 
-}  // namespace
+} // namespace
 
 QSize ThumbnailBoxForIndex(int sizeIndex)
 {
@@ -107,14 +101,11 @@ int NormalizedSizeIndex(int sizeIndex)
 
 TThumbnailDatabase::TThumbnailDatabase() = default;
 
-TThumbnailDatabase::~TThumbnailDatabase()
-{
-    Close();
-}
+TThumbnailDatabase::~TThumbnailDatabase() { Close(); }
 
 // ---- Location -----------------------------------------------------------------------------------
 
-void TThumbnailDatabase::LoadLocation(const QString &settingsFolder)
+void TThumbnailDatabase::LoadLocation(const QString& settingsFolder)
 {
     m_settingsFolder = WithTrailingSeparator(settingsFolder);
     m_databaseOn = true;
@@ -133,12 +124,11 @@ void TThumbnailDatabase::LoadLocation(const QString &settingsFolder)
         m_locationLine = WithTrailingSeparator(line);
 }
 
-bool TThumbnailDatabase::WriteLocationFile(const QString &settingsFolder, bool databaseOn, const QString &folder)
+bool TThumbnailDatabase::WriteLocationFile(const QString& settingsFolder, bool databaseOn, const QString& folder)
 {
     const QString settings = WithTrailingSeparator(settingsFolder);
     const QString path = settings + kLocationFileName;
-    const bool defaultFolder =
-        folder.isEmpty() || QDir::cleanPath(folder) == QDir::cleanPath(settings);
+    const bool defaultFolder = folder.isEmpty() || QDir::cleanPath(folder) == QDir::cleanPath(settings);
     if (databaseOn && defaultFolder)
         return !QFileInfo::exists(path) || QFile::remove(path);
     QString line = databaseOn ? QString() : QStringLiteral("*");
@@ -166,12 +156,9 @@ qint64 TThumbnailDatabase::DatabaseFileSize() const
 
 // ---- Creation and start-up ------------------------------------------------------------------
 
-void TThumbnailDatabase::SetDatabaseNames(const QString &path)
-{
-    m_dataBase.SetDatabaseName(path);
-}
+void TThumbnailDatabase::SetDatabaseNames(const QString& path) { m_dataBase.SetDatabaseName(path); }
 
-bool TThumbnailDatabase::CreateThumbnailDatabase(const QString &path, const Progress &progress)
+bool TThumbnailDatabase::CreateThumbnailDatabase(const QString& path, const Progress& progress)
 {
     if (progress)
         progress(0);
@@ -180,7 +167,7 @@ bool TThumbnailDatabase::CreateThumbnailDatabase(const QString &path, const Prog
         m_slotId = -1;
         m_cache.FolderSlot = 0;
         // A journal left beside the old file would be replayed into the new one: remove it too.
-        for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
             QFile::remove(path + QLatin1String(suffix));
         TTinyDatabase::CreateDatabase(path);
         m_dataBase.Disconnect();
@@ -188,7 +175,8 @@ bool TThumbnailDatabase::CreateThumbnailDatabase(const QString &path, const Prog
         m_dataBase.Connect();
 
         m_dataBase.CreateTable(kFolders, FolderFields());
-        m_dataBase.CreateIndex(kFolders, QStringLiteral("PK_folderName"), QStringLiteral("folderName"), tiCaseInsensitive);
+        m_dataBase.CreateIndex(kFolders, QStringLiteral("PK_folderName"), QStringLiteral("folderName"),
+                               tiCaseInsensitive);
         m_dataBase.CreateIndex(kFolders, QStringLiteral("PK_lastAccessTime"), QStringLiteral("lastAccessTime"), 0);
         m_dataBase.Flush();
         m_folderList.SetTableName(kFolders);
@@ -263,7 +251,7 @@ std::pair<int, int> TThumbnailDatabase::ReadDatabaseSettings()
 bool TThumbnailDatabase::SchemaIsSound()
 {
     try {
-        sqlite3 *db = m_dataBase.Handle();
+        sqlite3* db = m_dataBase.Handle();
         QSet<QString> tables;
         QSet<QString> indexes;
         {
@@ -271,27 +259,27 @@ bool TThumbnailDatabase::SchemaIsSound()
             while (names.step())
                 (names.columnText(0) == QLatin1String("table") ? tables : indexes).insert(names.columnText(1));
         }
-        auto hasIndex = [&](const QString &table, const char *index) {
+        auto hasIndex = [&](const QString& table, const char* index) {
             return indexes.contains(TTinyDatabase::StoredIndexName(table, QLatin1String(index)));
         };
         if (!tables.contains(kFolders) || !tables.contains(kSettings))
             return false;
-        if (!SameFields(m_dataBase.TableFields(kFolders), FolderFields()) ||
-            !SameFields(m_dataBase.TableFields(kSettings), SettingsFields()) ||
-            !hasIndex(kFolders, "PK_folderName") || !hasIndex(kFolders, "PK_lastAccessTime"))
+        if (!SameFields(m_dataBase.TableFields(kFolders), FolderFields())
+            || !SameFields(m_dataBase.TableFields(kSettings), SettingsFields()) || !hasIndex(kFolders, "PK_folderName")
+            || !hasIndex(kFolders, "PK_lastAccessTime"))
             return false;
         const std::vector<TTinyFieldDef> cacheFields = CacheFields();
         for (int i = 0; i <= kFolderSlots; ++i) {
             const QString table = CacheTableName(i);
-            if (!tables.contains(table) || !hasIndex(table, "IDX_isFolder") || !hasIndex(table, "IDX_ItemNO") ||
-                !SameFields(m_dataBase.TableFields(table), cacheFields))
+            if (!tables.contains(table) || !hasIndex(table, "IDX_isFolder") || !hasIndex(table, "IDX_ItemNO")
+                || !SameFields(m_dataBase.TableFields(table), cacheFields))
                 return false;
         }
         // Slots are positioned by record number = identifier: rows 1..500, none missing.
         {
             SqliteStatement slotRows(db, QStringLiteral("SELECT count(*), min(ID), max(ID) FROM \"Folders\""));
-            if (!slotRows.step() || slotRows.columnInt64(0) != kFolderSlots || slotRows.columnInt64(1) != 1 ||
-                slotRows.columnInt64(2) != kFolderSlots)
+            if (!slotRows.step() || slotRows.columnInt64(0) != kFolderSlots || slotRows.columnInt64(1) != 1
+                || slotRows.columnInt64(2) != kFolderSlots)
                 return false;
         }
         // A file cut short still opens; its missing pages would only fail later, one folder at a time.
@@ -313,7 +301,7 @@ bool TThumbnailDatabase::SchemaIsSound()
     return true;
 }
 
-int TThumbnailDatabase::OpenAtStartup(int settingsSizeIndex, const Progress &progress)
+int TThumbnailDatabase::OpenAtStartup(int settingsSizeIndex, const Progress& progress)
 {
     if (!m_databaseOn)
         return NormalizedSizeIndex(settingsSizeIndex);
@@ -369,7 +357,7 @@ void TThumbnailDatabase::WriteThumbnailSizeIndex(int sizeIndex)
 
 // ---- Folder slots -----------------------------------------------------------------------------
 
-int TThumbnailDatabase::FindOrTakeSlot(const QString &folderPath)
+int TThumbnailDatabase::FindOrTakeSlot(const QString& folderPath)
 {
     const QString idField = QStringLiteral("ID");
     const QString nameField = QStringLiteral("folderName");
@@ -456,8 +444,8 @@ void TThumbnailDatabase::OpenSlotTable(int slot)
     m_cache.Open();
 }
 
-int TThumbnailDatabase::CarryCachedRows(const QString &fromFolder, const QString &toFolder,
-                                        const QList<std::pair<QString, QString>> &names, bool removeFromSource)
+int TThumbnailDatabase::CarryCachedRows(const QString& fromFolder, const QString& toFolder,
+                                        const QList<std::pair<QString, QString>>& names, bool removeFromSource)
 {
     if (!m_databaseOn || names.isEmpty() || fromFolder.isEmpty() || toFolder.isEmpty())
         return 0;
@@ -466,8 +454,8 @@ int TThumbnailDatabase::CarryCachedRows(const QString &fromFolder, const QString
             return 0;
         CloseQuietly(m_cache);
         m_cache.FolderSlot = 0;
-        sqlite3 *db = m_dataBase.Handle();
-        auto slotOf = [&](const QString &folder) -> int {
+        sqlite3* db = m_dataBase.Handle();
+        auto slotOf = [&](const QString& folder) -> int {
             SqliteStatement find(db, QStringLiteral("SELECT \"ID\" FROM \"Folders\" WHERE \"folderName\" = ?1 "
                                                     "AND \"lastAccessTime\" > 0"));
             find.bind(1, WithTrailingSeparator(folder));
@@ -482,12 +470,13 @@ int TThumbnailDatabase::CarryCachedRows(const QString &fromFolder, const QString
         const QString columns = QStringLiteral("\"isFolder\", \"isTag\", \"dateTime\", \"fileSize\", \"width\", "
                                                "\"height\", \"imageType\", \"RawData\"");
         SqliteStatement drop(db, QStringLiteral("DELETE FROM %1 WHERE \"fileName\" = ?1").arg(target));
-        SqliteStatement copy(db, QStringLiteral("INSERT INTO %1 (\"ItemNO\", \"fileName\", %3) SELECT \"ItemNO\", ?2, %3 "
-                                                "FROM %2 WHERE \"fileName\" = ?1")
-                                     .arg(target, source, columns));
+        SqliteStatement copy(db,
+                             QStringLiteral("INSERT INTO %1 (\"ItemNO\", \"fileName\", %3) SELECT \"ItemNO\", ?2, %3 "
+                                            "FROM %2 WHERE \"fileName\" = ?1")
+                                 .arg(target, source, columns));
         SqliteStatement remove(db, QStringLiteral("DELETE FROM %1 WHERE \"fileName\" = ?1").arg(source));
         int carried = 0;
-        for (const auto &[oldName, newName] : names) {
+        for (const auto& [oldName, newName] : names) {
             if (from == to && oldName == newName)
                 continue;
             SqliteStatement has(db, QStringLiteral("SELECT count(*) FROM %1 WHERE \"fileName\" = ?1").arg(source));
@@ -516,7 +505,7 @@ int TThumbnailDatabase::CarryCachedRows(const QString &fromFolder, const QString
     }
 }
 
-bool TThumbnailDatabase::ActivateFolderSlot(const QString &folderPath)
+bool TThumbnailDatabase::ActivateFolderSlot(const QString& folderPath)
 {
     m_slotId = -1;
     if (!m_databaseOn)
@@ -553,7 +542,7 @@ int TThumbnailDatabase::UsedSlotCount()
     }
 }
 
-void TThumbnailDatabase::ClearFolderCache(const QString &folderPath)
+void TThumbnailDatabase::ClearFolderCache(const QString& folderPath)
 {
     if (!m_databaseOn || folderPath.isEmpty())
         return;
@@ -576,7 +565,7 @@ void TThumbnailDatabase::ClearFolderCache(const QString &folderPath)
     }
 }
 
-void TThumbnailDatabase::FreeSlots(const std::vector<int> &freed)
+void TThumbnailDatabase::FreeSlots(const std::vector<int>& freed)
 {
     for (int id : freed) {
         m_folderList.SetRecNo(id);
@@ -626,8 +615,8 @@ void TThumbnailDatabase::TrimFolderSlots(int keep)
         std::vector<int> vanished;
         for (m_folderList.First(); !m_folderList.Eof(); m_folderList.Next()) {
             const QString folder = m_folderList.FieldByName(QStringLiteral("folderName")).AsString();
-            if (m_folderList.FieldByName(QStringLiteral("lastAccessTime")).AsDateTime() > 0 && !folder.isEmpty() &&
-                !QFileInfo(folder).isDir())
+            if (m_folderList.FieldByName(QStringLiteral("lastAccessTime")).AsDateTime() > 0 && !folder.isEmpty()
+                && !QFileInfo(folder).isDir())
                 vanished.push_back(int(m_folderList.FieldByName(QStringLiteral("ID")).AsInteger()));
         }
         FreeSlots(vanished);
@@ -642,7 +631,7 @@ void TThumbnailDatabase::TrimFolderSlots(int keep)
 // ---- Cached rows --------------------------------------------------------------------------------
 
 std::pair<int, int> TThumbnailDatabase::RevealAndStopCounts(bool onlyPlayerShown, int listWidth, int listHeight,
-                                                           int thumbWidth, int thumbHeight)
+                                                            int thumbWidth, int thumbHeight)
 {
     if (onlyPlayerShown)
         return {1, 1};
@@ -652,10 +641,10 @@ std::pair<int, int> TThumbnailDatabase::RevealAndStopCounts(bool onlyPlayerShown
     return {reveal, std::max(150, reveal)};
 }
 
-bool TThumbnailDatabase::RowIsFresh(const TMyMCThumbnail &item)
+bool TThumbnailDatabase::RowIsFresh(const TMyMCThumbnail& item)
 {
-    return m_cache.FieldByName(QStringLiteral("dateTime")).AsDateTime() == item.FileDate &&
-           m_cache.FieldByName(QStringLiteral("fileSize")).AsInteger() == item.FileSize;
+    return m_cache.FieldByName(QStringLiteral("dateTime")).AsDateTime() == item.FileDate
+           && m_cache.FieldByName(QStringLiteral("fileSize")).AsInteger() == item.FileSize;
 }
 
 TGrabState TThumbnailDatabase::RowGrabState()
@@ -665,7 +654,7 @@ TGrabState TThumbnailDatabase::RowGrabState()
     return state == kGrabBroken || state == kGrabTimedOut ? TGrabState(state) : kGrabDone;
 }
 
-bool TThumbnailDatabase::ExtensionListed(const QString &name, int browserContent, const QStringList &extensions) const
+bool TThumbnailDatabase::ExtensionListed(const QString& name, int browserContent, const QStringList& extensions) const
 {
     if (browserContent == 2)
         return true;
@@ -675,7 +664,7 @@ bool TThumbnailDatabase::ExtensionListed(const QString &name, int browserContent
     return extensions.contains(name.mid(dot).toUpper());
 }
 
-bool TThumbnailDatabase::LoadCachedThumbnails(const TCacheLoadContext &context)
+bool TThumbnailDatabase::LoadCachedThumbnails(const TCacheLoadContext& context)
 {
     DatabaseDirty = false;
     CacheLoading = true;
@@ -688,7 +677,7 @@ bool TThumbnailDatabase::LoadCachedThumbnails(const TCacheLoadContext &context)
     };
     bool ok = true;
     if (m_databaseOn && m_cache.Active() && context.Names) {
-        const NameMap &names = *context.Names;
+        const NameMap& names = *context.Names;
         try {
             m_cache.SetIndexName(QString());
             m_cache.SetFilter(QStringLiteral("isFolder = True"));
@@ -696,10 +685,11 @@ bool TThumbnailDatabase::LoadCachedThumbnails(const TCacheLoadContext &context)
             m_cache.First();
             if (context.ShowFolders == 0) {
                 while (!m_cache.Eof()) {
-                    const TMyMCThumbnailPtr item = names.find(m_cache.FieldByName(QStringLiteral("fileName")).AsString());
+                    const TMyMCThumbnailPtr item =
+                        names.find(m_cache.FieldByName(QStringLiteral("fileName")).AsString());
                     if (item && RowIsFresh(*item)) {
-                        if (!DecodeJpeg(m_cache.FieldByName(QStringLiteral("RawData")).AsBytes(), item->ThumbBitmap) &&
-                            context.GiveBaseFolderPicture)
+                        if (!DecodeJpeg(m_cache.FieldByName(QStringLiteral("RawData")).AsBytes(), item->ThumbBitmap)
+                            && context.GiveBaseFolderPicture)
                             context.GiveBaseFolderPicture(*item);
                         item->ThumbReady = true;
                         ++taken;
@@ -710,7 +700,7 @@ bool TThumbnailDatabase::LoadCachedThumbnails(const TCacheLoadContext &context)
                     }
                     if (taken == reveal) {
                         revealList();
-                        ++taken;  // from here on a movie row can no longer meet the reveal count
+                        ++taken; // from here on a movie row can no longer meet the reveal count
                     }
                 }
             }
@@ -767,7 +757,7 @@ bool TThumbnailDatabase::LoadCachedThumbnails(const TCacheLoadContext &context)
     return ok;
 }
 
-TThumbnailDatabase::RowOutcome TThumbnailDatabase::TakeNextCachedRow(const TCachedRowContext &context)
+TThumbnailDatabase::RowOutcome TThumbnailDatabase::TakeNextCachedRow(const TCachedRowContext& context)
 {
     if (!m_databaseOn || !context.Names)
         return RowOutcome::End;
@@ -843,7 +833,7 @@ bool TThumbnailDatabase::ReopenCacheTable()
     }
 }
 
-bool TThumbnailDatabase::AppendCacheRow(int index, const TMyMCThumbnail &item, const QByteArray &jpeg)
+bool TThumbnailDatabase::AppendCacheRow(int index, const TMyMCThumbnail& item, const QByteArray& jpeg)
 {
     if (!m_databaseOn || !m_cache.Active())
         return false;
@@ -879,7 +869,7 @@ bool TThumbnailDatabase::AppendCacheRow(int index, const TMyMCThumbnail &item, c
     }
 }
 
-bool TThumbnailDatabase::ReplaceCacheRow(int index, const TMyMCThumbnail &item, const QByteArray &jpeg)
+bool TThumbnailDatabase::ReplaceCacheRow(int index, const TMyMCThumbnail& item, const QByteArray& jpeg)
 {
     if (!m_databaseOn || !m_cache.Active())
         return false;
@@ -889,8 +879,8 @@ bool TThumbnailDatabase::ReplaceCacheRow(int index, const TMyMCThumbnail &item, 
         m_cache.Refresh();
         m_cache.First();
         while (!m_cache.Eof()) {
-            if (m_cache.FieldByName(QStringLiteral("fileName")).AsString() == item.ItemName &&
-                m_cache.FieldByName(QStringLiteral("isFolder")).AsBoolean() == item.IsFolder) {
+            if (m_cache.FieldByName(QStringLiteral("fileName")).AsString() == item.ItemName
+                && m_cache.FieldByName(QStringLiteral("isFolder")).AsBoolean() == item.IsFolder) {
                 m_cache.Delete();
                 DatabaseDirty = true;
             } else {
@@ -903,7 +893,7 @@ bool TThumbnailDatabase::ReplaceCacheRow(int index, const TMyMCThumbnail &item, 
     return AppendCacheRow(index, item, jpeg);
 }
 
-void TThumbnailDatabase::PruneCache(const NameMap &names, int browserContent, const QStringList &extensions)
+void TThumbnailDatabase::PruneCache(const NameMap& names, int browserContent, const QStringList& extensions)
 {
     if (!m_databaseOn)
         return;
@@ -930,7 +920,7 @@ void TThumbnailDatabase::PruneCache(const NameMap &names, int browserContent, co
     }
 }
 
-void TThumbnailDatabase::RenumberRows(const NameMap &names, const std::function<bool()> &stopRequested)
+void TThumbnailDatabase::RenumberRows(const NameMap& names, const std::function<bool()>& stopRequested)
 {
     if (!m_databaseOn)
         return;
@@ -979,7 +969,7 @@ void TThumbnailDatabase::Close()
     DatabaseDirty = false;
 }
 
-bool TThumbnailDatabase::Compact(const Progress &progress)
+bool TThumbnailDatabase::Compact(const Progress& progress)
 {
     if (!m_databaseOn)
         return false;

@@ -38,32 +38,29 @@ QSize ThumbnailBoxForIndex(int sizeIndex);
 int NormalizedSizeIndex(int sizeIndex);
 
 // Everything LoadCachedThumbnails needs from the listing and the frame.
-struct TCacheLoadContext
-{
-    const NameMap *Names = nullptr;  // the listing's name map (item name -> item, list order)
-    int ShowFolders = 0;             // setting: 0 folders with composed thumbnails, 1 plain, 2 hidden
-    int BrowserContent = 0;          // setting: 2 means the list shows every file type
-    QStringList Extensions;          // the listing's extension list, upper-cased with the dot (".SWF")
-    int RevealCount = 30;            // see RevealAndStopCounts
+struct TCacheLoadContext {
+    const NameMap* Names = nullptr; // the listing's name map (item name -> item, list order)
+    int ShowFolders = 0;            // setting: 0 folders with composed thumbnails, 1 plain, 2 hidden
+    int BrowserContent = 0;         // setting: 2 means the list shows every file type
+    QStringList Extensions;         // the listing's extension list, upper-cased with the dot (".SWF")
+    int RevealCount = 30;           // see RevealAndStopCounts
     int StopCount = 150;
-    std::function<void()> RevealList;                             // ends the list update; may run twice
-    std::function<void(TMyMCThumbnail &)> GiveBaseFolderPicture;  // for folder rows without a picture
-    std::function<void(int index, TMyMCThumbnail &)> FillReportColumns;  // after a movie row was taken
+    std::function<void()> RevealList;                                  // ends the list update; may run twice
+    std::function<void(TMyMCThumbnail&)> GiveBaseFolderPicture;        // for folder rows without a picture
+    std::function<void(int index, TMyMCThumbnail&)> FillReportColumns; // after a movie row was taken
 };
 
 // Context of the worker's first phase (the rest of the cached rows).
-struct TCachedRowContext
-{
-    const NameMap *Names = nullptr;
+struct TCachedRowContext {
+    const NameMap* Names = nullptr;
     int BrowserContent = 0;
     QStringList Extensions;
     // For a row whose picture is empty or cannot be decoded; by default the item's bitmap is
     // filled with white.
-    std::function<void(TMyMCThumbnail &)> BlankPicture;
+    std::function<void(TMyMCThumbnail&)> BlankPicture;
 };
 
-class TThumbnailDatabase
-{
+class TThumbnailDatabase {
 public:
     static constexpr int kSchemaVersion = 6;
     static constexpr int kFolderSlots = 500;
@@ -76,16 +73,16 @@ public:
 
     TThumbnailDatabase();
     ~TThumbnailDatabase();
-    TThumbnailDatabase(const TThumbnailDatabase &) = delete;
-    TThumbnailDatabase &operator=(const TThumbnailDatabase &) = delete;
+    TThumbnailDatabase(const TThumbnailDatabase&) = delete;
+    TThumbnailDatabase& operator=(const TThumbnailDatabase&) = delete;
 
     // ---- Location ----
     // Reads the first line of "DBPath.db" in the settings folder: "*" first switches the database
     // off; the rest names the database folder, used when it exists. Sets DatabaseOn.
-    void LoadLocation(const QString &settingsFolder);
+    void LoadLocation(const QString& settingsFolder);
     // Writes "DBPath.db" as the settings dialog leaves it: removed for the default folder with the
     // database on, else one line (the folder, "*" + folder, or "*" alone). False when it failed.
-    static bool WriteLocationFile(const QString &settingsFolder, bool databaseOn, const QString &folder);
+    static bool WriteLocationFile(const QString& settingsFolder, bool databaseOn, const QString& folder);
     bool DatabaseOn() const { return m_databaseOn; }
     void SetDatabaseOn(bool on) { m_databaseOn = on; }
     // Full path of "VURovid.db": the redirected folder when it exists, else the settings folder.
@@ -98,12 +95,12 @@ public:
     // ---- Creation and start-up ----
     // Replaces whatever is at path with a fresh database: "Folders" (500 blank slots), "Cache0" to
     // "Cache500" and "DBSettings" (version 6, size index 2). False on any failure.
-    bool CreateThumbnailDatabase(const QString &path, const Progress &progress = {});
+    bool CreateThumbnailDatabase(const QString& path, const Progress& progress = {});
     // Opens (creating or re-creating when needed) and returns the size index to use, 0..4. With the
     // database off the index comes from `settingsSizeIndex`. A file of another version, without
     // the size row, with a damaged or foreign schema, or not a database at all is re-created,
     // keeping its size index when that was valid.
-    int OpenAtStartup(int settingsSizeIndex, const Progress &progress = {});
+    int OpenAtStartup(int settingsSizeIndex, const Progress& progress = {});
     // (version, size index), or (0, -1) when the settings row is missing or invalid.
     std::pair<int, int> ReadDatabaseSettings();
     // Calls OnSizeIndexWritten (to set the size boxes silently), then stores the index when the
@@ -114,12 +111,12 @@ public:
     // ---- Folder slots ----
     // Finds or takes the folder's slot (evicting the 100 least recently visited folders when all
     // are taken) and opens its cache table. False (and SlotId -1) when off or on failure.
-    bool ActivateFolderSlot(const QString &folderPath);
+    bool ActivateFolderSlot(const QString& folderPath);
     int SlotId() const { return m_slotId; }
     // Number of slots in use (visited at least once and not freed).
     int UsedSlotCount();
     // Empties the folder's cache table (taking a slot for it when it has none).
-    void ClearFolderCache(const QString &folderPath);
+    void ClearFolderCache(const QString& folderPath);
     // Frees all but the `keep` most recently visited slots, then the slots of folders that no
     // longer exist, emptying their tables.
     void TrimFolderSlots(int keep);
@@ -127,22 +124,22 @@ public:
     // ---- Cached rows of the active slot ----
     // Reveal and stop counts: a screenful of cells in the browser view (at least 30; stop at least
     // 150); 1 and 1 when only the player is on screen (windowed, or full screen without browser).
-    static std::pair<int, int> RevealAndStopCounts(bool onlyPlayerShown, int listWidth, int listHeight,
-                                                   int thumbWidth, int thumbHeight);
+    static std::pair<int, int> RevealAndStopCounts(bool onlyPlayerShown, int listWidth, int listHeight, int thumbWidth,
+                                                   int thumbHeight);
     // Fills the listing's items from the active slot: the sub-folder rows (when ShowFolders is 0),
     // then movie rows in ItemNO order until StopCount rows were taken; stale rows are deleted.
     // Sets CacheLoading. Reveals the list once RevealCount rows are in place, or at the end.
     // Returns false when the store failed (the list is revealed all the same).
-    bool LoadCachedThumbnails(const TCacheLoadContext &context);
+    bool LoadCachedThumbnails(const TCacheLoadContext& context);
 
     enum class RowOutcome {
-        End,       // no row left (or no open table)
-        Skipped,   // a folder row, or a row of a file type the list does not show
-        Taken,     // the item got its picture and facts
-        Deleted,   // stale or orphaned row removed
+        End,     // no row left (or no open table)
+        Skipped, // a folder row, or a row of a file type the list does not show
+        Taken,   // the item got its picture and facts
+        Deleted, // stale or orphaned row removed
     };
     // One step of the worker's first phase: handles the row under the cursor and moves on.
-    RowOutcome TakeNextCachedRow(const TCachedRowContext &context);
+    RowOutcome TakeNextCachedRow(const TCachedRowContext& context);
     // Ends the first phase: flushes when dirty, closes the cache table and disconnects.
     void FinishCachedRows();
     // Reopens the active slot's table in physical order (second phase). False when off or failed.
@@ -152,14 +149,14 @@ public:
     // first). The grab state is kept in the "isTag" column, which nothing else of a movie row uses,
     // so that files of earlier versions open unchanged and their rows read as ordinary ones.
     // False on failure.
-    bool AppendCacheRow(int index, const TMyMCThumbnail &item, const QByteArray &jpeg);
+    bool AppendCacheRow(int index, const TMyMCThumbnail& item, const QByteArray& jpeg);
     // Replaces the item's row (a movie grabbed again after it ran out of time). False on failure.
-    bool ReplaceCacheRow(int index, const TMyMCThumbnail &item, const QByteArray &jpeg);
+    bool ReplaceCacheRow(int index, const TMyMCThumbnail& item, const QByteArray& jpeg);
     // Deletes rows whose items are gone (listed types only) or whose file changed.
-    void PruneCache(const NameMap &names, int browserContent, const QStringList &extensions);
+    void PruneCache(const NameMap& names, int browserContent, const QStringList& extensions);
     // Sets each row's ItemNO to its item's list position. `stopRequested` is asked before each row
     // (it may wait, e.g. while a file operation runs); true ends the renumbering.
-    void RenumberRows(const NameMap &names, const std::function<bool()> &stopRequested = {});
+    void RenumberRows(const NameMap& names, const std::function<bool()>& stopRequested = {});
     // Flushes when rows changed since the last flush. Failures are ignored.
     void FlushIfDirty();
     // Flushes and disconnects (closing the program, or before the file is replaced or moved).
@@ -172,32 +169,32 @@ public:
     // the new name at the destination is replaced; `removeFromSource` drops the old rows (a move).
     // Call with the worker stopped; the active slot's table is closed, the next listing reopens it.
     // Returns the number of rows carried, 0 when off, without a slot or on failure.
-    int CarryCachedRows(const QString &fromFolder, const QString &toFolder,
-                        const QList<std::pair<QString, QString>> &names, bool removeFromSource);
+    int CarryCachedRows(const QString& fromFolder, const QString& toFolder,
+                        const QList<std::pair<QString, QString>>& names, bool removeFromSource);
 
     // Rewrites the file without its free space (database manager). False on failure.
-    bool Compact(const Progress &progress = {});
+    bool Compact(const Progress& progress = {});
 
     // ---- Flags shared with the frame and the worker ----
-    std::atomic<bool> CacheLoading{false};   // set by LoadCachedThumbnails, cleared by the worker
-    std::atomic<bool> DatabaseDirty{false};  // rows appended, deleted or renumbered since the flush
-    std::atomic<bool> OrderChanged{false};   // a row's ItemNO differs from its item's position
+    std::atomic<bool> CacheLoading{false};  // set by LoadCachedThumbnails, cleared by the worker
+    std::atomic<bool> DatabaseDirty{false}; // rows appended, deleted or renumbered since the flush
+    std::atomic<bool> OrderChanged{false};  // a row's ItemNO differs from its item's position
 
     // The store itself, for the database manager and tests.
-    TTinyDatabase &DataBase() { return m_dataBase; }
-    TTinyTable &FolderListDB() { return m_folderList; }
-    TTinyTable &CacheDB() { return m_cache; }
-    TTinyTable &SettingsDB() { return m_settings; }
+    TTinyDatabase& DataBase() { return m_dataBase; }
+    TTinyTable& FolderListDB() { return m_folderList; }
+    TTinyTable& CacheDB() { return m_cache; }
+    TTinyTable& SettingsDB() { return m_settings; }
 
 private:
-    void SetDatabaseNames(const QString &path);
+    void SetDatabaseNames(const QString& path);
     bool SchemaIsSound();
-    int FindOrTakeSlot(const QString &folderPath);
+    int FindOrTakeSlot(const QString& folderPath);
     void OpenSlotTable(int slot);
-    void FreeSlots(const std::vector<int> &freed);
-    bool RowIsFresh(const TMyMCThumbnail &item);
+    void FreeSlots(const std::vector<int>& freed);
+    bool RowIsFresh(const TMyMCThumbnail& item);
     TGrabState RowGrabState();
-    bool ExtensionListed(const QString &name, int browserContent, const QStringList &extensions) const;
+    bool ExtensionListed(const QString& name, int browserContent, const QStringList& extensions) const;
 
     TTinyDatabase m_dataBase;
     TTinyTable m_folderList{m_dataBase};
@@ -206,6 +203,6 @@ private:
 
     bool m_databaseOn = true;
     QString m_settingsFolder;
-    QString m_locationLine;  // the folder named by "DBPath.db", "*" removed; empty for the default
+    QString m_locationLine; // the folder named by "DBPath.db", "*" removed; empty for the default
     int m_slotId = -1;
 };

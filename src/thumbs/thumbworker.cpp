@@ -28,10 +28,7 @@ void TThumbWorker::TPause::StartAfterwards(bool skipCachePhase)
     FWorker.WantStart(skipCachePhase);
 }
 
-void TThumbWorker::TPause::NoStartAfterwards()
-{
-    FWorker.FNoStart = true;
-}
+void TThumbWorker::TPause::NoStartAfterwards() { FWorker.FNoStart = true; }
 
 // A start asked for inside a pause: the cache phase runs when any of the requests wants it.
 void TThumbWorker::WantStart(bool skipCachePhase)
@@ -52,7 +49,4 @@ void TThumbWorker::Start(bool skipCachePhase)
     TUpdateThumbsThread::Start(*FHost, skipCachePhase);
 }
 
-void TThumbWorker::Stop()
-{
-    TUpdateThumbsThread::StopBackgroundWork(FFlags);
-}
+void TThumbWorker::Stop() { TUpdateThumbsThread::StopBackgroundWork(FFlags); }

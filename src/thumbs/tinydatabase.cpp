@@ -15,7 +15,7 @@ namespace {
 // Marks files made by this store ("LKTB").
 constexpr int kApplicationId = 0x4C4B5442;
 
-QString DeclaredType(const TTinyFieldDef &field)
+QString DeclaredType(const TTinyFieldDef& field)
 {
     switch (field.Type) {
     case TTinyFieldType::ftAutoInc:
@@ -34,7 +34,7 @@ QString DeclaredType(const TTinyFieldDef &field)
     return QStringLiteral("BLOB");
 }
 
-TTinyFieldDef FieldFromDeclaration(const QString &name, const QString &declared, bool primaryKey)
+TTinyFieldDef FieldFromDeclaration(const QString& name, const QString& declared, bool primaryKey)
 {
     TTinyFieldDef field;
     field.Name = name;
@@ -58,17 +58,16 @@ TTinyFieldDef FieldFromDeclaration(const QString &name, const QString &declared,
     return field;
 }
 
-struct CompactProgress
-{
-    const std::function<void(int)> *report = nullptr;
+struct CompactProgress {
+    const std::function<void(int)>* report = nullptr;
     qint64 ticks = 0;
     qint64 expectedTicks = 1;
     int lastPercent = -1;
 };
 
-int CompactProgressHandler(void *context)
+int CompactProgressHandler(void* context)
 {
-    auto *state = static_cast<CompactProgress *>(context);
+    auto* state = static_cast<CompactProgress*>(context);
     ++state->ticks;
     // The total work of VACUUM is not known in advance; it grows with the page count, so the
     // estimate is scaled from it and held below 100 until the rewrite is really done.
@@ -80,7 +79,7 @@ int CompactProgressHandler(void *context)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 TTinyDatabase::TTinyDatabase() = default;
 
@@ -93,15 +92,14 @@ TTinyDatabase::~TTinyDatabase()
     }
 }
 
-void TTinyDatabase::CreateDatabase(const QString &path)
+void TTinyDatabase::CreateDatabase(const QString& path)
 {
     if (QFileInfo::exists(path))
         throw TTinyDbError("a file already exists at " + path.toStdString());
-    sqlite3 *db = nullptr;
+    sqlite3* db = nullptr;
     const QByteArray name = path.toUtf8();
     const int rc = sqlite3_open_v2(name.constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                                   nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close(db);
@@ -109,7 +107,7 @@ void TTinyDatabase::CreateDatabase(const QString &path)
     }
     // Writing the header makes the file a real (empty) database right away.
     const QByteArray sql = QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId).toUtf8();
-    char *error = nullptr;
+    char* error = nullptr;
     const int execRc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error);
     const std::string message = error ? error : "";
     sqlite3_free(error);
@@ -118,7 +116,7 @@ void TTinyDatabase::CreateDatabase(const QString &path)
         throw TTinyDbError("cannot create " + path.toStdString() + ": " + message);
 }
 
-void TTinyDatabase::SetDatabaseName(const QString &path)
+void TTinyDatabase::SetDatabaseName(const QString& path)
 {
     if (path == m_path)
         return;
@@ -140,10 +138,9 @@ void TTinyDatabase::Connect()
         throw TTinyDbError("database file not found: " + m_path.toStdString());
     }
     if (!m_db) {
-        sqlite3 *db = nullptr;
+        sqlite3* db = nullptr;
         const QByteArray name = m_path.toUtf8();
-        const int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
-                                       nullptr);
+        const int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
             sqlite3_close(db);
@@ -162,8 +159,8 @@ void TTinyDatabase::Disconnect()
     if (!m_connected)
         return;
     // Cursors unregister themselves while closing; work on a copy.
-    const std::vector<TTinyTable *> cursors = m_cursors;
-    for (TTinyTable *cursor : cursors)
+    const std::vector<TTinyTable*> cursors = m_cursors;
+    for (TTinyTable* cursor : cursors)
         cursor->CloseForDisconnect();
     m_connected = false;
     CommitOpenTransaction();
@@ -174,7 +171,7 @@ void TTinyDatabase::CloseFile()
     std::string failure;
     try {
         Disconnect();
-    } catch (const TTinyDbError &error) {
+    } catch (const TTinyDbError& error) {
         failure = error.what();
     }
     if (m_db)
@@ -186,7 +183,7 @@ void TTinyDatabase::CloseFile()
         throw TTinyDbError(failure);
 }
 
-sqlite3 *TTinyDatabase::Handle()
+sqlite3* TTinyDatabase::Handle()
 {
     Connect();
     return m_db;
@@ -196,7 +193,7 @@ void TTinyDatabase::BeginWriteIfNeeded()
 {
     Connect();
     if (m_inTransaction && sqlite3_get_autocommit(m_db))
-        m_inTransaction = false;  // SQLite rolled the transaction back after an error
+        m_inTransaction = false; // SQLite rolled the transaction back after an error
     if (m_inTransaction)
         return;
     Exec(QStringLiteral("BEGIN IMMEDIATE"));
@@ -214,34 +211,34 @@ void TTinyDatabase::CommitOpenTransaction()
     commit.exec();
 }
 
-void TTinyDatabase::Exec(const QString &sql)
+void TTinyDatabase::Exec(const QString& sql)
 {
     SqliteStatement statement(Handle(), sql);
     statement.exec();
 }
 
-void TTinyDatabase::RegisterCursor(TTinyTable *cursor)
+void TTinyDatabase::RegisterCursor(TTinyTable* cursor)
 {
     if (std::find(m_cursors.begin(), m_cursors.end(), cursor) == m_cursors.end())
         m_cursors.push_back(cursor);
 }
 
-void TTinyDatabase::UnregisterCursor(TTinyTable *cursor)
+void TTinyDatabase::UnregisterCursor(TTinyTable* cursor)
 {
     m_cursors.erase(std::remove(m_cursors.begin(), m_cursors.end(), cursor), m_cursors.end());
 }
 
-QString TTinyDatabase::StoredIndexName(const QString &table, const QString &index)
+QString TTinyDatabase::StoredIndexName(const QString& table, const QString& index)
 {
     return table + QLatin1Char('.') + index;
 }
 
-void TTinyDatabase::CreateTable(const QString &table, const std::vector<TTinyFieldDef> &fields)
+void TTinyDatabase::CreateTable(const QString& table, const std::vector<TTinyFieldDef>& fields)
 {
     if (table.isEmpty() || fields.empty())
         throw TTinyDbError("a table needs a name and at least one field");
     QStringList columns;
-    for (const TTinyFieldDef &field : fields) {
+    for (const TTinyFieldDef& field : fields) {
         if (field.Name.isEmpty())
             throw TTinyDbError("a field needs a name");
         columns << QuoteIdentifier(field.Name) + QLatin1Char(' ') + DeclaredType(field);
@@ -250,8 +247,7 @@ void TTinyDatabase::CreateTable(const QString &table, const std::vector<TTinyFie
     Exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(QuoteIdentifier(table), columns.join(QStringLiteral(", "))));
 }
 
-void TTinyDatabase::CreateIndex(const QString &table, const QString &index, const QString &field,
-                                unsigned options)
+void TTinyDatabase::CreateIndex(const QString& table, const QString& index, const QString& field, unsigned options)
 {
     const bool unique = options & (tiPrimary | tiUnique);
     QString column = QuoteIdentifier(field);
@@ -261,20 +257,22 @@ void TTinyDatabase::CreateIndex(const QString &table, const QString &index, cons
         column += QStringLiteral(" DESC");
     BeginWriteIfNeeded();
     Exec(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-             .arg(unique ? QStringLiteral("UNIQUE ") : QString(),
-                  QuoteIdentifier(StoredIndexName(table, index)), QuoteIdentifier(table), column));
+             .arg(unique ? QStringLiteral("UNIQUE ") : QString(), QuoteIdentifier(StoredIndexName(table, index)),
+                  QuoteIdentifier(table), column));
 }
 
-bool TTinyDatabase::TableExists(const QString &table)
+bool TTinyDatabase::TableExists(const QString& table)
 {
-    SqliteStatement statement(Handle(), QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    SqliteStatement statement(Handle(),
+                              QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
     statement.bind(1, table);
     return statement.step();
 }
 
-bool TTinyDatabase::IndexExists(const QString &index)
+bool TTinyDatabase::IndexExists(const QString& index)
 {
-    SqliteStatement statement(Handle(), QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"));
+    SqliteStatement statement(Handle(),
+                              QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"));
     statement.bind(1, index);
     return statement.step();
 }
@@ -289,32 +287,29 @@ QStringList TTinyDatabase::TableNames()
     return names;
 }
 
-std::vector<TTinyFieldDef> TTinyDatabase::TableFields(const QString &table)
+std::vector<TTinyFieldDef> TTinyDatabase::TableFields(const QString& table)
 {
     // pragma_table_info is a table-valued function, so the table name is bound like any value.
     SqliteStatement statement(Handle(), QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"));
     statement.bind(1, table);
     std::vector<TTinyFieldDef> fields;
     while (statement.step())
-        fields.push_back(FieldFromDeclaration(statement.columnText(0), statement.columnText(1),
-                                              statement.columnInt64(2) != 0));
+        fields.push_back(
+            FieldFromDeclaration(statement.columnText(0), statement.columnText(1), statement.columnInt64(2) != 0));
     return fields;
 }
 
-void TTinyDatabase::EmptyTable(const QString &table)
+void TTinyDatabase::EmptyTable(const QString& table)
 {
     BeginWriteIfNeeded();
     Exec(QStringLiteral("DELETE FROM %1").arg(QuoteIdentifier(table)));
 }
 
-void TTinyDatabase::Flush()
-{
-    CommitOpenTransaction();
-}
+void TTinyDatabase::Flush() { CommitOpenTransaction(); }
 
-void TTinyDatabase::Compact(const std::function<void(int)> &progress)
+void TTinyDatabase::Compact(const std::function<void(int)>& progress)
 {
-    sqlite3 *db = Handle();
+    sqlite3* db = Handle();
     CommitOpenTransaction();
     qint64 pages = 1;
     {

@@ -12,11 +12,10 @@ class TTinyTable;
 // Field types of the table store.
 enum class TTinyFieldType { ftAutoInc, ftString, ftInteger, ftBoolean, ftDateTime, ftBlob };
 
-struct TTinyFieldDef
-{
+struct TTinyFieldDef {
     QString Name;
     TTinyFieldType Type = TTinyFieldType::ftInteger;
-    int Size = 0;  // maximum length of an ftString field, in characters
+    int Size = 0; // maximum length of an ftString field, in characters
 };
 
 // Index options; only tiCaseInsensitive changes anything here (the index then orders without case).
@@ -35,18 +34,17 @@ enum TTinyIndexOption : unsigned {
 //
 // The connection is opened in SQLite's serialized mode, so the UI thread and the thumbnail worker
 // may use it in turn. Every failure throws TTinyDbError.
-class TTinyDatabase
-{
+class TTinyDatabase {
 public:
     TTinyDatabase();
     ~TTinyDatabase();
-    TTinyDatabase(const TTinyDatabase &) = delete;
-    TTinyDatabase &operator=(const TTinyDatabase &) = delete;
+    TTinyDatabase(const TTinyDatabase&) = delete;
+    TTinyDatabase& operator=(const TTinyDatabase&) = delete;
 
     // Creates an empty database file at path. Fails when something already exists there.
-    static void CreateDatabase(const QString &path);
+    static void CreateDatabase(const QString& path);
 
-    void SetDatabaseName(const QString &path);  // closes the file first when the path changes
+    void SetDatabaseName(const QString& path); // closes the file first when the path changes
     QString DatabaseName() const { return m_path; }
 
     // Connecting an open connection does nothing. Disconnecting closes every cursor and commits.
@@ -59,35 +57,35 @@ public:
     void CloseFile();
     void SetConnected(bool on) { on ? Connect() : Disconnect(); }
 
-    void CreateTable(const QString &table, const std::vector<TTinyFieldDef> &fields);
-    void CreateIndex(const QString &table, const QString &index, const QString &field, unsigned options);
-    bool TableExists(const QString &table);
-    bool IndexExists(const QString &index);
+    void CreateTable(const QString& table, const std::vector<TTinyFieldDef>& fields);
+    void CreateIndex(const QString& table, const QString& index, const QString& field, unsigned options);
+    bool TableExists(const QString& table);
+    bool IndexExists(const QString& index);
     QStringList TableNames();
     // Field definitions read back from the file, in order.
-    std::vector<TTinyFieldDef> TableFields(const QString &table);
-    void EmptyTable(const QString &table);
+    std::vector<TTinyFieldDef> TableFields(const QString& table);
+    void EmptyTable(const QString& table);
 
     // Writes every change made since the last flush to the file.
     void Flush();
     // Rewrites the file without its free space; progress gets 0..100 while it runs.
-    void Compact(const std::function<void(int percent)> &progress = {});
+    void Compact(const std::function<void(int percent)>& progress = {});
 
     // Low-level access for the cursors.
-    sqlite3 *Handle();  // connects when needed
+    sqlite3* Handle(); // connects when needed
     void BeginWriteIfNeeded();
-    void RegisterCursor(TTinyTable *cursor);
-    void UnregisterCursor(TTinyTable *cursor);
+    void RegisterCursor(TTinyTable* cursor);
+    void UnregisterCursor(TTinyTable* cursor);
     // Name under which the file keeps a table's index (SQLite index names are file-wide).
-    static QString StoredIndexName(const QString &table, const QString &index);
+    static QString StoredIndexName(const QString& table, const QString& index);
 
 private:
-    void Exec(const QString &sql);
+    void Exec(const QString& sql);
     void CommitOpenTransaction();
 
     QString m_path;
-    sqlite3 *m_db = nullptr;
+    sqlite3* m_db = nullptr;
     bool m_connected = false;
     bool m_inTransaction = false;
-    std::vector<TTinyTable *> m_cursors;
+    std::vector<TTinyTable*> m_cursors;
 };

@@ -12,8 +12,7 @@
 namespace {
 
 // Writes its bytes into the record buffer when closed.
-class BlobWriteStream : public QBuffer
-{
+class BlobWriteStream : public QBuffer {
 public:
     explicit BlobWriteStream(TTinyField field) : m_field(field) {}
     ~BlobWriteStream() override
@@ -38,24 +37,15 @@ private:
     bool m_stored = false;
 };
 
-std::string Std(const QString &text)
-{
-    return text.toStdString();
-}
+std::string Std(const QString& text) { return text.toStdString(); }
 
-}  // namespace
+} // namespace
 
 // --- TTinyField -------------------------------------------------------------------------------
 
-QString TTinyField::Name() const
-{
-    return m_table->m_fields[size_t(m_index)].Name;
-}
+QString TTinyField::Name() const { return m_table->m_fields[size_t(m_index)].Name; }
 
-bool TTinyField::IsNull() const
-{
-    return m_table->Value(m_index).isNull();
-}
+bool TTinyField::IsNull() const { return m_table->Value(m_index).isNull(); }
 
 QString TTinyField::AsString() const
 {
@@ -75,15 +65,9 @@ qint64 TTinyField::AsInteger() const
     return value.toLongLong();
 }
 
-bool TTinyField::AsBoolean() const
-{
-    return AsInteger() != 0;
-}
+bool TTinyField::AsBoolean() const { return AsInteger() != 0; }
 
-double TTinyField::AsDateTime() const
-{
-    return m_table->Value(m_index).toDouble();
-}
+double TTinyField::AsDateTime() const { return m_table->Value(m_index).toDouble(); }
 
 QByteArray TTinyField::AsBytes() const
 {
@@ -95,50 +79,35 @@ QByteArray TTinyField::AsBytes() const
     return value.toByteArray();
 }
 
-void TTinyField::SetAsString(const QString &value)
+void TTinyField::SetAsString(const QString& value)
 {
-    const TTinyFieldDef &field = m_table->m_fields[size_t(m_index)];
+    const TTinyFieldDef& field = m_table->m_fields[size_t(m_index)];
     if (field.Type == TTinyFieldType::ftString && field.Size > 0 && value.size() > field.Size)
         throw TTinyDbError("value too long for field " + Std(field.Name));
     m_table->SetValue(m_index, value);
 }
 
-void TTinyField::SetAsInteger(qint64 value)
-{
-    m_table->SetValue(m_index, value);
-}
+void TTinyField::SetAsInteger(qint64 value) { m_table->SetValue(m_index, value); }
 
-void TTinyField::SetAsBoolean(bool value)
-{
-    m_table->SetValue(m_index, qint64(value ? 1 : 0));
-}
+void TTinyField::SetAsBoolean(bool value) { m_table->SetValue(m_index, qint64(value ? 1 : 0)); }
 
-void TTinyField::SetAsDateTime(double value)
-{
-    m_table->SetValue(m_index, value);
-}
+void TTinyField::SetAsDateTime(double value) { m_table->SetValue(m_index, value); }
 
-void TTinyField::SetAsBytes(const QByteArray &value)
+void TTinyField::SetAsBytes(const QByteArray& value)
 {
     // Never null: a written blob of length 0 stays an empty blob.
     m_table->SetValue(m_index, value.isNull() ? QByteArray("") : value);
 }
 
-void TTinyField::Clear()
-{
-    m_table->SetValue(m_index, QVariant());
-}
+void TTinyField::Clear() { m_table->SetValue(m_index, QVariant()); }
 
 // --- TTinyTable -------------------------------------------------------------------------------
 
-TTinyTable::TTinyTable(TTinyDatabase &database) : m_database(database) {}
+TTinyTable::TTinyTable(TTinyDatabase& database) : m_database(database) {}
 
-TTinyTable::~TTinyTable()
-{
-    m_database.UnregisterCursor(this);
-}
+TTinyTable::~TTinyTable() { m_database.UnregisterCursor(this); }
 
-void TTinyTable::SetTableName(const QString &name)
+void TTinyTable::SetTableName(const QString& name)
 {
     if (m_active)
         throw TTinyDbError("cannot change the table of an open cursor");
@@ -186,12 +155,9 @@ void TTinyTable::Close()
     m_database.UnregisterCursor(this);
 }
 
-void TTinyTable::CloseForDisconnect()
-{
-    Close();
-}
+void TTinyTable::CloseForDisconnect() { Close(); }
 
-void TTinyTable::SetIndexName(const QString &index)
+void TTinyTable::SetIndexName(const QString& index)
 {
     if (index == m_indexName)
         return;
@@ -200,7 +166,7 @@ void TTinyTable::SetIndexName(const QString &index)
     m_indexName = index;
     if (m_active) {
         try {
-            OrderClause();  // refuses an unknown index now rather than at the next move
+            OrderClause(); // refuses an unknown index now rather than at the next move
         } catch (...) {
             m_indexName = previous;
             throw;
@@ -209,7 +175,7 @@ void TTinyTable::SetIndexName(const QString &index)
     }
 }
 
-void TTinyTable::SetFilter(const QString &expression)
+void TTinyTable::SetFilter(const QString& expression)
 {
     if (expression == m_filter)
         return;
@@ -286,20 +252,23 @@ QString TTinyTable::OrderClause() const
     if (m_indexName.isEmpty())
         return QStringLiteral(" ORDER BY rowid");
     const QString stored = TTinyDatabase::StoredIndexName(m_tableName, m_indexName);
-    SqliteStatement owner(m_database.Handle(),
-                          QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ? AND tbl_name = ?"));
+    SqliteStatement owner(
+        m_database.Handle(),
+        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ? AND tbl_name = ?"));
     owner.bind(1, stored);
     owner.bind(2, m_tableName);
     if (!owner.step())
         throw TTinyDbError("no such index: " + Std(m_indexName));
-    SqliteStatement columns(m_database.Handle(),
-                            QStringLiteral("SELECT name, coll FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno"));
+    SqliteStatement columns(
+        m_database.Handle(),
+        QStringLiteral("SELECT name, coll FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno"));
     columns.bind(1, stored);
     QStringList keys;
     while (columns.step()) {
         // Traversal through an index is always ascending; the index's collation decides case.
-        keys << QuoteIdentifier(columns.columnText(0)) + QStringLiteral(" COLLATE ") +
-                    QuoteIdentifier(columns.columnText(1).isEmpty() ? QStringLiteral("BINARY") : columns.columnText(1));
+        keys << QuoteIdentifier(columns.columnText(0)) + QStringLiteral(" COLLATE ")
+                    + QuoteIdentifier(columns.columnText(1).isEmpty() ? QStringLiteral("BINARY")
+                                                                      : columns.columnText(1));
     }
     keys << QStringLiteral("rowid");
     return QStringLiteral(" ORDER BY ") + keys.join(QStringLiteral(", "));
@@ -307,8 +276,8 @@ QString TTinyTable::OrderClause() const
 
 void TTinyTable::ReloadRows(qint64 keepRowId) const
 {
-    SqliteStatement select(m_database.Handle(), QStringLiteral("SELECT rowid FROM %1").arg(QuoteIdentifier(m_tableName)) +
-                                                    WhereClause() + OrderClause());
+    SqliteStatement select(m_database.Handle(), QStringLiteral("SELECT rowid FROM %1").arg(QuoteIdentifier(m_tableName))
+                                                    + WhereClause() + OrderClause());
     if (m_filterField >= 0)
         select.bind(1, m_filterValue);
     std::vector<qint64> rows;
@@ -336,7 +305,7 @@ void TTinyTable::EnsureView() const
 {
     if (!m_viewStale || !m_active)
         return;
-    ReloadRows(m_keepRowId);  // stays stale when the query fails
+    ReloadRows(m_keepRowId); // stays stale when the query fails
     m_viewStale = false;
 }
 
@@ -423,7 +392,7 @@ void TTinyTable::Refresh()
     RequireActive();
     PostIfEditing();
     if (m_viewStale)
-        return;  // the next move re-reads the rows anyway
+        return; // the next move re-reads the rows anyway
     const qint64 current = CurrentRowId();
     const int position = m_position;
     ReloadRows(-1);
@@ -469,7 +438,7 @@ void TTinyTable::Post()
 {
     RequireActive();
     RequireEditing();
-    sqlite3 *db = m_database.Handle();
+    sqlite3* db = m_database.Handle();
     m_database.BeginWriteIfNeeded();
     const QString table = QuoteIdentifier(m_tableName);
     qint64 rowId = -1;
@@ -479,7 +448,7 @@ void TTinyTable::Post()
         std::vector<QVariant> values;
         for (size_t i = 0; i < m_fields.size(); ++i) {
             if (int(i) == m_autoIncField && m_buffer[i].isNull())
-                continue;  // the store numbers it
+                continue; // the store numbers it
             columns << QuoteIdentifier(m_fields[i].Name);
             marks << QStringLiteral("?");
             values.push_back(m_buffer[i]);
@@ -504,17 +473,19 @@ void TTinyTable::Post()
             values.push_back(m_buffer[i]);
         }
         if (!assignments.isEmpty()) {
-            SqliteStatement update(db, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                                           .arg(table, assignments.join(QStringLiteral(", "))));
+            SqliteStatement update(
+                db,
+                QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(table, assignments.join(QStringLiteral(", "))));
             int position = 1;
-            for (const QVariant &value : values)
+            for (const QVariant& value : values)
                 update.bind(position++, value);
             update.bind(position, rowId);
             update.exec();
         }
     }
     const bool inserted = m_state == State::Insert;
-    const bool movedInView = inserted ? true : std::any_of(m_modified.begin(), m_modified.end(), [](bool m) { return m; });
+    const bool movedInView =
+        inserted ? true : std::any_of(m_modified.begin(), m_modified.end(), [](bool m) { return m; });
     Cancel();
     if (m_viewStale || (movedInView && (!m_indexName.isEmpty() || m_filterField >= 0))) {
         // The row may have moved in the index order or left the filter.
@@ -570,7 +541,7 @@ void TTinyTable::EmptyTable()
     MoveTo(0);
 }
 
-TTinyField TTinyTable::FieldByName(const QString &name)
+TTinyField TTinyTable::FieldByName(const QString& name)
 {
     RequireActive();
     const int index = FieldIndex(name);
@@ -579,7 +550,7 @@ TTinyField TTinyTable::FieldByName(const QString &name)
     return TTinyField(this, index);
 }
 
-std::unique_ptr<QIODevice> TTinyTable::CreateBlobStream(const QString &field, QIODevice::OpenMode mode)
+std::unique_ptr<QIODevice> TTinyTable::CreateBlobStream(const QString& field, QIODevice::OpenMode mode)
 {
     TTinyField blob = FieldByName(field);
     if (mode & QIODevice::WriteOnly) {
@@ -594,7 +565,7 @@ std::unique_ptr<QIODevice> TTinyTable::CreateBlobStream(const QString &field, QI
     return stream;
 }
 
-int TTinyTable::FieldIndex(const QString &name) const
+int TTinyTable::FieldIndex(const QString& name) const
 {
     for (size_t i = 0; i < m_fields.size(); ++i)
         if (m_fields[i].Name.compare(name, Qt::CaseInsensitive) == 0)
@@ -630,7 +601,7 @@ QVariant TTinyTable::Value(int index) const
     return m_row[size_t(index)];
 }
 
-void TTinyTable::SetValue(int index, const QVariant &value)
+void TTinyTable::SetValue(int index, const QVariant& value)
 {
     RequireActive();
     RequireEditing();
@@ -644,13 +615,13 @@ void TTinyTable::LoadCurrentRow() const
         return;
     if (!m_rowSelect) {
         QStringList columns;
-        for (const TTinyFieldDef &field : m_fields)
+        for (const TTinyFieldDef& field : m_fields)
             columns << QuoteIdentifier(field.Name);
         m_rowSelect = std::make_unique<SqliteStatement>(
             m_database.Handle(), QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
                                      .arg(columns.join(QStringLiteral(", ")), QuoteIdentifier(m_tableName)));
     }
-    SqliteStatement &select = *m_rowSelect;
+    SqliteStatement& select = *m_rowSelect;
     select.reset();
     select.bind(1, CurrentRowId());
     const bool found = select.step();

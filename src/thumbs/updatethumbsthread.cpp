@@ -26,7 +26,8 @@ struct Visit {
 
 } // namespace
 
-template <typename Work> bool TUpdateThumbsThread::onUi(Work &&work)
+template <typename Work>
+bool TUpdateThumbsThread::onUi(Work&& work)
 {
     bool ran = false;
     QMetaObject::invokeMethod(
@@ -44,7 +45,7 @@ template <typename Work> bool TUpdateThumbsThread::onUi(Work &&work)
     return ran;
 }
 
-TUpdateThumbsThread::TUpdateThumbsThread(TThumbsHost &host, bool skipCachePhase)
+TUpdateThumbsThread::TUpdateThumbsThread(TThumbsHost& host, bool skipCachePhase)
     : m_host(host), m_flags(host.WorkerFlags()), m_skipCachePhase(skipCachePhase),
       m_grabber(host.ListingFacts().thumbSize, host.FrameSource())
 {
@@ -61,11 +62,11 @@ TUpdateThumbsThread::~TUpdateThumbsThread()
     wait();
 }
 
-TUpdateThumbsThread *TUpdateThumbsThread::Start(TThumbsHost &host, bool skipCachePhase)
+TUpdateThumbsThread* TUpdateThumbsThread::Start(TThumbsHost& host, bool skipCachePhase)
 {
-    TThumbWorkerFlags &flags = host.WorkerFlags();
+    TThumbWorkerFlags& flags = host.WorkerFlags();
     StopBackgroundWork(flags);
-    auto *thread = new TUpdateThumbsThread(host, skipCachePhase);
+    auto* thread = new TUpdateThumbsThread(host, skipCachePhase);
     flags.StopRequested = false;
     flags.WorkerIdle = false;
     connect(thread, &QThread::finished, thread, [thread, &flags] {
@@ -76,7 +77,7 @@ TUpdateThumbsThread *TUpdateThumbsThread::Start(TThumbsHost &host, bool skipCach
     return thread;
 }
 
-void TUpdateThumbsThread::StopBackgroundWork(TThumbWorkerFlags &flags)
+void TUpdateThumbsThread::StopBackgroundWork(TThumbWorkerFlags& flags)
 {
     // The worker may be waiting in a blocking call to this thread: keep events running.
     while (!flags.WorkerIdle.load()) {
@@ -90,7 +91,7 @@ void TUpdateThumbsThread::StopBackgroundWork(TThumbWorkerFlags &flags)
     }
 }
 
-void TUpdateThumbsThread::waitWhileLocked(const QString &path) const
+void TUpdateThumbsThread::waitWhileLocked(const QString& path) const
 {
     // A file still being written is given up to eight seconds, in steps short enough for a stop.
     if (path.contains(QLatin1Char('?')) || !IsExistingFile(path))
@@ -176,7 +177,6 @@ void TUpdateThumbsThread::cachePhase()
             });
             if (!ran)
                 break; // the window is closing
-
         }
         onUi([&] {
             if (m_host.ListOnScreen()) {
@@ -204,7 +204,7 @@ void TUpdateThumbsThread::productionPhase()
         m_missing = 0;
         m_produced = 0;
         onUi([&] {
-            for (const auto &item : m_items) {
+            for (const auto& item : m_items) {
                 if (stopRequested())
                     break;
                 if (item && !item->ThumbReady)
@@ -229,7 +229,7 @@ void TUpdateThumbsThread::productionPhase()
                 visit.top = m_host.FirstVisibleIndex();
                 const int at = (visit.top >= 0 && visit.top != lastTop) ? visit.top : index;
                 if (at >= 0 && at < m_total) {
-                    const auto &item = m_items[size_t(at)];
+                    const auto& item = m_items[size_t(at)];
                     visit.ready = !item || item->Deleted || item->ThumbReady;
                 }
             });
@@ -278,7 +278,7 @@ void TUpdateThumbsThread::retrySlowMovies()
     std::vector<int> slow;
     onUi([&] {
         for (int i = 0; i < int(m_items.size()); ++i) {
-            const auto &item = m_items[size_t(i)];
+            const auto& item = m_items[size_t(i)];
             if (item && !item->Deleted && !item->IsFolder && item->ThumbReady && item->GrabState == kGrabTimedOut)
                 slow.push_back(i);
         }
@@ -291,7 +291,7 @@ void TUpdateThumbsThread::retrySlowMovies()
     for (const int index : slow) {
         if (!waitWhileFileOperation())
             return;
-        const TMyMCThumbnailPtr &item = m_items[size_t(index)];
+        const TMyMCThumbnailPtr& item = m_items[size_t(index)];
         QString path;
         onUi([&] { path = item->Deleted ? QString() : item->FullPath(); });
         if (path.isEmpty())
@@ -318,7 +318,7 @@ void TUpdateThumbsThread::retrySlowMovies()
     }
 }
 
-void TUpdateThumbsThread::produce(int index, const TMyMCThumbnailPtr &item)
+void TUpdateThumbsThread::produce(int index, const TMyMCThumbnailPtr& item)
 {
     // Read on the UI thread what the grab needs; the grab itself runs here.
     QString path;
@@ -334,9 +334,9 @@ void TUpdateThumbsThread::produce(int index, const TMyMCThumbnailPtr &item)
     const TCancelCheck cancelled = [this] { return stopRequested(); };
     TGrabResult grab;
     if (isFolder) {
-        grab.picture = m_facts.showFolders == 0
-                           ? m_grabber.composeFolderPicture(path, m_facts.extensions, m_facts.showHiddenFiles, cancelled)
-                           : baseFolderPicture(m_facts.thumbSize.width());
+        grab.picture = m_facts.showFolders == 0 ? m_grabber.composeFolderPicture(path, m_facts.extensions,
+                                                                                 m_facts.showHiddenFiles, cancelled)
+                                                : baseFolderPicture(m_facts.thumbSize.width());
     } else {
         waitWhileLocked(path);
         if (stopRequested())

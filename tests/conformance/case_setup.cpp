@@ -97,7 +97,7 @@ struct PendingImage {
 CaseSetup parseCaseToml(const QString& text)
 {
     CaseSetup setup;
-    QStringList table;     // current [table] path
+    QStringList table; // current [table] path
     std::vector<std::pair<QString, PendingImage>> pending;
     auto pendingFor = [&](const QString& name) -> PendingImage& {
         for (auto& p : pending)
@@ -170,8 +170,10 @@ CaseSetup parseCaseToml(const QString& text)
             if (image.checks.empty())
                 image.checks.push_back(Check{});
             Check& check = image.checks.back();
-            if (field == u"tolerance" && isInt) check.tolerance = number;
-            if (field == u"max_outliers" && isInt) check.maxOutliers = number;
+            if (field == u"tolerance" && isInt)
+                check.tolerance = number;
+            if (field == u"max_outliers" && isInt)
+                check.maxOutliers = number;
             continue;
         }
         if (key.size() != 3)

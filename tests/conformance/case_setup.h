@@ -25,19 +25,19 @@ struct ImageComparison {
 // How numbers in the trace output may differ from the expected output.
 struct Approximations {
     double epsilon = 0;
-    bool bareNumbers = false;    // every number of a line may differ by epsilon
-    QStringList numberPatterns;  // else only what these regular expressions capture
+    bool bareNumbers = false;   // every number of a line may differ by epsilon
+    QStringList numberPatterns; // else only what these regular expressions capture
     bool any() const { return bareNumbers || !numberPatterns.isEmpty(); }
 };
 
 struct CaseSetup {
-    int numFrames = 1;          // num_frames, or num_ticks (one frame per tick)
-    bool ticks = false;         // the count was given as num_ticks
+    int numFrames = 1;                   // num_frames, or num_ticks (one frame per tick)
+    bool ticks = false;                  // the count was given as num_ticks
     std::vector<ImageComparison> images; // in file order; one "output" when the file names none
-    bool namesImages = false;   // the file itself asks for picture comparisons
+    bool namesImages = false;            // the file itself asks for picture comparisons
     Approximations approximations;
-    bool knownFailure = false;  // the case or any of its pictures is marked known_failure
-    QStringList warnings;       // lines that could not be read
+    bool knownFailure = false; // the case or any of its pictures is marked known_failure
+    QStringList warnings;      // lines that could not be read
 };
 
 CaseSetup parseCaseToml(const QString& text);

@@ -32,7 +32,11 @@ struct TomlCase {
     int frames;
     bool knownFailure;
     // name, trigger (0 = none), tolerance and max_outliers of each check
-    struct Image { const char* name; int trigger; std::vector<std::pair<int, int>> checks; };
+    struct Image {
+        const char* name;
+        int trigger;
+        std::vector<std::pair<int, int>> checks;
+    };
     std::vector<Image> images;
 };
 
@@ -61,24 +65,35 @@ TEST_P(CaseToml, ReadsFramesPicturesAndChecks)
 }
 
 const TomlCase kTomlCases[] = {
-    {"plain table", "num_frames = 3\n\n[image_comparisons.output]\ntolerance = 2\nmax_outliers = 10\n"
-                    "\n[player_options]\nwith_renderer = { optional = true, quality = \"low\" }\n",
-     3, false, {{"output", 0, {{2, 10}}}}},
+    {"plain table",
+     "num_frames = 3\n\n[image_comparisons.output]\ntolerance = 2\nmax_outliers = 10\n"
+     "\n[player_options]\nwith_renderer = { optional = true, quality = \"low\" }\n",
+     3,
+     false,
+     {{"output", 0, {{2, 10}}}}},
     {"no comparisons means one default picture", "num_frames = 2\n", 2, false, {{"output", 0, {{0, 0}}}}},
     {"ticks, quoted names with dots and dotted keys",
      "num_ticks = 2\n\nimage_comparisons.\"output.01\".trigger = 1\n"
      "[image_comparisons.\"output.02\"]\ntrigger = 2 # the second\nmax_outliers = 5\n",
-     2, false, {{"output.01", 1, {{0, 0}}}, {"output.02", 2, {{0, 5}}}}},
+     2,
+     false,
+     {{"output.01", 1, {{0, 0}}}, {"output.02", 2, {{0, 5}}}}},
     {"several checks",
      "num_frames = 1\n[[image_comparisons.output.checks]]\ntolerance = 0\nmax_outliers = 40000\n\n"
      "[[image_comparisons.output.checks]]\ntolerance = 64\nmax_outliers = 0\n",
-     1, false, {{"output", 0, {{0, 40000}, {64, 0}}}}},
+     1,
+     false,
+     {{"output", 0, {{0, 40000}, {64, 0}}}}},
     {"known failure inside a comparison",
      "num_frames = 1\n[image_comparisons.output]\nknown_failure = true\ntolerance = 5\n",
-     1, true, {{"output", 0, {{5, 0}}}}},
+     1,
+     true,
+     {{"output", 0, {{5, 0}}}}},
     {"other tables do not leak into comparisons",
      "[image_comparisons.output]\ntolerance = 1\n[fonts.noto_sans]\ntolerance = 9\nnum_frames = 7\n",
-     1, false, {{"output", 0, {{1, 0}}}}},
+     1,
+     false,
+     {{"output", 0, {{1, 0}}}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Conformance, CaseToml, ::testing::ValuesIn(kTomlCases),
@@ -182,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"bare numbers keep the text", "w: 10.5", "h: 10.5", 0.051, true, nullptr, false},
         LineCase{"bare numbers keep the count", "1 2", "1 2 3", 1, true, nullptr, false},
         LineCase{"NaN only equals NaN", "NaN", "0", 1, true, nullptr, false},
-        LineCase{"pattern captures", "sin 0.84147098480789", "sin 0.84147098480790", 1e-13, false, "(\\d+\\.\\d+)", true},
+        LineCase{"pattern captures", "sin 0.84147098480789", "sin 0.84147098480790", 1e-13, false, "(\\d+\\.\\d+)",
+                 true},
         LineCase{"pattern leaves integers exact", "n 3 0.5", "n 4 0.5", 1e-13, false, "(\\d+\\.\\d+)", false}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return testName(info.param.name); });
 

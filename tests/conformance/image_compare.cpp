@@ -23,10 +23,7 @@ qint64 allowedOutliers(qint64 pixels, int referenceMaxOutliers)
     return std::max<qint64>((pixels + 99) / 100, referenceMaxOutliers);
 }
 
-int channelThreshold(int referenceTolerance)
-{
-    return std::max(24, referenceTolerance);
-}
+int channelThreshold(int referenceTolerance) { return std::max(24, referenceTolerance); }
 
 Comparison compareImages(const QImage& actualIn, const QImage& expectedIn, int threshold, QRgb background)
 {

@@ -16,7 +16,7 @@ struct Comparison {
     bool sizeMatches = false;
     qint64 differing = 0; // pixels not accepted
     qint64 total = 0;
-    QImage diff;          // the reference dimmed to grey, with differing pixels in red
+    QImage diff; // the reference dimmed to grey, with differing pixels in red
 
     double differingPercent() const { return total ? 100.0 * double(differing) / double(total) : 100.0; }
 };

@@ -67,10 +67,7 @@ struct ImageOutcome {
     QString note;
 };
 
-QString safeName(QString name)
-{
-    return name.replace(u'/', u'_');
-}
+QString safeName(QString name) { return name.replace(u'/', u'_'); }
 
 // One line for the report: control characters shown, long lines cut.
 QString shown(QString line)
@@ -88,8 +85,8 @@ QString shown(QString line)
 int runOneCase(const QString& caseDir, const QString& outRoot, bool traces)
 {
     auto report = [](bool pass, double percent, const QString& details) {
-        out() << kResultTag << (pass ? "PASS " : "FAIL ") << QString::number(percent, 'f', 2) << ' '
-              << details << Qt::endl;
+        out() << kResultTag << (pass ? "PASS " : "FAIL ") << QString::number(percent, 'f', 2) << ' ' << details
+              << Qt::endl;
         return 0;
     };
 
@@ -197,7 +194,8 @@ int runOneCase(const QString& caseDir, const QString& outRoot, bool traces)
     QStringList notes;
     if (traces) {
         QFile expectedFile(caseDir + "/output.txt");
-        QString expected = expectedFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(expectedFile.readAll()) : QString();
+        QString expected =
+            expectedFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(expectedFile.readAll()) : QString();
         if (!outRoot.isEmpty()) {
             QFile actualFile(outDir.filePath(QStringLiteral("output.actual.txt")));
             if (actualFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -219,8 +217,8 @@ int runOneCase(const QString& caseDir, const QString& outRoot, bool traces)
             notes << outcomes[i].note;
     }
     if (images.size() > 1) {
-        int matched = int(std::count_if(outcomes.begin(), outcomes.end(),
-                                        [](const ImageOutcome& o) { return o.matched; }));
+        int matched =
+            int(std::count_if(outcomes.begin(), outcomes.end(), [](const ImageOutcome& o) { return o.matched; }));
         notes.prepend(QStringLiteral("%1/%2 pictures match").arg(matched).arg(outcomes.size()));
     }
     return report(pass, worst, notes.join(QStringLiteral("; ")));
@@ -301,8 +299,8 @@ int readRecord(const QString& path, bool* found, QStringList* names)
 int runCorpus(const Options& opt)
 {
     if (opt.corpus.isEmpty() || !QFileInfo(opt.corpus).isDir()) {
-        out() << "corpus folder not found: " << (opt.corpus.isEmpty() ? "(none given)" : opt.corpus)
-              << " - skipping" << Qt::endl;
+        out() << "corpus folder not found: " << (opt.corpus.isEmpty() ? "(none given)" : opt.corpus) << " - skipping"
+              << Qt::endl;
         return kSkipExitCode;
     }
     const QStringList names = findCases(opt.corpus, opt.filter);
@@ -344,13 +342,14 @@ int runCorpus(const Options& opt)
                 continue;
             }
             QFile toml(run->dir + "/test.toml");
-            bool known = toml.open(QIODevice::ReadOnly) &&
-                         conformance::parseCaseToml(QString::fromUtf8(toml.readAll())).knownFailure;
+            bool known = toml.open(QIODevice::ReadOnly)
+                         && conformance::parseCaseToml(QString::fromUtf8(toml.readAll())).knownFailure;
             if (timedOut) {
                 run->process->kill();
                 run->process->waitForFinished(5000);
                 run->pass = false;
-                run->line = QStringLiteral("FAIL %1 100.00%  (timed out after %2 s)").arg(run->name).arg(opt.timeoutSeconds);
+                run->line =
+                    QStringLiteral("FAIL %1 100.00%  (timed out after %2 s)").arg(run->name).arg(opt.timeoutSeconds);
             } else {
                 finish(*run, known);
             }
@@ -414,16 +413,34 @@ bool parseArgs(const QStringList& args, Options& opt, QString* error)
             return true;
         };
         QString number;
-        if (a == u"--corpus") { if (!value(opt.corpus)) return false; }
-        else if (a == u"--out") { if (!value(opt.outDir)) return false; }
-        else if (a == u"--record") { if (!value(opt.recordFile)) return false; }
-        else if (a == u"--filter") { if (!value(opt.filter)) return false; }
-        else if (a == u"--case") { if (!value(opt.singleCase)) return false; }
-        else if (a == u"--jobs") { if (!value(number)) return false; opt.jobs = std::max(1, number.toInt()); }
-        else if (a == u"--timeout") { if (!value(number)) return false; opt.timeoutSeconds = std::max(1, number.toInt()); }
-        else if (a == u"--write-record") { opt.writeRecord = true; }
-        else if (a == u"--traces") { opt.traces = true; }
-        else {
+        if (a == u"--corpus") {
+            if (!value(opt.corpus))
+                return false;
+        } else if (a == u"--out") {
+            if (!value(opt.outDir))
+                return false;
+        } else if (a == u"--record") {
+            if (!value(opt.recordFile))
+                return false;
+        } else if (a == u"--filter") {
+            if (!value(opt.filter))
+                return false;
+        } else if (a == u"--case") {
+            if (!value(opt.singleCase))
+                return false;
+        } else if (a == u"--jobs") {
+            if (!value(number))
+                return false;
+            opt.jobs = std::max(1, number.toInt());
+        } else if (a == u"--timeout") {
+            if (!value(number))
+                return false;
+            opt.timeoutSeconds = std::max(1, number.toInt());
+        } else if (a == u"--write-record") {
+            opt.writeRecord = true;
+        } else if (a == u"--traces") {
+            opt.traces = true;
+        } else {
             *error = QStringLiteral("unknown argument: ") + a;
             return false;
         }
@@ -445,7 +462,8 @@ int main(int argc, char** argv)
         return 2;
     }
     if (opt.corpus.isEmpty() && !QString::fromUtf8(LK_CORPUS_DIR).isEmpty())
-        opt.corpus = QString::fromUtf8(LK_CORPUS_DIR) + (opt.traces ? QStringLiteral("/avm1") : QStringLiteral("/visual"));
+        opt.corpus =
+            QString::fromUtf8(LK_CORPUS_DIR) + (opt.traces ? QStringLiteral("/avm1") : QStringLiteral("/visual"));
     if (!opt.singleCase.isEmpty()) {
         // Text fields fall back to device fonts, which need a GUI application (no display).
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -97,8 +97,8 @@ protected:
             GTEST_SKIP() << "Xvfb is not installed";
         for (int attempt = 0; attempt < 20 && display.isEmpty(); ++attempt) {
             const int n = 200 + (::getpid() * 7 + attempt * 13) % 700;
-            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
-                QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))
+                || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
                 continue;
             xvfb.start(server, {QStringLiteral(":%1").arg(n), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                                 QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("320x240x24")});
@@ -165,8 +165,8 @@ protected:
 
 TEST_F(ClipboardAcrossProcesses, WhatWeCopyOrCutIsReadInAllThreeFormats)
 {
-    ASSERT_TRUE(StartOwner({QStringLiteral("put"), QStringLiteral("copy"), QStringLiteral("/m/a b.swf"),
-                            QStringLiteral("/m/c.swf")}));
+    ASSERT_TRUE(StartOwner(
+        {QStringLiteral("put"), QStringLiteral("copy"), QStringLiteral("/m/a b.swf"), QStringLiteral("/m/c.swf")}));
     EXPECT_EQ(Peer({QStringLiteral("dump")}),
               QStringLiteral("[text/uri-list]\nfile:///m/a%20b.swf\r\nfile:///m/c.swf\r\n\n"
                              "[x-special/gnome-copied-files]\ncopy\nfile:///m/a%20b.swf\nfile:///m/c.swf\n"
@@ -191,15 +191,15 @@ TEST_F(ClipboardAcrossProcesses, WhatFileManagersPutIsPastedHere)
     owner->kill();
     owner->waitForFinished(3000);
     // Dolphin style: a uri list and the cut marker.
-    ASSERT_TRUE(StartOwner({QStringLiteral("put-raw"), QStringLiteral("text/uri-list"),
-                            QStringLiteral("file:///x/d.swf\\r\\n"), QStringLiteral("application/x-kde-cutselection"),
-                            QStringLiteral("1")}));
+    ASSERT_TRUE(
+        StartOwner({QStringLiteral("put-raw"), QStringLiteral("text/uri-list"), QStringLiteral("file:///x/d.swf\\r\\n"),
+                    QStringLiteral("application/x-kde-cutselection"), QStringLiteral("1")}));
     EXPECT_EQ(Peer({QStringLiteral("read")}), QStringLiteral("cut\n/x/d.swf\n"));
     owner->kill();
     owner->waitForFinished(3000);
     // A plain copy from any of them.
-    ASSERT_TRUE(StartOwner({QStringLiteral("put-raw"), QStringLiteral("text/uri-list"),
-                            QStringLiteral("file:///x/e.swf\\r\\n")}));
+    ASSERT_TRUE(StartOwner(
+        {QStringLiteral("put-raw"), QStringLiteral("text/uri-list"), QStringLiteral("file:///x/e.swf\\r\\n")}));
     EXPECT_EQ(Peer({QStringLiteral("read")}), QStringLiteral("copy\n/x/e.swf\n"));
 }
 

@@ -28,7 +28,8 @@ namespace {
 
 // Clicks the button named `objectName` (or with this standard role in a message box) of the
 // next top-level dialog of type T that shows up, from the event loop.
-template <typename T> void ClickWhenShown(const QString& objectName, int* clicks = nullptr)
+template <typename T>
+void ClickWhenShown(const QString& objectName, int* clicks = nullptr)
 {
     auto* timer = new QTimer;
     timer->setInterval(20);

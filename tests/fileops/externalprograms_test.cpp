@@ -43,8 +43,7 @@ TEST(ParameterTemplate, PlaceholdersAreFilledPerArgument)
     const Case cases[] = {
         {"", {file}},
         {"(filename)", {file}},
-        {"-q -h (filename) (filepath)(filebodyWithoutExt).ppm",
-         {"-q", "-h", file, "/movies/my clips/intro.part1.ppm"}},
+        {"-q -h (filename) (filepath)(filebodyWithoutExt).ppm", {"-q", "-h", file, "/movies/my clips/intro.part1.ppm"}},
         {"(FILEBODYWITHEXT) --out=(filepath)", {"intro.part1.swf", "--out=/movies/my clips/"}},
         // Without "(filename)" spelt exactly, other spellings of it stay as typed.
         {"(FileName) (filebodyWithoutExt)", {"(FileName)", "intro.part1"}},
@@ -95,9 +94,13 @@ TEST(ExternalProgramLaunch, HostileNamesArriveAsSingleArguments)
     const QByteArray saved = qgetenv("LK_ARGV_OUT");
     qputenv("LK_ARGV_OUT", QFile::encodeName(out));
     const QStringList names{
-        QStringLiteral("a;rm -rf ~.swf"), QStringLiteral("$(x).swf"), QStringLiteral("`touch pwned`.swf"),
-        QStringLiteral("it's \"quoted\".swf"), QStringLiteral("with  two spaces.swf"),
-        QStringLiteral("back\\slash & pipe |.swf"), QStringLiteral("-dash.swf"),
+        QStringLiteral("a;rm -rf ~.swf"),
+        QStringLiteral("$(x).swf"),
+        QStringLiteral("`touch pwned`.swf"),
+        QStringLiteral("it's \"quoted\".swf"),
+        QStringLiteral("with  two spaces.swf"),
+        QStringLiteral("back\\slash & pipe |.swf"),
+        QStringLiteral("-dash.swf"),
     };
     const QString folder = tmp.filePath(QStringLiteral("my folder"));
     for (const QString& name : names) {
@@ -106,8 +109,8 @@ TEST(ExternalProgramLaunch, HostileNamesArriveAsSingleArguments)
         QFile::remove(out);
         QString error;
         ASSERT_TRUE(LaunchExternalProgram(QStringLiteral(LK_ARGV_RECORDER),
-                                          QStringLiteral("--in (filename) \"(filebodyWithoutExt)\" (filepath)x"),
-                                          file, &error))
+                                          QStringLiteral("--in (filename) \"(filebodyWithoutExt)\" (filepath)x"), file,
+                                          &error))
             << error.toStdString();
         const QStringList argv = WaitForArgv(out);
         EXPECT_EQ(argv, (QStringList{QStringLiteral("--in"), file, QFileInfo(file).completeBaseName(),
@@ -127,7 +130,8 @@ TEST(ExternalProgramLaunch, MissingProgramOrFileIsReported)
     QString error;
     EXPECT_FALSE(LaunchExternalProgram(tmp.filePath(QStringLiteral("no-such-program")), QString(), file, &error));
     EXPECT_TRUE(error.contains(QLatin1String("does not exist or cannot be run"))) << error.toStdString();
-    EXPECT_FALSE(LaunchExternalProgram(QStringLiteral(LK_ARGV_RECORDER), QString(), tmp.filePath(QStringLiteral("gone.swf")), &error));
+    EXPECT_FALSE(LaunchExternalProgram(QStringLiteral(LK_ARGV_RECORDER), QString(),
+                                       tmp.filePath(QStringLiteral("gone.swf")), &error));
     EXPECT_TRUE(error.contains(QLatin1String("does not exist")));
     // A folder is not a program.
     EXPECT_FALSE(LaunchExternalProgram(tmp.path(), QString(), file, &error));

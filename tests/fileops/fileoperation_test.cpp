@@ -211,8 +211,8 @@ TEST_F(FileOps, CancelHalfWayLeavesSourcesWholeAndNoPartialFile)
             op.Hook = [&](TFileOpStep step, const QString& path) {
                 if (step == TFileOpStep::AfterChunk && path.endsWith(QLatin1String("2.swf")) && ++chunks == 3)
                     op.Cancel();
-                if (kind == TFileOpKind::Move && step == TFileOpStep::BeforeItem &&
-                    path.endsWith(QLatin1String("2.swf")))
+                if (kind == TFileOpKind::Move && step == TFileOpStep::BeforeItem
+                    && path.endsWith(QLatin1String("2.swf")))
                     op.Cancel();
             };
         });
@@ -251,13 +251,12 @@ TEST_F(FileOps, SourceRemovedMidOperationIsReportedAndTheRestIsDone)
     WriteFile(S("1.swf"), "1");
     WriteFile(S("2.swf"), "2");
     WriteFile(S("3.swf"), "3");
-    const TFileOpResult r = Run(TFileOpKind::Copy, {S("1.swf"), S("2.swf"), S("3.swf")}, dst,
-                                [&](TFileOperation& op) {
-                                    op.Hook = [&](TFileOpStep step, const QString& path) {
-                                        if (step == TFileOpStep::BeforeFileCopy && path == S("2.swf"))
-                                            QFile::remove(path);
-                                    };
-                                });
+    const TFileOpResult r = Run(TFileOpKind::Copy, {S("1.swf"), S("2.swf"), S("3.swf")}, dst, [&](TFileOperation& op) {
+        op.Hook = [&](TFileOpStep step, const QString& path) {
+            if (step == TFileOpStep::BeforeFileCopy && path == S("2.swf"))
+                QFile::remove(path);
+        };
+    });
     EXPECT_TRUE(r.Failed);
     ASSERT_EQ(prompts.ErrorsShown.size(), 1);
     EXPECT_TRUE(prompts.ErrorsShown.first().contains(QLatin1String("no longer exists")))
@@ -396,8 +395,8 @@ TEST_F(FileOps, FullDiskEndsWithAMessageAndNothingLost)
 
     EXPECT_TRUE(copy.Failed);
     ASSERT_FALSE(prompts.ErrorsShown.isEmpty());
-    EXPECT_TRUE(prompts.ErrorsShown.first().contains(QLatin1String("space")) ||
-                prompts.ErrorsShown.first().contains(QLatin1String("too large")))
+    EXPECT_TRUE(prompts.ErrorsShown.first().contains(QLatin1String("space"))
+                || prompts.ErrorsShown.first().contains(QLatin1String("too large")))
         << prompts.ErrorsShown.first().toStdString();
     EXPECT_FALSE(QFileInfo::exists(target + "/big.swf"));
     EXPECT_EQ(ReadAll(target + "/tiny.swf"), "t"); // skipping went on with the next item
@@ -437,8 +436,8 @@ TEST_F(FileOps, ReadOnlyDestinationEndsWithAMessageAndNothingLost)
     EXPECT_TRUE(copy.Failed);
     EXPECT_TRUE(move.Failed);
     ASSERT_GE(prompts.ErrorsShown.size(), 2);
-    EXPECT_TRUE(prompts.ErrorsShown.first().contains(QLatin1String("read-only")) ||
-                prompts.ErrorsShown.first().contains(QLatin1String("Permission denied")))
+    EXPECT_TRUE(prompts.ErrorsShown.first().contains(QLatin1String("read-only"))
+                || prompts.ErrorsShown.first().contains(QLatin1String("Permission denied")))
         << prompts.ErrorsShown.first().toStdString();
     EXPECT_EQ(ReadAll(where + "/existing.swf"), "old");
     EXPECT_FALSE(QFileInfo::exists(where + "/a.swf"));
@@ -459,9 +458,10 @@ QString FindInTrash(const QString& original)
         const QDir info(trash + QStringLiteral("/info"));
         for (const QString& name : info.entryList({QStringLiteral("*.trashinfo")}, QDir::Files)) {
             const QByteArray text = ReadAll(info.filePath(name));
-            if (text.contains("Path=" + QUrl::toPercentEncoding(original, "/") + "\n") ||
-                text.contains("Path=" + original.toUtf8() + "\n") ||
-                text.contains("Path=" + QUrl::toPercentEncoding(QDir(root).relativeFilePath(original), "/") + "\n")) {
+            if (text.contains("Path=" + QUrl::toPercentEncoding(original, "/") + "\n")
+                || text.contains("Path=" + original.toUtf8() + "\n")
+                || text.contains("Path=" + QUrl::toPercentEncoding(QDir(root).relativeFilePath(original), "/")
+                                 + "\n")) {
                 const QString entry = trash + QStringLiteral("/files/") + name.chopped(10);
                 QFile::remove(info.filePath(name));
                 return entry;
@@ -545,7 +545,9 @@ TEST_F(FileOpsDelete, RealTrashFailureWhenTheTrashCannotBeMade)
     prompts.TrashAnswers = {TTrashFailureChoice::Skip};
     const TFileOpResult r = Delete({S("a.swf")}, false);
     if (prompts.TrashFailures.isEmpty())
-        GTEST_SKIP() << "the Trash found another place on this machine: " << r.Removed.join(QLatin1Char(' ')).toStdString() << " errors " << r.Errors.join(QLatin1Char(' ')).toStdString();
+        GTEST_SKIP() << "the Trash found another place on this machine: "
+                     << r.Removed.join(QLatin1Char(' ')).toStdString() << " errors "
+                     << r.Errors.join(QLatin1Char(' ')).toStdString();
     // Qt may "succeed" by moving the item below the working folder; it must come back.
     EXPECT_EQ(ReadAll(S("a.swf")), "A");
     EXPECT_TRUE(r.Removed.isEmpty());

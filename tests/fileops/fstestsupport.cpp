@@ -101,8 +101,7 @@ TScratchMount::TScratchMount(const QString& where, const QString& options) : FWh
     if (::geteuid() != 0)
         return;
     QDir().mkpath(where);
-    FMounted = ::mount("tmpfs", QFile::encodeName(where).constData(), "tmpfs", 0,
-                       options.toUtf8().constData()) == 0;
+    FMounted = ::mount("tmpfs", QFile::encodeName(where).constData(), "tmpfs", 0, options.toUtf8().constData()) == 0;
 }
 
 bool TScratchMount::Remount(const QString& options)
@@ -112,8 +111,7 @@ bool TScratchMount::Remount(const QString& options)
     unsigned long flags = MS_REMOUNT;
     if (options.split(QLatin1Char(',')).contains(QStringLiteral("ro")))
         flags |= MS_RDONLY;
-    return ::mount("tmpfs", QFile::encodeName(FWhere).constData(), "tmpfs", flags,
-                   options.toUtf8().constData()) == 0;
+    return ::mount("tmpfs", QFile::encodeName(FWhere).constData(), "tmpfs", flags, options.toUtf8().constData()) == 0;
 }
 
 TScratchMount::~TScratchMount()

@@ -25,8 +25,8 @@ class RenameChecks : public ::testing::TestWithParam<RenameCase> {};
 TEST_P(RenameChecks, Case)
 {
     const RenameCase& c = GetParam();
-    const TRenameCheck r = CheckRenameInput(QString::fromUtf8(c.old), QString::fromUtf8(c.typed), c.folder,
-                                            c.showExt, kSupported);
+    const TRenameCheck r =
+        CheckRenameInput(QString::fromUtf8(c.old), QString::fromUtf8(c.typed), c.folder, c.showExt, kSupported);
     EXPECT_EQ(r.Result, c.kind) << r.Message.toStdString();
     if (c.kind == TRenameCheck::Error) {
         EXPECT_TRUE(r.Message.contains(QString::fromUtf8(c.expect))) << r.Message.toStdString();
@@ -37,20 +37,19 @@ TEST_P(RenameChecks, Case)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RenameChecks,
-    ::testing::Values(
-        RenameCase{"intro.swf", "intro", false, false, TRenameCheck::Accept, "intro.swf"},
-        RenameCase{"intro.swf", "intro.txt", false, false, TRenameCheck::Accept, "intro.txt.swf"},
-        RenameCase{"intro.swf", "intro.txt", false, true, TRenameCheck::Error, "not supported"},
-        RenameCase{"intro.swf", "intro.SWF", false, true, TRenameCheck::Accept, "intro.SWF"},
-        RenameCase{"intro.swf", "  outro  ", false, false, TRenameCheck::Accept, "outro.swf"},
-        RenameCase{"intro.swf", "   ", false, false, TRenameCheck::Error, "cannot be empty"},
-        RenameCase{"intro.swf", "a/b", false, true, TRenameCheck::Error, "Invalid name"},
-        RenameCase{"intro.swf", "..", false, true, TRenameCheck::Error, "Invalid name"},
-        RenameCase{"intro.swf", "a;rm -rf ~", false, false, TRenameCheck::Accept, "a;rm -rf ~.swf"},
-        RenameCase{"movie", "film.swf", false, true, TRenameCheck::AskExtensionChange, "film.swf"},
-        RenameCase{"movie", "film.txt", false, true, TRenameCheck::Error, "not supported"},
-        RenameCase{"Clips", "Clips.old", true, false, TRenameCheck::Accept, "Clips.old"},
-        RenameCase{"Clips", "x/y", true, false, TRenameCheck::Error, "Invalid name"}));
+    ::testing::Values(RenameCase{"intro.swf", "intro", false, false, TRenameCheck::Accept, "intro.swf"},
+                      RenameCase{"intro.swf", "intro.txt", false, false, TRenameCheck::Accept, "intro.txt.swf"},
+                      RenameCase{"intro.swf", "intro.txt", false, true, TRenameCheck::Error, "not supported"},
+                      RenameCase{"intro.swf", "intro.SWF", false, true, TRenameCheck::Accept, "intro.SWF"},
+                      RenameCase{"intro.swf", "  outro  ", false, false, TRenameCheck::Accept, "outro.swf"},
+                      RenameCase{"intro.swf", "   ", false, false, TRenameCheck::Error, "cannot be empty"},
+                      RenameCase{"intro.swf", "a/b", false, true, TRenameCheck::Error, "Invalid name"},
+                      RenameCase{"intro.swf", "..", false, true, TRenameCheck::Error, "Invalid name"},
+                      RenameCase{"intro.swf", "a;rm -rf ~", false, false, TRenameCheck::Accept, "a;rm -rf ~.swf"},
+                      RenameCase{"movie", "film.swf", false, true, TRenameCheck::AskExtensionChange, "film.swf"},
+                      RenameCase{"movie", "film.txt", false, true, TRenameCheck::Error, "not supported"},
+                      RenameCase{"Clips", "Clips.old", true, false, TRenameCheck::Accept, "Clips.old"},
+                      RenameCase{"Clips", "x/y", true, false, TRenameCheck::Error, "Invalid name"}));
 
 TEST(NewFolderChecks, RefusesEmptySlashesDotsAndExistingNames)
 {
@@ -80,7 +79,7 @@ TEST(DeletionModes, ShiftTurnsTheTrashIntoPermanentDeletion)
         bool confirm;
     };
     const Row rows[] = {
-        {0, false, true, true},  {0, true, false, true},  {1, false, true, false}, {1, true, false, false},
+        {0, false, true, true},  {0, true, false, true},  {1, false, true, false},  {1, true, false, false},
         {2, false, false, true}, {2, true, false, true},  {3, false, false, false}, {3, true, false, false},
         {7, false, true, true},  {-1, true, false, true},
     };

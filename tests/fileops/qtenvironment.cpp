@@ -6,15 +6,14 @@
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment
-{
+class QtEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
         if (!QApplication::instance()) {
             static int argc = 1;
             static char name[] = "fileops_tests";
-            static char *argv[] = {name, nullptr};
+            static char* argv[] = {name, nullptr};
             m_app = new QApplication(argc, argv);
         }
     }
@@ -25,9 +24,9 @@ public:
     }
 
 private:
-    QApplication *m_app = nullptr;
+    QApplication* m_app = nullptr;
 };
 
-const auto *const registered = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+const auto* const registered = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 } // namespace

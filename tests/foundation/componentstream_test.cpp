@@ -14,10 +14,7 @@ QByteArray bytes(std::initializer_list<int> list)
     return out;
 }
 
-QByteArray shortName(const char *name)
-{
-    return char(qstrlen(name)) + QByteArray(name);
-}
+QByteArray shortName(const char* name) { return char(qstrlen(name)) + QByteArray(name); }
 
 TEST(ComponentStream, IntegersUseTheSmallestTag)
 {
@@ -37,13 +34,13 @@ TEST(ComponentStream, IntegersUseTheSmallestTag)
         {15461355, bytes({0x04, 0xEB, 0xEB, 0xEB, 0x00})},
         {INT32_MIN, bytes({0x04, 0x00, 0x00, 0x00, 0x80})},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         cs::Writer w;
         w.Begin(QStringLiteral("T"));
         w.WriteInteger(QStringLiteral("V"), c.value);
         w.End();
-        const QByteArray expected = QByteArray("TPF0") + shortName("T") + bytes({0}) + shortName("V")
-                                    + c.payload + bytes({0, 0});
+        const QByteArray expected =
+            QByteArray("TPF0") + shortName("T") + bytes({0}) + shortName("V") + c.payload + bytes({0, 0});
         EXPECT_EQ(w.Bytes().toHex(' '), expected.toHex(' ')) << c.value;
 
         const auto read = cs::Read(w.Bytes());
@@ -63,13 +60,13 @@ TEST(ComponentStream, TextTagFollowsTheEncodedLength)
         {QString(255, QLatin1Char('a')), cs::TagString},
         {QString(256, QLatin1Char('a')), cs::TagLString},
         {QStringLiteral("/home/jörg/Filme"), cs::TagUtf8String},
-        {QStringLiteral("/home/me/映画"), cs::TagUtf8String},  // 15 UTF-8 bytes < 2 x 11 units
-        {QStringLiteral("/映画/動画"), cs::TagWString},        // 14 bytes >= 2 x 6 units
+        {QStringLiteral("/home/me/映画"), cs::TagUtf8String}, // 15 UTF-8 bytes < 2 x 11 units
+        {QStringLiteral("/映画/動画"), cs::TagWString},       // 14 bytes >= 2 x 6 units
         {QStringLiteral("映画"), cs::TagWString},
-        {QStringLiteral("😀"), cs::TagWString},                // 4 bytes, 2 units
-        {QStringLiteral("é"), cs::TagWString},                 // 2 bytes, 1 unit
+        {QStringLiteral("😀"), cs::TagWString}, // 4 bytes, 2 units
+        {QStringLiteral("é"), cs::TagWString}, // 2 bytes, 1 unit
     };
-    for (const auto &c : cases)
+    for (const auto& c : cases)
         EXPECT_EQ(cs::TextTagFor(c.value), c.tag) << c.value.toStdString();
 }
 
@@ -77,29 +74,26 @@ TEST(ComponentStream, TextPayloads)
 {
     cs::Writer w;
     w.Begin(QStringLiteral("T"));
-    w.WriteText(QStringLiteral("E"), QString());           // leaves no record
+    w.WriteText(QStringLiteral("E"), QString()); // leaves no record
     w.WriteText(QStringLiteral("S"), QStringLiteral("ab"));
-    w.WriteText(QStringLiteral("U"), QStringLiteral("ö"  "x"));
+    w.WriteText(QStringLiteral("U"), QStringLiteral("ö"
+                                                    "x"));
     w.WriteText(QStringLiteral("W"), QStringLiteral("映"));
     w.End();
-    const QByteArray expected = QByteArray("TPF0") + shortName("T") + bytes({0})
-                                + shortName("S") + bytes({0x06, 2, 'a', 'b'})
-                                + shortName("U") + bytes({0x14, 3, 0, 0, 0, 0xC3, 0xB6, 'x'})
-                                + shortName("W") + bytes({0x12, 1, 0, 0, 0, 0x20, 0x66})
-                                + bytes({0, 0});
+    const QByteArray expected = QByteArray("TPF0") + shortName("T") + bytes({0}) + shortName("S")
+                                + bytes({0x06, 2, 'a', 'b'}) + shortName("U")
+                                + bytes({0x14, 3, 0, 0, 0, 0xC3, 0xB6, 'x'}) + shortName("W")
+                                + bytes({0x12, 1, 0, 0, 0, 0x20, 0x66}) + bytes({0, 0});
     EXPECT_EQ(w.Bytes().toHex(' '), expected.toHex(' '));
 }
 
 TEST(ComponentStream, ReadsEveryTextTag)
 {
-    const QByteArray stream = QByteArray("TPF0") + shortName("T") + shortName("name")
-                              + shortName("A") + bytes({0x06, 1, 'x'})
-                              + shortName("B") + bytes({0x0C, 2, 0, 0, 0, 'y', 'z'})
-                              + shortName("C") + bytes({0x12, 2, 0, 0, 0, 0x20, 0x66, 0x3B, 0x75})
-                              + shortName("D") + bytes({0x14, 2, 0, 0, 0, 0xC3, 0xA4})
-                              + shortName("E") + bytes({0x07, 7}) + "clBlack"
-                              + shortName("F") + bytes({0x09})
-                              + bytes({0, 0});
+    const QByteArray stream = QByteArray("TPF0") + shortName("T") + shortName("name") + shortName("A")
+                              + bytes({0x06, 1, 'x'}) + shortName("B") + bytes({0x0C, 2, 0, 0, 0, 'y', 'z'})
+                              + shortName("C") + bytes({0x12, 2, 0, 0, 0, 0x20, 0x66, 0x3B, 0x75}) + shortName("D")
+                              + bytes({0x14, 2, 0, 0, 0, 0xC3, 0xA4}) + shortName("E") + bytes({0x07, 7}) + "clBlack"
+                              + shortName("F") + bytes({0x09}) + bytes({0, 0});
     const auto read = cs::Read(stream);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->className, QStringLiteral("T"));
@@ -117,8 +111,8 @@ TEST(ComponentStream, ReadsEveryTextTag)
 TEST(ComponentStream, RejectsDamagedStreams)
 {
     const QByteArray good = QByteArray("TPF0") + shortName("T") + bytes({0}) + shortName("A")
-                            + bytes({0x04, 1, 2, 3, 4}) + shortName("B")
-                            + bytes({0x12, 1, 0, 0, 0, 0x20, 0x66}) + bytes({0, 0});
+                            + bytes({0x04, 1, 2, 3, 4}) + shortName("B") + bytes({0x12, 1, 0, 0, 0, 0x20, 0x66})
+                            + bytes({0, 0});
     ASSERT_TRUE(cs::Read(good).has_value());
     for (qsizetype n = 0; n < good.size(); ++n)
         EXPECT_FALSE(cs::Read(good.left(n)).has_value()) << "truncated to " << n << " bytes";

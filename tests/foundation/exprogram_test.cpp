@@ -35,12 +35,12 @@ TEST_F(ExProgramLists, FavoritesByTable)
     } cases[] = {
         {QStringLiteral("Clips") + m + folder, true, QStringLiteral("Clips")},
         {QStringLiteral("A:B") + m + folder, true, QStringLiteral("A:B")},
-        {m + folder, false, {}},                                     // no name
-        {QStringLiteral("Clips ") + folder, false, {}},              // no marker
+        {m + folder, false, {}},                                                // no name
+        {QStringLiteral("Clips ") + folder, false, {}},                         // no marker
         {QStringLiteral("Gone") + m + folder + QStringLiteral("x"), false, {}}, // folder missing
-        {QStringLiteral("File") + m + program, false, {}},           // not a folder
+        {QStringLiteral("File") + m + program, false, {}},                      // not a folder
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         const TExProgramList list = DecodeFavorites(c.line + QStringLiteral("\r\n"));
         ASSERT_EQ(list.size(), c.kept ? 1 : 0) << c.line.toStdString();
         if (c.kept) {
@@ -79,7 +79,7 @@ TEST_F(ExProgramLists, ExternalProgramsByTable)
         {QStringLiteral("View") + m + program + QStringLiteral("2"), false, {}},       // missing file
         {QStringLiteral("View") + m + folder, false, {}},                              // a folder
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         const TExProgramList list = DecodeExPrograms(c.line + QStringLiteral("\r\n"));
         ASSERT_EQ(list.size(), c.kept ? 1 : 0) << c.line.toStdString();
         if (c.kept) {
@@ -98,8 +98,8 @@ TEST_F(ExProgramLists, EncodeThenDecodeKeepsOrderAndFields)
     };
     const QString text = EncodeExPrograms(programs);
     EXPECT_EQ(text, QStringLiteral("Zeta:Program_LocationIs:") + program
-                        + QStringLiteral(":Program_ParametersIs:--x (filename)\r\nAlpha:Program_LocationIs:")
-                        + program + QStringLiteral("\r\n"));
+                        + QStringLiteral(":Program_ParametersIs:--x (filename)\r\nAlpha:Program_LocationIs:") + program
+                        + QStringLiteral("\r\n"));
     const TExProgramList back = DecodeExPrograms(text);
     ASSERT_EQ(back.size(), 2);
     EXPECT_EQ(back[0].Name, QStringLiteral("Zeta"));
@@ -111,8 +111,7 @@ TEST_F(ExProgramLists, EncodeThenDecodeKeepsOrderAndFields)
     EXPECT_EQ(IndexOfExProgram(back, QStringLiteral("alpha")), -1);
 
     const TExProgramList favorites = {{QStringLiteral("映画"), folder, -1, {}}};
-    EXPECT_EQ(EncodeFavorites(favorites),
-              QStringLiteral("映画:Program_LocationIs:") + folder + QStringLiteral("\r\n"));
+    EXPECT_EQ(EncodeFavorites(favorites), QStringLiteral("映画:Program_LocationIs:") + folder + QStringLiteral("\r\n"));
     ASSERT_EQ(DecodeFavorites(EncodeFavorites(favorites)).size(), 1);
 }
 

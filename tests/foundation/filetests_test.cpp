@@ -18,9 +18,9 @@ class FileTests : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(tmp.isValid()); }
 
-    QString path(const QString &name) const { return tmp.filePath(name); }
+    QString path(const QString& name) const { return tmp.filePath(name); }
 
-    QString makeFile(const QString &name, const QByteArray &content = "abc") const
+    QString makeFile(const QString& name, const QByteArray& content = "abc") const
     {
         QFile f(path(name));
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
@@ -53,7 +53,7 @@ TEST_F(FileTests, ExistenceByTable)
         {path(QStringLiteral("broken.swf")), false, false},
         {QString(), false, false},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         EXPECT_EQ(IsExistingFile(c.path), c.isFile) << c.path.toStdString();
         EXPECT_EQ(FolderExistsQuiet(c.path), c.isFolder) << c.path.toStdString();
     }
@@ -104,8 +104,7 @@ TEST_F(FileTests, DateTimeOfTheLastWrite)
     const QString file = makeFile(QStringLiteral("dated.swf"));
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2020, 2, 29), QTime(13, 45, 30)),
-                              QFileDevice::FileModificationTime));
+    ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2020, 2, 29), QTime(13, 45, 30)), QFileDevice::FileModificationTime));
     f.close();
     // 2020-02-29 is day 43890 after 1899-12-30; 13:45:30 is 49530 seconds into it.
     EXPECT_NEAR(FileDateTime(file), 43890.0 + 49530.0 / 86400.0, 1e-7);
@@ -136,13 +135,11 @@ TEST(DateTimeValue, DaysSince1899ByTable)
         QDateTime when;
         double days;
     } cases[] = {
-        {QDateTime(QDate(1899, 12, 30), QTime(0, 0)), 0.0},
-        {QDateTime(QDate(1899, 12, 31), QTime(18, 0)), 1.75},
+        {QDateTime(QDate(1899, 12, 30), QTime(0, 0)), 0.0},   {QDateTime(QDate(1899, 12, 31), QTime(18, 0)), 1.75},
         {QDateTime(QDate(1899, 12, 29), QTime(6, 0)), -1.25}, // fraction counts forward
-        {QDateTime(QDate(1900, 1, 1), QTime(0, 0)), 2.0},
-        {QDateTime(QDate(2020, 1, 1), QTime(12, 0)), 43831.5},
+        {QDateTime(QDate(1900, 1, 1), QTime(0, 0)), 2.0},     {QDateTime(QDate(2020, 1, 1), QTime(12, 0)), 43831.5},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(DateTimeToDays(c.when), c.days) << c.when.toString().toStdString();
         EXPECT_EQ(DaysToDateTime(c.days), c.when) << c.days;
     }

@@ -7,14 +7,14 @@
 namespace {
 
 struct UnaryCase {
-    const char *input;
-    const char *expected;
+    const char* input;
+    const char* expected;
 };
 
-using Helper = QString (*)(const QString &);
+using Helper = QString (*)(const QString&);
 
 struct HelperTable {
-    const char *name;
+    const char* name;
     Helper helper;
     std::vector<UnaryCase> cases;
 };
@@ -22,22 +22,36 @@ struct HelperTable {
 TEST(PathHelpers, UnaryHelpersByTable)
 {
     const std::vector<HelperTable> tables = {
-        {"WithTrailingSeparator", &WithTrailingSeparator,
+        {"WithTrailingSeparator",
+         &WithTrailingSeparator,
          {{"", ""}, {"/", "/"}, {"/a", "/a/"}, {"/a/", "/a/"}, {"a b", "a b/"}}},
-        {"WithoutTrailingSeparator", &WithoutTrailingSeparator,
+        {"WithoutTrailingSeparator",
+         &WithoutTrailingSeparator,
          {{"", ""}, {"/", "/"}, {"/a/", "/a"}, {"/a", "/a"}, {"/a/b/", "/a/b"}, {"ab/", "ab"}}},
-        {"FolderDisplayName", &FolderDisplayName,
-         {{"/", "/"}, {"/home/me/clips/", "clips"}, {"/home/me/clips", "clips"},
-          {"/映画/", "映画"}, {"/a b c/", "a b c"}}},
-        {"FileBodyName", &FileBodyName,
-         {{"/clips/intro.part1.swf", "intro.part1"}, {"/clips/.swf", ".swf"}, {".swf", ".swf"},
-          {"/clips/noext", "noext"}, {"/c.d/noext", "noext"}, {"/x/..swf", "."},
-          {"/x/.hidden.swf", ".hidden"}, {"movie.SWF", "movie"}, {"/x/trailingdot.", "trailingdot"}}},
-        {"ShellPathName", &ShellPathName,
+        {"FolderDisplayName",
+         &FolderDisplayName,
+         {{"/", "/"},
+          {"/home/me/clips/", "clips"},
+          {"/home/me/clips", "clips"},
+          {"/映画/", "映画"},
+          {"/a b c/", "a b c"}}},
+        {"FileBodyName",
+         &FileBodyName,
+         {{"/clips/intro.part1.swf", "intro.part1"},
+          {"/clips/.swf", ".swf"},
+          {".swf", ".swf"},
+          {"/clips/noext", "noext"},
+          {"/c.d/noext", "noext"},
+          {"/x/..swf", "."},
+          {"/x/.hidden.swf", ".hidden"},
+          {"movie.SWF", "movie"},
+          {"/x/trailingdot.", "trailingdot"}}},
+        {"ShellPathName",
+         &ShellPathName,
          {{"", ""}, {"/", "/"}, {"/a//b/", "/a/b"}, {"/a/./b/../c", "/a/c"}, {"/A/b", "/A/b"}}},
     };
-    for (const auto &table : tables) {
-        for (const auto &c : table.cases) {
+    for (const auto& table : tables) {
+        for (const auto& c : table.cases) {
             EXPECT_EQ(table.helper(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected))
                 << table.name << "(\"" << c.input << "\")";
         }
@@ -50,10 +64,10 @@ TEST(PathHelpers, ShellPathNameMakesRelativePathsAbsolute)
 }
 
 struct PairCase {
-    const char *a;
-    const char *b;
-    bool same;      // SameFolder(a, b)
-    bool within;    // FolderWithin(a, b)
+    const char* a;
+    const char* b;
+    bool same;   // SameFolder(a, b)
+    bool within; // FolderWithin(a, b)
 };
 
 TEST(PathHelpers, SameFolderAndFolderWithinByTable)
@@ -62,15 +76,15 @@ TEST(PathHelpers, SameFolderAndFolderWithinByTable)
         {"/data/movies", "/data/movies/", true, true},
         {"/data/movies/", "/data/movies", true, true},
         {"/data/movies/../movies", "/data/movies", true, true},
-        {"/data/Movies", "/data/movies", false, false},   // case matters on Linux
-        {"/data/movies2", "/data/movies", false, false},  // a prefix of the name is not a parent
+        {"/data/Movies", "/data/movies", false, false},  // case matters on Linux
+        {"/data/movies2", "/data/movies", false, false}, // a prefix of the name is not a parent
         {"/data/movies/a/b", "/data/movies", false, true},
         {"/data/movies", "/data/movies/a", false, false},
         {"/data", "/", false, true},
         {"/", "/", true, true},
         {"/映画/動画", "/映画", false, true},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         const QString a = QString::fromUtf8(c.a);
         const QString b = QString::fromUtf8(c.b);
         EXPECT_EQ(SameFolder(a, b), c.same) << "SameFolder " << c.a << " " << c.b;
@@ -89,21 +103,15 @@ TEST(PathHelpers, NoFolderIsWithinAnEmptyRoot)
 TEST(PathHelpers, ExpandPathFromByTable)
 {
     const struct {
-        const char *base;
-        const char *path;
-        const char *expected;
+        const char* base;
+        const char* path;
+        const char* expected;
     } cases[] = {
-        {"/a/b", "..", "/a"},
-        {"/a/b/", "c", "/a/b/c"},
-        {"/a/b", "c/", "/a/b/c/"},
-        {"/a/b", "/x/./y", "/x/y"},
-        {"/a/b", "../../..", "/"},
-        {"/a/b", "", ""},
-        {"/a/b", "映画", "/a/b/映画"},
+        {"/a/b", "..", "/a"},      {"/a/b/", "c", "/a/b/c"}, {"/a/b", "c/", "/a/b/c/"},     {"/a/b", "/x/./y", "/x/y"},
+        {"/a/b", "../../..", "/"}, {"/a/b", "", ""},         {"/a/b", "映画", "/a/b/映画"},
     };
-    for (const auto &c : cases) {
-        EXPECT_EQ(ExpandPathFrom(QString::fromUtf8(c.base), QString::fromUtf8(c.path)),
-                  QString::fromUtf8(c.expected))
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExpandPathFrom(QString::fromUtf8(c.base), QString::fromUtf8(c.path)), QString::fromUtf8(c.expected))
             << c.base << " + " << c.path;
     }
     const QString before = QDir::currentPath();

@@ -22,12 +22,9 @@ QByteArray u8s(std::initializer_list<int> list)
     return out;
 }
 
-QByteArray nameBytes(const char *name)
-{
-    return char(qstrlen(name)) + QByteArray(name);
-}
+QByteArray nameBytes(const char* name) { return char(qstrlen(name)) + QByteArray(name); }
 
-QByteArray intRecord(const char *name, qint32 v)
+QByteArray intRecord(const char* name, qint32 v)
 {
     QByteArray r = nameBytes(name);
     if (v >= -128 && v <= 127)
@@ -37,20 +34,14 @@ QByteArray intRecord(const char *name, qint32 v)
     return r + u8s({0x04, v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF, int(quint32(v) >> 24)});
 }
 
-QByteArray boolRecord(const char *name, bool v)
-{
-    return nameBytes(name) + u8s({v ? 0x09 : 0x08});
-}
+QByteArray boolRecord(const char* name, bool v) { return nameBytes(name) + u8s({v ? 0x09 : 0x08}); }
 
-QByteArray shortTextRecord(const char *name, const char *ascii)
+QByteArray shortTextRecord(const char* name, const char* ascii)
 {
     return nameBytes(name) + u8s({0x06}) + nameBytes(ascii);
 }
 
-QByteArray identRecord(const char *name, const char *ident)
-{
-    return nameBytes(name) + u8s({0x07}) + nameBytes(ident);
-}
+QByteArray identRecord(const char* name, const char* ident) { return nameBytes(name) + u8s({0x07}) + nameBytes(ident); }
 
 // The settings of a fresh object without a screen (tests run without an application object).
 QByteArray expectedDefaultFile()
@@ -121,15 +112,9 @@ QByteArray expectedDefaultFile()
     return b;
 }
 
-QByteArray header()
-{
-    return QByteArray("TPF0") + nameBytes("TProgramSettings") + u8s({0});
-}
+QByteArray header() { return QByteArray("TPF0") + nameBytes("TProgramSettings") + u8s({0}); }
 
-QByteArray withRecords(const QByteArray &records)
-{
-    return header() + records + u8s({0, 0});
-}
+QByteArray withRecords(const QByteArray& records) { return header() + records + u8s({0, 0}); }
 
 // --- Stream format ------------------------------------------------------------------------------
 
@@ -143,7 +128,7 @@ TEST(ProgramSettingsFormat, GoldenRecords)
 {
     const QByteArray stream = TProgramSettings().ToStream();
     const struct {
-        const char *what;
+        const char* what;
         QByteArray record;
     } cases[] = {
         {"LastGamma 1000", u8s({9}) + "LastGamma" + u8s({0x03, 0xE8, 0x03})},
@@ -152,7 +137,7 @@ TEST(ProgramSettingsFormat, GoldenRecords)
         {"BrowserBKColor", u8s({14}) + "BrowserBKColor" + u8s({0x04, 0xEB, 0xEB, 0xEB, 0x00})},
         {"BrowserTextColor", u8s({16}) + "BrowserTextColor" + u8s({0x07, 7}) + "clBlack"},
     };
-    for (const auto &c : cases)
+    for (const auto& c : cases)
         EXPECT_TRUE(stream.contains(c.record)) << c.what;
     EXPECT_FALSE(stream.contains("LastFolderRoot")); // empty text leaves no record
 }
@@ -160,9 +145,9 @@ TEST(ProgramSettingsFormat, GoldenRecords)
 TEST(ProgramSettingsFormat, ColoursAreWrittenByNameWhenNamed)
 {
     TProgramSettings s;
-    s.BorderColor = TColor(0x8000000F);   // clBtnFace
-    s.SizeLabelColor = 0x0000FF;          // clRed
-    s.BrowserBKColor = 0x123456;          // no name
+    s.BorderColor = TColor(0x8000000F);       // clBtnFace
+    s.SizeLabelColor = 0x0000FF;              // clRed
+    s.BrowserBKColor = 0x123456;              // no name
     s.FolderTreeBKColor = TColor(0x80000005); // clWindow
     const QByteArray stream = s.ToStream();
     EXPECT_TRUE(stream.contains(identRecord("BorderColor", "clBtnFace")));
@@ -208,10 +193,9 @@ TEST(ProgramSettingsFormat, RoundTripKeepsEveryKindOfValue)
 
 TEST(ProgramSettingsFormat, ReadsRecordsInAnyOrderAndAnyLetterCase)
 {
-    const QByteArray stream = withRecords(intRecord("lastgamma", 7) + boolRecord("HOTTRACK", false)
-                                          + identRecord("browserbkcolor", "CLWHITE")
-                                          + intRecord("ThumbnailSize", 4)
-                                          + nameBytes("StartUpFolder") + u8s({0x0C, 4, 0, 0, 0}) + "/tmp");
+    const QByteArray stream =
+        withRecords(intRecord("lastgamma", 7) + boolRecord("HOTTRACK", false) + identRecord("browserbkcolor", "CLWHITE")
+                    + intRecord("ThumbnailSize", 4) + nameBytes("StartUpFolder") + u8s({0x0C, 4, 0, 0, 0}) + "/tmp");
     TProgramSettings s;
     ASSERT_TRUE(s.FromStream(stream));
     EXPECT_EQ(s.LastGamma, 7);
@@ -226,7 +210,7 @@ TEST(ProgramSettingsFormat, AnyFaultDiscardsTheWholeFile)
 {
     const QByteArray good = intRecord("LastGamma", 7);
     const struct {
-        const char *what;
+        const char* what;
         QByteArray stream;
     } cases[] = {
         {"unknown property", withRecords(good + intRecord("NoSuchSetting", 1))},
@@ -243,7 +227,7 @@ TEST(ProgramSettingsFormat, AnyFaultDiscardsTheWholeFile)
         {"truncated", withRecords(good).chopped(1)},
         {"empty", QByteArray()},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         TProgramSettings s;
         s.LastGamma = 55;
         EXPECT_FALSE(s.FromStream(c.stream)) << c.what;
@@ -299,13 +283,13 @@ protected:
         qputenv("XDG_CONFIG_HOME", oldConfigHome);
     }
 
-    static void writeFile(const QString &path, const QByteArray &bytes)
+    static void writeFile(const QString& path, const QByteArray& bytes)
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
-    static QByteArray readFile(const QString &path)
+    static QByteArray readFile(const QString& path)
     {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

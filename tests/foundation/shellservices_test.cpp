@@ -29,7 +29,7 @@ protected:
     }
     void TearDown() override { qputenv("PATH", oldPath); }
 
-    QString makeFile(const QString &name, const QByteArray &content)
+    QString makeFile(const QString& name, const QByteArray& content)
     {
         QFile f(files.filePath(name));
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));

@@ -8,13 +8,13 @@
 
 namespace {
 
-QApplication &app()
+QApplication& app()
 {
     static int argc = 1;
     static char name[] = "foundation_widget_tests";
-    static char *argv[] = {name, nullptr};
+    static char* argv[] = {name, nullptr};
     // Never destroyed: tearing Qt down among the exit-time destructors crashes.
-    static QApplication *instance = new QApplication(argc, argv);
+    static QApplication* instance = new QApplication(argc, argv);
     return *instance;
 }
 
@@ -24,7 +24,7 @@ public:
     int others = 0;
 
 protected:
-    bool event(QEvent *e) override
+    bool event(QEvent* e) override
     {
         if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)
             ++keys;
@@ -56,11 +56,9 @@ TEST(WindowHelpers, SwapListItemsExchangesWholeRows)
     app();
     QTreeWidget list;
     list.setColumnCount(2);
-    for (const char *name : {"a", "b", "c", "d"})
+    for (const char* name : {"a", "b", "c", "d"})
         new QTreeWidgetItem(&list, {QString::fromLatin1(name), QString::fromLatin1(name).toUpper()});
-    auto row = [&list](int i) {
-        return list.topLevelItem(i)->text(0) + list.topLevelItem(i)->text(1);
-    };
+    auto row = [&list](int i) { return list.topLevelItem(i)->text(0) + list.topLevelItem(i)->text(1); };
 
     SwapListItems(&list, 3, 1);
     EXPECT_EQ(row(0), QStringLiteral("aA"));
@@ -83,7 +81,7 @@ TEST(WindowHelpers, SetRedrawSuspendsAndResumesChildrenToo)
 {
     app();
     QWidget parent;
-    QWidget *child = new QWidget(&parent);
+    QWidget* child = new QWidget(&parent);
     SetRedraw(&parent, true);
     EXPECT_FALSE(parent.updatesEnabled());
     EXPECT_FALSE(child->updatesEnabled());

@@ -20,14 +20,14 @@ TEST(DisplayFileName, UndecodableBytesShowAsDashes)
 {
     const NameCase cases[] = {
         {"plain.swf", "plain.swf"},
-        {"caf\xC3\xA9.swf", "caf\xC3\xA9.swf"},           // valid two-byte character
+        {"caf\xC3\xA9.swf", "caf\xC3\xA9.swf"}, // valid two-byte character
         {"\xE6\x97\xA5\xE6\x9C\xAC.swf", "\xE6\x97\xA5\xE6\x9C\xAC.swf"},
-        {"bad\xFFname.swf", "bad-name.swf"},               // one stray byte
-        {"cut\xC3", "cut-"},                               // sequence cut off at the end
-        {"\xC0\xAFx", "--x"},                              // overlong form: two bytes, two dashes
-        {"\xED\xA0\x80.swf", "---.swf"},                   // encoded surrogate
-        {"\xF4\x90\x80\x80", "----"},                      // beyond the last code point
-        {"a\xE2\x82z", "a--z"},                            // three-byte start, one byte short
+        {"bad\xFFname.swf", "bad-name.swf"}, // one stray byte
+        {"cut\xC3", "cut-"},                 // sequence cut off at the end
+        {"\xC0\xAFx", "--x"},                // overlong form: two bytes, two dashes
+        {"\xED\xA0\x80.swf", "---.swf"},     // encoded surrogate
+        {"\xF4\x90\x80\x80", "----"},        // beyond the last code point
+        {"a\xE2\x82z", "a--z"},              // three-byte start, one byte short
     };
     for (const NameCase& c : cases)
         EXPECT_EQ(DisplayFileName(QByteArray(c.bytes)), QString::fromUtf8(c.shown)) << c.bytes;
@@ -81,7 +81,8 @@ TEST_F(ScanFolderTest, KeepsFoldersAndSupportedFilesOnly)
     options.showFolders = 2;
     r = ScanFolder(Folder(), options);
     EXPECT_TRUE(r.folders.empty());
-    EXPECT_EQ(Names(r.files), (QStringList{QStringLiteral(".h.swf"), QStringLiteral("B.SWF"), QStringLiteral("a.swf")}));
+    EXPECT_EQ(Names(r.files),
+              (QStringList{QStringLiteral(".h.swf"), QStringLiteral("B.SWF"), QStringLiteral("a.swf")}));
 
     options.extensions.clear(); // a browser that shows no movie type lists folders only
     options.showFolders = 0;

@@ -4,8 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "settings/settingsfolder.h"
 #include "swf/movie.h"
@@ -43,8 +43,7 @@ private:
     QApplication* FApp = nullptr;
 };
 
-[[maybe_unused]] ::testing::Environment* const gEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 const char* const kCorpusMovies[] = {
     "blend_modes/overlay_onto_stage/test.swf",
@@ -84,15 +83,9 @@ void CopyCorpusMovie(int which, const QString& path)
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-void Pump(int ms)
-{
-    QTest::qWait(ms);
-}
+void Pump(int ms) { QTest::qWait(ms); }
 
-void FrameTest::SetUp()
-{
-    ASSERT_TRUE(dir.isValid());
-}
+void FrameTest::SetUp() { ASSERT_TRUE(dir.isValid()); }
 
 void FrameTest::TearDown()
 {

@@ -71,7 +71,11 @@ TEST(FolderPathsTest, TypedPathsNameOneFolderOneWay)
     ASSERT_TRUE(QFile::link(root + QStringLiteral("nowhere"), root + QStringLiteral("broken")));
     WriteFixtureFile(root + QStringLiteral("file.swf"), 1);
     const QString b = root + QStringLiteral("a/b/");
-    struct { QString typed; QString current; QString expected; } cases[] = {
+    struct {
+        QString typed;
+        QString current;
+        QString expected;
+    } cases[] = {
         {root + QStringLiteral("a/b"), root, b},
         {root + QStringLiteral("a/b//"), root, b},
         {QStringLiteral(" \t") + root + QStringLiteral("a/./b/ \r\n"), root, b},
@@ -111,7 +115,11 @@ TEST(RecentFoldersTest, KeepsTheMostRecentFiftyAndRefusesDamagedFiles)
     EXPECT_TRUE(bytes.startsWith("/folder 0/\r\n/folder 1/\r\n"));
     written.close();
 
-    struct { const char* what; QByteArray content; QStringList expected; } cases[] = {
+    struct {
+        const char* what;
+        QByteArray content;
+        QStringList expected;
+    } cases[] = {
         {"plain lines, repeats and empty lines", "/a/\n\n/b/\r\n/a/\n", {"/a/", "/b/"}},
         {"binary bytes", QByteArray("/a/\n/b\0/\n", 9), {}},
         {"no UTF-8", "/a/\n/\xff\xfe/\n", {}},
@@ -257,8 +265,8 @@ TEST_F(HistoryTest, EverySpellingOfAFolderIsOneEntryAndOneLocationItem)
     EXPECT_EQ(frame->History().Count(), 1);
 
     // Typed into the box: relative to the listed folder, "..", links.
-    for (const QString& typed : {QStringLiteral("a1"), QStringLiteral(".."), QStringLiteral("../linkA/"),
-                                 QStringLiteral("  ../B  ")}) {
+    for (const QString& typed :
+         {QStringLiteral("a1"), QStringLiteral(".."), QStringLiteral("../linkA/"), QStringLiteral("  ../B  ")}) {
         box->setEditText(typed);
         QTest::keyClick(box->lineEdit(), Qt::Key_Return);
         Settle();

@@ -25,7 +25,8 @@ TEST_F(LayoutTest, SavedLeftPanelWiderThanTheWindowLeavesRoomForTheList)
     });
     Pump(10);
     EXPECT_LE(W<QWidget>("LeftPanel")->width(), frame->width() - frame->ThumbWidth() - 50);
-    EXPECT_GE(W<QWidget>("ShellPanel")->width(), frame->ThumbWidth() + 50 - W<QSplitter>("MainSplitter")->handleWidth());
+    EXPECT_GE(W<QWidget>("ShellPanel")->width(),
+              frame->ThumbWidth() + 50 - W<QSplitter>("MainSplitter")->handleWidth());
     EXPECT_LE(W<QWidget>("ImageMainPanel")->height(), frame->height() - 150);
 }
 
@@ -58,11 +59,22 @@ TEST_F(LayoutTest, TransportBarFollowsItsWidth)
     MakeFrame();
     const int w = W<QWidget>("ImageControlPanel")->width();
     const int a = 15; // the view toggle is visible
-    struct { QWidget* widget; int left; } lefts[] = {
-        {W<QToolButton>("PlayButton"), 10},          {W<QToolButton>("PauseButton"), 34},           {W<QToolButton>("StopButton"), 59},
-        {W<QToolButton>("PreviousButton"), 84},      {W<QToolButton>("NextButton"), 107},           {W<QSlider>("SeekSlider"), 131},
-        {W<QToolButton>("ViewToggleButton"), w - 44},      {W<QToolButton>("FullScreenButton"), w - 20}, {W<QCheckBox>("OriginalSizeCheck"), w + a - 110},
-        {W<QSlider>("VolumeSlider"), w + a - 202}, {W<QLabel>("SpeakerOn"), w + a - 213}, {W<QCheckBox>("AudioCheck"), w + a - 235},
+    struct {
+        QWidget* widget;
+        int left;
+    } lefts[] = {
+        {W<QToolButton>("PlayButton"), 10},
+        {W<QToolButton>("PauseButton"), 34},
+        {W<QToolButton>("StopButton"), 59},
+        {W<QToolButton>("PreviousButton"), 84},
+        {W<QToolButton>("NextButton"), 107},
+        {W<QSlider>("SeekSlider"), 131},
+        {W<QToolButton>("ViewToggleButton"), w - 44},
+        {W<QToolButton>("FullScreenButton"), w - 20},
+        {W<QCheckBox>("OriginalSizeCheck"), w + a - 110},
+        {W<QSlider>("VolumeSlider"), w + a - 202},
+        {W<QLabel>("SpeakerOn"), w + a - 213},
+        {W<QCheckBox>("AudioCheck"), w + a - 235},
         {W<QLabel>("PositionLabel"), w + a - 330},
     };
     for (const auto& l : lefts)
@@ -76,10 +88,12 @@ TEST_F(LayoutTest, NarrowToolBarHidesTheViewButtons)
     W<QSplitter>("MainSplitter")->setSizes({frame->width() - 120, 120});
     Pump(10);
     const int limit = W<QWidget>("ToolBar")->width() - 30;
-    for (QToolButton* b : {W<QToolButton>("SmallIconsButton"), W<QToolButton>("ReportButton"), W<QToolButton>("ThumbnailsButton"), W<QToolButton>("RefreshButton")})
+    for (QToolButton* b : {W<QToolButton>("SmallIconsButton"), W<QToolButton>("ReportButton"),
+                           W<QToolButton>("ThumbnailsButton"), W<QToolButton>("RefreshButton")})
         EXPECT_EQ(b->isVisible(), b->x() <= limit) << b->toolTip().toStdString();
-    EXPECT_FALSE(W<QToolButton>("RefreshButton")->isVisible()) << W<QWidget>("ToolBar")->width() << " " << W<QToolButton>("RefreshButton")->x() << " "
-                                              << W<QWidget>("ShellPanel")->minimumSizeHint().width();
+    EXPECT_FALSE(W<QToolButton>("RefreshButton")->isVisible())
+        << W<QWidget>("ToolBar")->width() << " " << W<QToolButton>("RefreshButton")->x() << " "
+        << W<QWidget>("ShellPanel")->minimumSizeHint().width();
     W<QSplitter>("MainSplitter")->setSizes({200, frame->width() - 200});
     Pump(10);
     EXPECT_TRUE(W<QToolButton>("RefreshButton")->isVisible());

@@ -50,7 +50,13 @@ TEST_F(ListingTest, FolderListsFoldersFirstWithColumnsAndCounts)
     EXPECT_EQ(W<QLabel>("CountsPanel")->text(), frame->CountsText());
 
     // Sizes in kilobytes rounded up; folders show only their date; facts not known yet stay empty.
-    struct { int row; const char* type; const char* frames; const char* size; const char* date; } rows[] = {
+    struct {
+        int row;
+        const char* type;
+        const char* frames;
+        const char* size;
+        const char* date;
+    } rows[] = {
         {0, "", "", "", "2021-03-04 05:06:07"},
         {3, "", "", "1KB", "2021-03-04 05:06:07"},
         {4, "", "", "0KB", "2021-03-04 05:06:07"},
@@ -88,8 +94,12 @@ TEST_F(ListingTest, SettingsChooseWhatIsListed)
         QString countsPattern;
         qint64 total;
     } cases[] = {
-        {true, 0, 0, {"sub1", "sub2", "Sub10", ".hidden.swf", "m1.swf", "m2.swf", "M10.swf"},
-         "3 Folders, 4 Files (%1)", 2058},
+        {true,
+         0,
+         0,
+         {"sub1", "sub2", "Sub10", ".hidden.swf", "m1.swf", "m2.swf", "M10.swf"},
+         "3 Folders, 4 Files (%1)",
+         2058},
         {false, 2, 0, {"m1.swf", "m2.swf", "M10.swf"}, "3 Files (%1)", 2048},
         {false, 0, 1, {"sub1", "sub2", "Sub10"}, "3 Folders, 0 Files (%1)", 0},
     };
@@ -244,7 +254,10 @@ TEST_F(ListingTest, TreeSelectionListsThroughTheTimerAndListingMovesTheTree)
 
 TEST(FolderTreeModel, ArchivesAreNoFolders)
 {
-    struct { const char* name; bool shown; } cases[] = {
+    struct {
+        const char* name;
+        bool shown;
+    } cases[] = {
         {"movies", true}, {"pack.zip", false}, {"PACK.ZIP", false}, {"pack.zip.old", true}, {"zip", true},
     };
     for (auto c : cases)

@@ -50,7 +50,7 @@ TEST_F(PlayerTest, NextAndPreviousWrapOnlyWithRepeat)
 {
     struct Case {
         bool repeat;
-        int startRow;       // 1..3 are the movies
+        int startRow; // 1..3 are the movies
         bool next;
         char expected;
     } cases[] = {
@@ -90,8 +90,8 @@ TEST_F(PlayerTest, AMovieThatStopsRespondingIsClosedWithAMessageAndTheProgramGoe
     frame->OpenMovie(stuck, 0, 0, true);
     ASSERT_NE(frame->PlayerControl(), nullptr);
     frame->PlayerControl()->SetStallLimits(100, 2); // the same rule, sooner
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->PlayerStatusText().contains(QStringLiteral("stopped responding")); },
-                                60000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return frame->PlayerStatusText().contains(QStringLiteral("stopped responding")); }, 60000));
     EXPECT_EQ(frame->PlayerControl()->FrameNum(), -1);
     EXPECT_EQ(frame->CurrentFile(), stuck);
 
@@ -208,11 +208,13 @@ TEST_F(PlayerTest, ColumnClicksSortAndToggle)
     QFile::resize(Movie('a'), 5000);
     frame->OpenFolderNow(dir.path());
     frame->StopBackgroundWork(); // sorting is refused with a message while thumbnails are made
-    struct { int column; int order; QStringList names; } clicks[] = {
-        {3, 1, {"folder", "b.swf", "c.swf", "a.swf"}},
-        {3, 6, {"folder", "a.swf", "c.swf", "b.swf"}},
-        {3, 1, {"folder", "b.swf", "c.swf", "a.swf"}},
-        {0, 0, {"folder", "a.swf", "b.swf", "c.swf"}},
+    struct {
+        int column;
+        int order;
+        QStringList names;
+    } clicks[] = {
+        {3, 1, {"folder", "b.swf", "c.swf", "a.swf"}}, {3, 6, {"folder", "a.swf", "c.swf", "b.swf"}},
+        {3, 1, {"folder", "b.swf", "c.swf", "a.swf"}}, {0, 0, {"folder", "a.swf", "b.swf", "c.swf"}},
         {0, 5, {"folder", "c.swf", "b.swf", "a.swf"}},
     };
     // b and c are the two smallest corpus movies; a was made the largest.

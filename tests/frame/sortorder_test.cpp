@@ -55,10 +55,10 @@ const QStringList kFoldersByNameDesc{"Zeta", "alpha10", "alpha2"};
 
 const OrderCase kResortCases[] = {
     {0, kFoldersByName, {"b.SWF", "Clip2.swf", "clip10.swf", "z.swc"}},
-    {1, kFoldersByName, {"b.SWF", "Clip2.swf", "clip10.swf", "z.swc"}},       // equal sizes by name
+    {1, kFoldersByName, {"b.SWF", "Clip2.swf", "clip10.swf", "z.swc"}},                // equal sizes by name
     {2, {"Zeta", "alpha10", "alpha2"}, {"Clip2.swf", "z.swc", "clip10.swf", "b.SWF"}}, // equal dates by name
-    {3, kFoldersByName, {"b.SWF", "z.swc", "clip10.swf", "Clip2.swf"}},       // frames x 10000 + valid
-    {4, kFoldersByName, {"z.swc", "b.SWF", "Clip2.swf", "clip10.swf"}},       // extension, then name
+    {3, kFoldersByName, {"b.SWF", "z.swc", "clip10.swf", "Clip2.swf"}},                // frames x 10000 + valid
+    {4, kFoldersByName, {"z.swc", "b.SWF", "Clip2.swf", "clip10.swf"}},                // extension, then name
     {5, kFoldersByNameDesc, {"z.swc", "clip10.swf", "Clip2.swf", "b.SWF"}},
     {6, kFoldersByNameDesc, {"z.swc", "clip10.swf", "Clip2.swf", "b.SWF"}},
     {7, {"alpha2", "alpha10", "Zeta"}, {"b.SWF", "clip10.swf", "z.swc", "Clip2.swf"}},
@@ -116,16 +116,20 @@ TEST(SortOrder, DatesWithinHalfAUnitCountAsEqual)
 
 TEST(SortOrder, OrdersOutOfRangeFallBackToName)
 {
-    struct { int in, listing; } cases[] = {{-1, 0}, {10, 0}, {3, 0}, {8, 0}, {7, 7}, {9, 9}, {0, 0}};
+    struct {
+        int in, listing;
+    } cases[] = {{-1, 0}, {10, 0}, {3, 0}, {8, 0}, {7, 7}, {9, 9}, {0, 0}};
     for (auto c : cases)
         EXPECT_EQ(SortOrder::ForListing(c.in), c.listing) << c.in;
 }
 
 TEST(SortOrder, ColumnClicksToggleDirection)
 {
-    struct { int column, last, next; } cases[] = {
-        {3, 0, 1}, {3, 1, 6}, {3, 6, 1},  // Size: ascending, descending, ascending again
-        {0, 2, 0}, {0, 0, 5}, {0, 5, 0},  // Filename
+    struct {
+        int column, last, next;
+    } cases[] = {
+        {3, 0, 1}, {3, 1, 6}, {3, 6, 1}, // Size: ascending, descending, ascending again
+        {0, 2, 0}, {0, 0, 5}, {0, 5, 0}, // Filename
         {1, 4, 9}, {1, 9, 4}, {2, 3, 8}, {2, 0, 3}, {4, 2, 7}, {4, 7, 2},
     };
     for (auto c : cases)
@@ -134,8 +138,11 @@ TEST(SortOrder, ColumnClicksToggleDirection)
 
 TEST(SortOrder, WaitingTexts)
 {
-    struct { int order; const char* text; } cases[] = {
-        {1, "Sorting by size ..."}, {6, "Sorting by size ..."}, {7, "Sorting by date ..."},
+    struct {
+        int order;
+        const char* text;
+    } cases[] = {
+        {1, "Sorting by size ..."},      {6, "Sorting by size ..."}, {7, "Sorting by date ..."},
         {3, "Sorting by dimension ..."}, {9, "Sorting by type ..."}, {5, "Sorting by filename ..."},
         {42, "Sorting by filename ..."},
     };

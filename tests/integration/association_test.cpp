@@ -1,7 +1,7 @@
+#include "fileops/messageboxes.h"
 #include "integration/association.h"
 #include "integration/desktopentry.h"
 #include "integration/uninstall.h"
-#include "fileops/messageboxes.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,18 +53,17 @@ protected:
 
 // A list with foreign groups, comments, another program's defaults for the movie types and a
 // default of an unrelated type; CRLF endings and no final line break.
-const QByteArray kForeignList =
-    "# written by hand\r\n"
-    "[Added Associations]\r\n"
-    "application/x-shockwave-flash=gnash.desktop;\r\n"
-    "\r\n"
-    "[Default Applications]\r\n"
-    "text/plain=gedit.desktop;\r\n"
-    "application/x-shockwave-flash=gnash.desktop;other.desktop;\r\n"
-    "application/vnd.adobe.flash.movie=ruffle.desktop;\r\n"
-    "\r\n"
-    "[Removed Associations]\r\n"
-    "image/png=gimp.desktop;";
+const QByteArray kForeignList = "# written by hand\r\n"
+                                "[Added Associations]\r\n"
+                                "application/x-shockwave-flash=gnash.desktop;\r\n"
+                                "\r\n"
+                                "[Default Applications]\r\n"
+                                "text/plain=gedit.desktop;\r\n"
+                                "application/x-shockwave-flash=gnash.desktop;other.desktop;\r\n"
+                                "application/vnd.adobe.flash.movie=ruffle.desktop;\r\n"
+                                "\r\n"
+                                "[Removed Associations]\r\n"
+                                "image/png=gimp.desktop;";
 
 TEST_F(AssociationTest, AssociateThenUnassociateRestoresTheForeignDefaults)
 {
@@ -76,11 +75,13 @@ TEST_F(AssociationTest, AssociateThenUnassociateRestoresTheForeignDefaults)
     const QByteArray associated = ReadAll(ListPath());
     EXPECT_TRUE(associated.contains("application/x-shockwave-flash=lumenkite.desktop;\r\n"));
     EXPECT_TRUE(associated.contains("application/vnd.adobe.flash.movie=lumenkite.desktop;\r\n"));
-    EXPECT_TRUE(associated.contains("[X-Lumenkite Backup]\r\napplication/x-shockwave-flash=gnash.desktop;other.desktop;\r\n"
-                                    "application/vnd.adobe.flash.movie=ruffle.desktop;\r\n"));
+    EXPECT_TRUE(
+        associated.contains("[X-Lumenkite Backup]\r\napplication/x-shockwave-flash=gnash.desktop;other.desktop;\r\n"
+                            "application/vnd.adobe.flash.movie=ruffle.desktop;\r\n"));
     // Lines the association does not own are untouched, in place.
-    EXPECT_TRUE(associated.startsWith("# written by hand\r\n[Added Associations]\r\napplication/x-shockwave-flash=gnash.desktop;\r\n"
-                                      "\r\n[Default Applications]\r\ntext/plain=gedit.desktop;\r\n"));
+    EXPECT_TRUE(associated.startsWith(
+        "# written by hand\r\n[Added Associations]\r\napplication/x-shockwave-flash=gnash.desktop;\r\n"
+        "\r\n[Default Applications]\r\ntext/plain=gedit.desktop;\r\n"));
     EXPECT_TRUE(associated.contains("\r\n[Removed Associations]\r\nimage/png=gimp.desktop;\r\n"));
 
     // The desktop entry the default names exists and starts this executable.

@@ -23,12 +23,12 @@ TEST(MimeAppsList, UnchangedListKeepsEveryByte)
 TEST(MimeAppsList, DamagedTextIsRecognised)
 {
     const QByteArray damaged[] = {
-        QByteArray("[Default Applications]\ntext/plain=\xff\xfe.desktop;\n"),  // not UTF-8
-        QByteArray("key=value\n[Default Applications]\n"),                  // key outside a group
-        QByteArray("[Default Applications\ntext/plain=a.desktop;\n"),       // header not closed
-        QByteArray("[Default Applications]\njust some words\n"),            // neither key nor comment
-        QByteArray("[Default Applications]\n=a.desktop;\n"),                // empty key
-        QByteArray("[Default Applications]\ntext/plain=a\0b\n", 36),        // NUL byte
+        QByteArray("[Default Applications]\ntext/plain=\xff\xfe.desktop;\n"), // not UTF-8
+        QByteArray("key=value\n[Default Applications]\n"),                    // key outside a group
+        QByteArray("[Default Applications\ntext/plain=a.desktop;\n"),         // header not closed
+        QByteArray("[Default Applications]\njust some words\n"),              // neither key nor comment
+        QByteArray("[Default Applications]\n=a.desktop;\n"),                  // empty key
+        QByteArray("[Default Applications]\ntext/plain=a\0b\n", 36),          // NUL byte
     };
     for (const QByteArray& bytes : damaged) {
         TMimeAppsList list;
@@ -47,10 +47,11 @@ TEST(MimeAppsList, EditsTouchOnlyTheirLines)
     list.SetValue("Default Applications", "video/mp4", "mpv.desktop;");
     list.SetValue("Added Associations", "image/gif", "eog.desktop;");
     list.SetValue("X-New", "k", "v");
-    EXPECT_EQ(list.ToBytes(),
-              QByteArray("# mine\r\n[Default Applications]\r\ntext/plain=kate.desktop;\r\nvideo/mp4=mpv.desktop;\r\n\r\n"
-                         "[Added Associations]\r\nimage/png=eog.desktop;\r\nimage/gif=eog.desktop;\r\n"
-                         "[X-New]\r\nk=v\r\n"));
+    EXPECT_EQ(
+        list.ToBytes(),
+        QByteArray("# mine\r\n[Default Applications]\r\ntext/plain=kate.desktop;\r\nvideo/mp4=mpv.desktop;\r\n\r\n"
+                   "[Added Associations]\r\nimage/png=eog.desktop;\r\nimage/gif=eog.desktop;\r\n"
+                   "[X-New]\r\nk=v\r\n"));
     EXPECT_EQ(list.Value("Default Applications", "video/mp4").value_or(""), "mpv.desktop;");
     EXPECT_FALSE(list.Value("Default Applications", "image/png").has_value());
 

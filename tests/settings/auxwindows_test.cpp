@@ -69,13 +69,11 @@ TEST(Manual, IsShippedWithTheProgram)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray html = file.readAll();
-    for (const char* section : {"id=\"browse\"", "id=\"play\"", "id=\"fullscreen\"", "id=\"files\"", "id=\"settings\"", "id=\"keys\""})
+    for (const char* section :
+         {"id=\"browse\"", "id=\"play\"", "id=\"fullscreen\"", "id=\"files\"", "id=\"settings\"", "id=\"keys\""})
         EXPECT_TRUE(html.contains(section)) << section;
 }
 
-TEST(MessageBoxes, CarriageReturnsBecomeLineBreaks)
-{
-    EXPECT_EQ(MessageDisplayText("a\rb\r\nc"), "a\nb\nc");
-}
+TEST(MessageBoxes, CarriageReturnsBecomeLineBreaks) { EXPECT_EQ(MessageDisplayText("a\rb\r\nc"), "a\nb\nc"); }
 
 } // namespace

@@ -1,7 +1,7 @@
-#include "settings/programsettings.h"
 #include "fileops/messageboxes.h"
 #include "integration/association.h"
 #include "settings/colorpanel.h"
+#include "settings/programsettings.h"
 #include "settings/settingshost.h"
 #include "settings/settingswindow.h"
 #include "thumbs/thumbnaildatabase.h"
@@ -101,7 +101,8 @@ protected:
         window->show();
         return window;
     }
-    template <class T> T* Child(TSettingsWindow& w, const char* name)
+    template <class T>
+    T* Child(TSettingsWindow& w, const char* name)
     {
         T* child = w.findChild<T*>(name);
         EXPECT_NE(child, nullptr) << name;
@@ -129,55 +130,99 @@ TEST_F(SettingsWindowTest, EveryControlReachesTheStoreAsTheStoreWritesIt)
         QByteArray record;
         QString call;
     } cases[] = {
-        {"ChkConfirmOnESCExit", [&](TSettingsWindow& w) { Child<QCheckBox>(w, "ChkConfirmOnESCExit")->setChecked(false); },
-         Record("EscToClose", kFalse), {}},
-        {"ChkShowHiddenFiles", [&](TSettingsWindow& w) { Child<QCheckBox>(w, "ChkShowHiddenFiles")->setChecked(false); },
+        {"ChkConfirmOnESCExit",
+         [&](TSettingsWindow& w) { Child<QCheckBox>(w, "ChkConfirmOnESCExit")->setChecked(false); },
+         Record("EscToClose", kFalse),
+         {}},
+        {"ChkShowHiddenFiles",
+         [&](TSettingsWindow& w) { Child<QCheckBox>(w, "ChkShowHiddenFiles")->setChecked(false); },
          Record("ShowHiddenFiles", kFalse), "Hidden 0"},
-        {"ChkAutoHideCursor", [&](TSettingsWindow& w) { Child<QCheckBox>(w, "ChkAutoHideCursor")->setChecked(false); },
-         Record("AutoHideMouseCursorInFullScreen", kFalse), {}},
-        {"ChkShowWinTaskBar", [&](TSettingsWindow& w) { Child<QCheckBox>(w, "ChkShowWinTaskBar")->setChecked(true); },
-         Record("ShowWindowTaskBar", kTrue), {}},
-        {"LaunchMode", [&](TSettingsWindow& w) { Child<QComboBox>(w, "LaunchMode")->setCurrentIndex(2); },
-         Record("LaunchMode", Int8(2)), {}},
-        {"DefaultBrowserStyleList", [&](TSettingsWindow& w) { Child<QComboBox>(w, "DefaultBrowserStyleList")->setCurrentIndex(1); },
-         Record("BrowserType", Int8(1)), {}},
+        {"ChkAutoHideCursor",
+         [&](TSettingsWindow& w) { Child<QCheckBox>(w, "ChkAutoHideCursor")->setChecked(false); },
+         Record("AutoHideMouseCursorInFullScreen", kFalse),
+         {}},
+        {"ChkShowWinTaskBar",
+         [&](TSettingsWindow& w) { Child<QCheckBox>(w, "ChkShowWinTaskBar")->setChecked(true); },
+         Record("ShowWindowTaskBar", kTrue),
+         {}},
+        {"LaunchMode",
+         [&](TSettingsWindow& w) { Child<QComboBox>(w, "LaunchMode")->setCurrentIndex(2); },
+         Record("LaunchMode", Int8(2)),
+         {}},
+        {"DefaultBrowserStyleList",
+         [&](TSettingsWindow& w) { Child<QComboBox>(w, "DefaultBrowserStyleList")->setCurrentIndex(1); },
+         Record("BrowserType", Int8(1)),
+         {}},
         {"FoldersInBrowser", [&](TSettingsWindow& w) { Child<QComboBox>(w, "FoldersInBrowser")->setCurrentIndex(2); },
          Record("ShowFolders", Int8(2)), "Relist"},
-        {"SingleFileDeletionList", [&](TSettingsWindow& w) { Child<QComboBox>(w, "SingleFileDeletionList")->setCurrentIndex(3); },
-         Record("SingleFileDeletion", Int8(3)), {}},
-        {"startFolderList System Default", [&](TSettingsWindow& w) { Child<QComboBox>(w, "startFolderList")->setCurrentIndex(0); },
-         Record("StartUpFolder", QByteArray("\x06\x01" "0", 3)), {}},
+        {"SingleFileDeletionList",
+         [&](TSettingsWindow& w) { Child<QComboBox>(w, "SingleFileDeletionList")->setCurrentIndex(3); },
+         Record("SingleFileDeletion", Int8(3)),
+         {}},
+        {"startFolderList System Default",
+         [&](TSettingsWindow& w) { Child<QComboBox>(w, "startFolderList")->setCurrentIndex(0); },
+         Record("StartUpFolder", QByteArray("\x06\x01"
+                                            "0",
+                                            3)),
+         {}},
         {"startFolderList Specified",
          [&](TSettingsWindow& w) {
              Child<QComboBox>(w, "startFolderList")->setCurrentIndex(2);
              Child<QLineEdit>(w, "startupFolderName")->setText("  " + folder + "/ ");
          },
-         Record("StartUpFolder", QByteArray(1, 0x06) + char(folder.size() + 1) + folder.toUtf8() + "/"), {}},
+         Record("StartUpFolder", QByteArray(1, 0x06) + char(folder.size() + 1) + folder.toUtf8() + "/"),
+         {}},
         {"ThumbNailBorder", [&](TSettingsWindow& w) { Child<QComboBox>(w, "ThumbNailBorder")->setCurrentIndex(1); },
          Record("ThumbnailBorder", Int8(1)), "Repaint"},
-        {"BrowserBKColor named", [&](TSettingsWindow& w) { Child<TColorPanel>(w, "BrowserBKColor")->SetColor(0x0000FF); },
-         Record("BrowserBKColor", QByteArray("\x07\x05" "clRed", 7)), {}},
-        {"BrowserTextColor", [&](TSettingsWindow& w) { Child<TColorPanel>(w, "BrowserTextColor")->SetColor(0x123456); },
-         Record("BrowserTextColor", QByteArray("\x04\x56\x34\x12\x00", 5)), {}},
-        {"SizeLabelColor", [&](TSettingsWindow& w) { Child<TColorPanel>(w, "SizeLabelColor")->SetColor(0xFFFFFF); },
-         Record("SizeLabelColor", QByteArray("\x07\x07" "clWhite", 9)), {}},
-        {"BorderColor", [&](TSettingsWindow& w) { Child<TColorPanel>(w, "BorderColor")->SetColor(0x000080); },
-         Record("BorderColor", QByteArray("\x07\x08" "clMaroon", 10)), {}},
-        {"SelectedBorderColor", [&](TSettingsWindow& w) { Child<TColorPanel>(w, "SelectedBorderColor")->SetColor(0x010203); },
-         Record("SelectedBorderColor", QByteArray("\x04\x03\x02\x01\x00", 5)), {}},
-        {"FolderTreeBKColor", [&](TSettingsWindow& w) { Child<TColorPanel>(w, "FolderTreeBKColor")->SetColor(0x808080); },
-         Record("FolderTreeBKColor", QByteArray("\x07\x06" "clGray", 8)), {}},
-        {"FolderTreeTextColor", [&](TSettingsWindow& w) { Child<TColorPanel>(w, "FolderTreeTextColor")->SetColor(0xFFFFFF); },
-         Record("FolderTreeTextColor", QByteArray("\x07\x07" "clWhite", 9)), {}},
-        {"ChkShowThumbFilename", [&](TSettingsWindow& w) { Child<QCheckBox>(w, "ChkShowThumbFilename")->setChecked(false); },
+        {"BrowserBKColor named",
+         [&](TSettingsWindow& w) { Child<TColorPanel>(w, "BrowserBKColor")->SetColor(0x0000FF); },
+         Record("BrowserBKColor", QByteArray("\x07\x05"
+                                             "clRed",
+                                             7)),
+         {}},
+        {"BrowserTextColor",
+         [&](TSettingsWindow& w) { Child<TColorPanel>(w, "BrowserTextColor")->SetColor(0x123456); },
+         Record("BrowserTextColor", QByteArray("\x04\x56\x34\x12\x00", 5)),
+         {}},
+        {"SizeLabelColor",
+         [&](TSettingsWindow& w) { Child<TColorPanel>(w, "SizeLabelColor")->SetColor(0xFFFFFF); },
+         Record("SizeLabelColor", QByteArray("\x07\x07"
+                                             "clWhite",
+                                             9)),
+         {}},
+        {"BorderColor",
+         [&](TSettingsWindow& w) { Child<TColorPanel>(w, "BorderColor")->SetColor(0x000080); },
+         Record("BorderColor", QByteArray("\x07\x08"
+                                          "clMaroon",
+                                          10)),
+         {}},
+        {"SelectedBorderColor",
+         [&](TSettingsWindow& w) { Child<TColorPanel>(w, "SelectedBorderColor")->SetColor(0x010203); },
+         Record("SelectedBorderColor", QByteArray("\x04\x03\x02\x01\x00", 5)),
+         {}},
+        {"FolderTreeBKColor",
+         [&](TSettingsWindow& w) { Child<TColorPanel>(w, "FolderTreeBKColor")->SetColor(0x808080); },
+         Record("FolderTreeBKColor", QByteArray("\x07\x06"
+                                                "clGray",
+                                                8)),
+         {}},
+        {"FolderTreeTextColor",
+         [&](TSettingsWindow& w) { Child<TColorPanel>(w, "FolderTreeTextColor")->SetColor(0xFFFFFF); },
+         Record("FolderTreeTextColor", QByteArray("\x07\x07"
+                                                  "clWhite",
+                                                  9)),
+         {}},
+        {"ChkShowThumbFilename",
+         [&](TSettingsWindow& w) { Child<QCheckBox>(w, "ChkShowThumbFilename")->setChecked(false); },
          Record("ShowFileName", kFalse), "ShowFileName"},
-        {"ChkShowFloatingHintBox", [&](TSettingsWindow& w) { Child<QCheckBox>(w, "ChkShowFloatingHintBox")->setChecked(false); },
+        {"ChkShowFloatingHintBox",
+         [&](TSettingsWindow& w) { Child<QCheckBox>(w, "ChkShowFloatingHintBox")->setChecked(false); },
          Record("ShowFloatingHintBox", kFalse), "Hints 0"},
         {"HotTrack", [&](TSettingsWindow& w) { Child<QCheckBox>(w, "HotTrack")->setChecked(false); },
          Record("HotTrack", kFalse), "Appearance"},
-        {"LayoutColorScheme Dark",
-         [&](TSettingsWindow& w) { w.ApplyColorScheme(4); },
-         Record("BrowserBKColor", QByteArray("\x04\x1E\x1E\x1E\x00", 5)) + Record("BrowserTextColor", QByteArray("\x04\xDC\xDC\xDC\x00", 5)),
+        {"LayoutColorScheme Dark", [&](TSettingsWindow& w) { w.ApplyColorScheme(4); },
+         Record("BrowserBKColor", QByteArray("\x04\x1E\x1E\x1E\x00", 5))
+             + Record("BrowserTextColor", QByteArray("\x04\xDC\xDC\xDC\x00", 5)),
          "Appearance"},
         {"ChkPreviewOn2ndScreen",
          [&](TSettingsWindow& w) { Child<QCheckBox>(w, "ChkPreviewOn2ndScreen")->setChecked(true); },
@@ -294,8 +339,8 @@ TEST_F(SettingsWindowTest, FavoritesAndProgramsEditorsWriteTheEncodedLists)
     auto* programs = Child<QTreeWidget>(*window, "ListView");
     ASSERT_EQ(programs->topLevelItemCount(), 1);
     programs->setCurrentItem(programs->topLevelItem(0));
-    window->EditExProgram = [](const QString&, const QString&, const QString& params)
-        -> std::optional<std::pair<QString, QString>> {
+    window->EditExProgram = [](const QString&, const QString&,
+                               const QString& params) -> std::optional<std::pair<QString, QString>> {
         EXPECT_EQ(params, "-x (filename)");
         return std::pair<QString, QString>{"Editor", "  "};
     };
@@ -303,8 +348,8 @@ TEST_F(SettingsWindowTest, FavoritesAndProgramsEditorsWriteTheEncodedLists)
     QTest::qWait(80); // the edit dialog opens 30 ms later
 
     window->BntOKClick();
-    EXPECT_EQ(Settings.FavoritesStringText,
-              "B:Program_LocationIs:" + b + "\r\nA:Program_LocationIs:" + a + "\r\nCee:Program_LocationIs:" + c + "\r\n");
+    EXPECT_EQ(Settings.FavoritesStringText, "B:Program_LocationIs:" + b + "\r\nA:Program_LocationIs:" + a
+                                                + "\r\nCee:Program_LocationIs:" + c + "\r\n");
     EXPECT_EQ(Settings.ExProgramsStringText,
               "Editor:Program_LocationIs:" + tool + ":Program_ParametersIs:(filename)\r\n");
     ASSERT_EQ(Favorites.size(), 3);
@@ -331,8 +376,9 @@ TEST_F(SettingsWindowTest, RemoveAndClearAskFirst)
     Child<QPushButton>(*window, "BntFavClear")->click();
     EXPECT_EQ(favorites->topLevelItemCount(), 0);
     EXPECT_FALSE(Child<QPushButton>(*window, "BntFavClear")->isEnabled());
-    EXPECT_EQ(Messages, (QStringList{"Do you want to remove the selected item?", "Do you want to remove the selected item?",
-                                     "Do you want to remove all the items?"}));
+    EXPECT_EQ(Messages,
+              (QStringList{"Do you want to remove the selected item?", "Do you want to remove the selected item?",
+                           "Do you want to remove all the items?"}));
     window->BntOKClick();
     EXPECT_EQ(Settings.FavoritesStringText, "");
 }

@@ -13,10 +13,7 @@ struct LkCase {
     TCommandLineRect expected;
 };
 
-void PrintTo(const LkCase& c, std::ostream* os)
-{
-    *os << c.argument;
-}
+void PrintTo(const LkCase& c, std::ostream* os) { *os << c.argument; }
 
 class LkRectTest : public ::testing::TestWithParam<LkCase> {};
 
@@ -26,21 +23,21 @@ TEST_P(LkRectTest, ParsesOnlyCompleteValidRectangles)
     EXPECT_EQ(ParseLkRect(QString::fromUtf8(c.argument)), c.expected) << c.argument;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LkRectTest, ::testing::Values(
-    LkCase{"-LK=10,20,800,600", {10, 20, 800, 600}},
-    LkCase{"-lk=0,0,1,1", {0, 0, 1, 1}},                 // option name in any letter case
-    LkCase{"-Lk= 5, 6, 7, 8", {5, 6, 7, 8}},             // blanks around numbers
-    LkCase{"-LK=10,20,0,600", {}},                       // third must be more than 0
-    LkCase{"-LK=10,20,800,0", {}},                       // fourth too
-    LkCase{"-LK=10,20,800", {}},                         // only three numbers
-    LkCase{"-LK=-1,20,800,600", {}},                     // left below 0
-    LkCase{"-LK=10,x,800,600", {}},                      // not a number reads as -1
-    LkCase{"-LK=", {}},
-    LkCase{"LK=10,20,800,600", {}},                      // no leading dash: not the option
-    LkCase{"/home/user/movie.swf", {}},
-    // Only 30 characters after "-LK=" are read: the fourth number is cut to "600".
-    LkCase{"-LK=1000000000,1000000000,1000,6000", {1000000000, 1000000000, 1000, 600}},
-    LkCase{"-LK=1,2,3,4,5", {}}));                       // the fourth is "4,5": not a number
+INSTANTIATE_TEST_SUITE_P(
+    Table, LkRectTest,
+    ::testing::Values(LkCase{"-LK=10,20,800,600", {10, 20, 800, 600}},
+                      LkCase{"-lk=0,0,1,1", {0, 0, 1, 1}},                // option name in any letter case
+                      LkCase{"-Lk= 5, 6, 7, 8", {5, 6, 7, 8}},            // blanks around numbers
+                      LkCase{"-LK=10,20,0,600", {}},                      // third must be more than 0
+                      LkCase{"-LK=10,20,800,0", {}},                      // fourth too
+                      LkCase{"-LK=10,20,800", {}},                        // only three numbers
+                      LkCase{"-LK=-1,20,800,600", {}},                    // left below 0
+                      LkCase{"-LK=10,x,800,600", {}},                     // not a number reads as -1
+                      LkCase{"-LK=", {}}, LkCase{"LK=10,20,800,600", {}}, // no leading dash: not the option
+                      LkCase{"/home/user/movie.swf", {}},
+                      // Only 30 characters after "-LK=" are read: the fourth number is cut to "600".
+                      LkCase{"-LK=1000000000,1000000000,1000,6000", {1000000000, 1000000000, 1000, 600}},
+                      LkCase{"-LK=1,2,3,4,5", {}})); // the fourth is "4,5": not a number
 
 TEST(CommandLine, UninstallArgumentIsExactAndFirst)
 {
@@ -84,14 +81,14 @@ TEST_F(HandOverTextTest, BuildsTheTextTheFirstInstanceReceives)
         QString cwd;
         QString expected;
     } cases[] = {
-        {{}, root, {}},                                          // activate only
-        {{"movie.swf"}, root, movie},                            // bare name from its folder
-        {{movie}, "/", movie},                                   // full path from anywhere
-        {{"missing.swf"}, root, {}},                             // nothing by that name
-        {{"sub"}, root, root + "/sub"},                          // folders too
-        {{"sub/../movie.swf"}, root, movie},                     // full, cleaned path
+        {{}, root, {}},                                                            // activate only
+        {{"movie.swf"}, root, movie},                                              // bare name from its folder
+        {{movie}, "/", movie},                                                     // full path from anywhere
+        {{"missing.swf"}, root, {}},                                               // nothing by that name
+        {{"sub"}, root, root + "/sub"},                                            // folders too
+        {{"sub/../movie.swf"}, root, movie},                                       // full, cleaned path
         {{"-Lk=1,2,3,4", "movie.swf"}, root, "-Lk=1,2,3,4{%LKParamStr%}" + movie}, // option as typed
-        {{"-unstall"}, root, {}},                                // other case: an ordinary, missing path
+        {{"-unstall"}, root, {}}, // other case: an ordinary, missing path
         {{"Фильм 映画.swf"}, root, root + "/Фильм 映画.swf"},
     };
     for (const Case& c : cases) {

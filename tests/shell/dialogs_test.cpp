@@ -1,5 +1,5 @@
-#include "settings/programsettings.h"
 #include "dialogs/messagewithnomorebox.h"
+#include "settings/programsettings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,9 +20,15 @@ void answer(TMessageWithNoMorebox& box)
     box.show();
     box.ChkNoMore()->setChecked(gTick);
     switch (gAnswer) {
-    case Answer::Ok: QTest::mouseClick(box.BntOK(), Qt::LeftButton); break;
-    case Answer::Cancel: QTest::mouseClick(box.BntCancel(), Qt::LeftButton); break;
-    case Answer::Escape: QTest::keyClick(&box, Qt::Key_Escape); break;
+    case Answer::Ok:
+        QTest::mouseClick(box.BntOK(), Qt::LeftButton);
+        break;
+    case Answer::Cancel:
+        QTest::mouseClick(box.BntCancel(), Qt::LeftButton);
+        break;
+    case Answer::Escape:
+        QTest::keyClick(&box, Qt::Key_Escape);
+        break;
     }
 }
 

@@ -3,13 +3,13 @@
 #include "../swf/swfbuilder.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -337,9 +337,6 @@ TEST_F(FlashControlTest, AMovieThatStopsRespondingIsLetGoAndSaysSo)
     }
 }
 
-TEST(FlashControlAvailability, EngineCanCreateAPlayer)
-{
-    EXPECT_TRUE(TFlashPlayerControl::IsAvailable());
-}
+TEST(FlashControlAvailability, EngineCanCreateAPlayer) { EXPECT_TRUE(TFlashPlayerControl::IsAvailable()); }
 
 } // namespace

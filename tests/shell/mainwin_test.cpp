@@ -1,16 +1,16 @@
 #include "app/mainwin.h"
 
-#include "settings/programsettings.h"
-#include "settings/settingsfolder.h"
 #include "dialogs/messagewithnomorebox.h"
 #include "frame/mainframe.h"
+#include "settings/programsettings.h"
+#include "settings/settingsfolder.h"
 
 #include <QAction>
-#include <QCheckBox>
-#include <QPushButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>

@@ -4,9 +4,9 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QLocalSocket>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -22,8 +22,8 @@ QCoreApplication& app()
     static int argc = 1;
     static char name[] = "shell_instance_tests";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication* instance = QCoreApplication::instance() ? QCoreApplication::instance()
-                                                                      : new QCoreApplication(argc, argv);
+    static QCoreApplication* instance =
+        QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
     return *static_cast<QCoreApplication*>(instance);
 }
 

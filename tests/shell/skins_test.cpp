@@ -8,10 +8,7 @@
 
 namespace {
 
-QString shippedSkinFolder()
-{
-    return QStringLiteral(LK_SOURCE_DIR "/data/");
-}
+QString shippedSkinFolder() { return QStringLiteral(LK_SOURCE_DIR "/data/"); }
 
 TEST(Skins, EveryShippedSkinLoadsWithItsMenuCaption)
 {

@@ -5,8 +5,8 @@
 
 #include "swf/audio/decode.h"
 #include "swf/audio/soundcache.h"
-#include "swf/movie.h"
 #include "swf/model/moviedata.h"
+#include "swf/movie.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,13 +80,13 @@ TEST(SoundDecode, RatesFromTheHeaderAndFixedRateCodecs)
 TEST(SoundDecode, AdpcmArithmeticByHand)
 {
     Writer w;
-    w.ub(2, 2);      // 4-bit codes
-    w.sb(1000, 16);  // first sample
-    w.ub(0, 6);      // step index 0 (step 7)
-    w.ub(0x7, 4);    // +7 +3 +1 +0 = 11 -> 1011, index 0+8 = 8 (step 16)
-    w.ub(0xF, 4);    // -(16+8+4+2) = -30 -> 981, index 16 (step 34)
-    w.ub(0x0, 4);    // +(34>>3)=4 -> 985, index 15 (step 31)
-    w.ub(0x4, 4);    // +31 +3 (31>>3) = 34 -> 1019, index 17
+    w.ub(2, 2);     // 4-bit codes
+    w.sb(1000, 16); // first sample
+    w.ub(0, 6);     // step index 0 (step 7)
+    w.ub(0x7, 4);   // +7 +3 +1 +0 = 11 -> 1011, index 0+8 = 8 (step 16)
+    w.ub(0xF, 4);   // -(16+8+4+2) = -30 -> 981, index 16 (step 34)
+    w.ub(0x0, 4);   // +(34>>3)=4 -> 985, index 15 (step 31)
+    w.ub(0x4, 4);   // +31 +3 (31>>3) = 34 -> 1019, index 17
     auto pcm = swf::audio::decodeSound(soundDef(1, 11025, true, false, w.bytes()));
     ASSERT_TRUE(pcm);
     EXPECT_EQ(pcm->samples, (std::vector<int16_t>{1000, 1011, 981, 985, 1019}));
@@ -284,9 +284,9 @@ TEST(SoundParse, MovieKeepsSoundsButtonSoundsExportsAndStreamTags)
     b.add(exportAssets({{7, "beep"}}));
     {
         Writer w;
-        w.u16(9);      // button id
-        w.u16(0);      // no sound for over-up to idle
-        w.u16(7);      // idle to over-up
+        w.u16(9); // button id
+        w.u16(0); // no sound for over-up to idle
+        w.u16(7); // idle to over-up
         SoundInfoSpec info;
         info.noMultiple = true;
         info.loops = 3;

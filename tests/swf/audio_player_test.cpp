@@ -37,10 +37,7 @@ std::shared_ptr<const swf::Movie> streamMovie(int frames)
 }
 
 struct Rig {
-    explicit Rig(std::shared_ptr<const swf::Movie> movie) : player(std::move(movie))
-    {
-        player.setAudioOutput(offline);
-    }
+    explicit Rig(std::shared_ptr<const swf::Movie> movie) : player(std::move(movie)) { player.setAudioOutput(offline); }
     // Shows the current frame for one frame's time, then moves on.
     void playFrames(int n)
     {

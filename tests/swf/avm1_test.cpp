@@ -18,9 +18,9 @@ using avm1asm::Undef;
 namespace {
 
 constexpr uint8_t kPop = 0x17, kTrace = 0x26, kGetVar = 0x1C, kSetVar = 0x1D, kAdd2 = 0x47, kEquals2 = 0x49,
-                  kCallFunction = 0x3D, kCallMethod = 0x52, kNewObject = 0x40, kGetMember = 0x4E,
-                  kInitArray = 0x42, kThrow = 0x2A, kReturn = 0x3E, kIncrement = 0x50, kLess2 = 0x48,
-                  kNot = 0x12, kTypeOf = 0x44, kInitObject = 0x43;
+                  kCallFunction = 0x3D, kCallMethod = 0x52, kNewObject = 0x40, kGetMember = 0x4E, kInitArray = 0x42,
+                  kThrow = 0x2A, kReturn = 0x3E, kIncrement = 0x50, kLess2 = 0x48, kNot = 0x12, kTypeOf = 0x44,
+                  kInitObject = 0x43;
 
 class TestHost final : public Host {
 public:
@@ -52,11 +52,24 @@ TEST(Avm1Values, NumberToStringAsThePlayerPrints)
         double d;
         const char* text;
     } cases[] = {
-        {0, "0"}, {-0.0, "0"}, {1, "1"}, {-1.5, "-1.5"}, {0.1, "0.1"}, {1.0 / 3, "0.333333333333333"},
-        {123456789012345, "123456789012345"}, {1e15, "1e+15"}, {1.5e16, "1.5e+16"}, {0.00001, "0.00001"},
-        {0.000001, "1e-6"}, {5e-25, "5e-25"}, {-2.123123123219e20, "-2.123123123219e+20"},
-        {std::numeric_limits<double>::quiet_NaN(), "NaN"}, {INFINITY, "Infinity"}, {-INFINITY, "-Infinity"},
-        {4294967296.0, "4294967296"}, {0.1 + 0.2, "0.3"},
+        {0, "0"},
+        {-0.0, "0"},
+        {1, "1"},
+        {-1.5, "-1.5"},
+        {0.1, "0.1"},
+        {1.0 / 3, "0.333333333333333"},
+        {123456789012345, "123456789012345"},
+        {1e15, "1e+15"},
+        {1.5e16, "1.5e+16"},
+        {0.00001, "0.00001"},
+        {0.000001, "1e-6"},
+        {5e-25, "5e-25"},
+        {-2.123123123219e20, "-2.123123123219e+20"},
+        {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+        {INFINITY, "Infinity"},
+        {-INFINITY, "-Infinity"},
+        {4294967296.0, "4294967296"},
+        {0.1 + 0.2, "0.3"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(numberToString(c.d), QLatin1String(c.text)) << c.d;
@@ -119,15 +132,30 @@ TEST(Avm1Run, FunctionWithRegistersComputesTheLoop)
     Machine m;
     Asm a;
     a.function2("f", {QStringLiteral("n")}, 4, 0x2 | 0x8 | 0x20)
-        .push(0).storeRegister(2).op(kPop)
-        .push(0).storeRegister(3).op(kPop)
+        .push(0)
+        .storeRegister(2)
+        .op(kPop)
+        .push(0)
+        .storeRegister(3)
+        .op(kPop)
         .label("loop")
-        .push(Reg{2}, Reg{1}).op(kLess2).op(kNot).branchIf("end")
-        .push(Reg{2}).op(kIncrement).storeRegister(2).op(kPop)
-        .push(Reg{3}, Reg{2}, 2).op(0x0C).op(kAdd2).storeRegister(3).op(kPop)
+        .push(Reg{2}, Reg{1})
+        .op(kLess2)
+        .op(kNot)
+        .branchIf("end")
+        .push(Reg{2})
+        .op(kIncrement)
+        .storeRegister(2)
+        .op(kPop)
+        .push(Reg{3}, Reg{2}, 2)
+        .op(0x0C)
+        .op(kAdd2)
+        .storeRegister(3)
+        .op(kPop)
         .jump("loop")
         .label("end")
-        .push(Reg{3}).op(kReturn)
+        .push(Reg{3})
+        .op(kReturn)
         .endFunction();
     a.push(1000, 1, "f").op(kCallFunction).trace();
     EXPECT_EQ(m.run(a), QStringList{QStringLiteral("1001000")});
@@ -283,7 +311,15 @@ TEST(Avm1Objects, PointArithmetic)
     a.push("q").op(kGetVar).push(1, "p").op(kGetVar).push("add").op(kCallMethod).trace();
     a.push("q").op(kGetVar).push(1, "p").op(kGetVar).push("subtract").op(kCallMethod).trace();
     a.push("q").op(kGetVar).push("p").op(kGetVar).push(2, "P").op(kGetVar).push("distance").op(kCallMethod).trace();
-    a.push(0.25, "q").op(kGetVar).push("p").op(kGetVar).push(3, "P").op(kGetVar).push("interpolate").op(kCallMethod).trace();
+    a.push(0.25, "q")
+        .op(kGetVar)
+        .push("p")
+        .op(kGetVar)
+        .push(3, "P")
+        .op(kGetVar)
+        .push("interpolate")
+        .op(kCallMethod)
+        .trace();
     // p.normalize(10); trace(p); p.offset(-6, 2); trace(p); trace(p.equals(new P(0, 10))); trace(p.length)
     a.push(10, 1, "p").op(kGetVar).push("normalize").op(kCallMethod).op(kPop);
     a.push("p").op(kGetVar).trace();

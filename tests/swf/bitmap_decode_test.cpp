@@ -87,7 +87,8 @@ QByteArray encodeJpeg(const std::vector<uint8_t>& pixels, int w, int h, J_COLOR_
         if (form == JpegForm::ImageOnly)
             jpeg_suppress_tables(&cinfo, TRUE);
         while (cinfo.next_scanline < cinfo.image_height) {
-            JSAMPROW row = const_cast<uint8_t*>(pixels.data()) + size_t(cinfo.next_scanline) * size_t(w) * size_t(comps);
+            JSAMPROW row =
+                const_cast<uint8_t*>(pixels.data()) + size_t(cinfo.next_scanline) * size_t(w) * size_t(comps);
             jpeg_write_scanlines(&cinfo, &row, 1);
         }
         jpeg_finish_compress(&cinfo);
@@ -122,7 +123,7 @@ QByteArray twoColourJpeg(JpegForm form = JpegForm::Full, bool progressive = fals
 bool near(QRgb got, int r, int g, int b, int a = 255, int tol = 8)
 {
     return std::abs(qRed(got) - r) <= tol && std::abs(qGreen(got) - g) <= tol && std::abs(qBlue(got) - b) <= tol
-        && std::abs(qAlpha(got) - a) <= tol;
+           && std::abs(qAlpha(got) - a) <= tol;
 }
 
 void expectTwoColours(const QImage& img, int alpha = 255)
@@ -135,7 +136,10 @@ void expectTwoColours(const QImage& img, int alpha = 255)
     EXPECT_TRUE(near(pixel(img, 28, 8), 0, 0, p, alpha)) << hex(pixel(img, 28, 8));
 }
 
-QByteArray u32le(uint32_t v) { return bytes({int(v & 0xff), int((v >> 8) & 0xff), int((v >> 16) & 0xff), int(v >> 24)}); }
+QByteArray u32le(uint32_t v)
+{
+    return bytes({int(v & 0xff), int((v >> 8) & 0xff), int((v >> 16) & 0xff), int(v >> 24)});
+}
 
 // DefineBitsJPEG3/4 body after the character id.
 QByteArray jpeg3Body(const QByteArray& image, const QByteArray& alphaZlib, bool jpeg4)
@@ -165,29 +169,57 @@ QByteArray tinyGif()
 struct LosslessCase {
     const char* name;
     int version, format, width, height, tableSize;
-    QByteArray raw;              // table + padded rows, before zlib
-    std::vector<QRgb> expected;  // premultiplied, row-major
+    QByteArray raw;             // table + padded rows, before zlib
+    std::vector<QRgb> expected; // premultiplied, row-major
 };
 
 TEST(BitmapLossless, DecodesEveryFormatWithRowPadding)
 {
     const std::vector<LosslessCase> cases = {
         // 3x2 colour-mapped: 3 RGB entries, rows of 3 indices padded to 4.
-        {"v1 format 3", 1, 3, 3, 2, 3,
+        {"v1 format 3",
+         1,
+         3,
+         3,
+         2,
+         3,
          bytes({255, 0, 0, 0, 255, 0, 0, 0, 255, /*rows*/ 0, 1, 2, 0xEE, 2, 1, 0, 0xEE}),
          {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(0, 0, 255), qRgb(0, 255, 0), qRgb(255, 0, 0)}},
         // RGBA table, premultiplied as stored.
-        {"v2 format 3", 2, 3, 3, 1, 2, bytes({128, 0, 0, 128, 0, 0, 0, 0, /*row*/ 0, 1, 0, 0}),
+        {"v2 format 3",
+         2,
+         3,
+         3,
+         1,
+         2,
+         bytes({128, 0, 0, 128, 0, 0, 0, 0, /*row*/ 0, 1, 0, 0}),
          {qRgba(128, 0, 0, 128), qRgba(0, 0, 0, 0), qRgba(128, 0, 0, 128)}},
         // 3x2 RGB15, big-endian 0RRRRRGGGGGBBBBB, rows of 6 bytes padded to 8.
-        {"v1 format 4", 1, 4, 3, 2, 0,
+        {"v1 format 4",
+         1,
+         4,
+         3,
+         2,
+         0,
          bytes({0x7c, 0x00, 0x03, 0xe0, 0x00, 0x1f, 0xAA, 0xAA, 0x7f, 0xff, 0x00, 0x00, 0x42, 0x10, 0xAA, 0xAA}),
          {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(132, 132, 132)}},
         // XRGB: the first byte is ignored, every pixel opaque.
-        {"v1 format 5", 1, 5, 2, 1, 0, bytes({0x00, 10, 20, 30, 0x7f, 200, 100, 50}),
+        {"v1 format 5",
+         1,
+         5,
+         2,
+         1,
+         0,
+         bytes({0x00, 10, 20, 30, 0x7f, 200, 100, 50}),
          {qRgb(10, 20, 30), qRgb(200, 100, 50)}},
         // ARGB, premultiplied in the file.
-        {"v2 format 5", 2, 5, 2, 1, 0, bytes({255, 10, 20, 30, 64, 64, 32, 0}),
+        {"v2 format 5",
+         2,
+         5,
+         2,
+         1,
+         0,
+         bytes({255, 10, 20, 30, 64, 64, 32, 0}),
          {qRgba(10, 20, 30, 255), qRgba(64, 32, 0, 64)}},
     };
     for (const auto& c : cases) {
@@ -407,7 +439,10 @@ TEST(BitmapLimits, OversizedPicturesAreRefusedBeforeDecoding)
     QBuffer buf(&png);
     buf.open(QIODevice::WriteOnly);
     ASSERT_TRUE(small.save(&buf, "PNG"));
-    png[16] = 0; png[17] = 0; png[18] = char(9000 >> 8); png[19] = char(9000 & 0xff); // IHDR width
+    png[16] = 0;
+    png[17] = 0;
+    png[18] = char(9000 >> 8);
+    png[19] = char(9000 & 0xff);                       // IHDR width
     const uLong crc = crc32(0, bytesOf(png) + 12, 17); // chunk type + data
     for (int i = 0; i < 4; ++i)
         png[29 + i] = char((crc >> (24 - 8 * i)) & 0xff);

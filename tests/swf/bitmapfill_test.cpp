@@ -34,15 +34,19 @@ TEST(BitmapFill, RepeatingAndClippedHardFills)
 {
     const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0), blue = qRgb(0, 0, 255), white = qRgb(255, 255, 255),
                black = qRgb(0, 0, 0);
-    const struct { swftest::FillStyle::Type type; int x, y; QRgb expected; } probes[] = {
+    const struct {
+        swftest::FillStyle::Type type;
+        int x, y;
+        QRgb expected;
+    } probes[] = {
         {swftest::FillStyle::RepeatingBitmapHard, 5, 5, red},
-        {swftest::FillStyle::RepeatingBitmapHard, 9, 9, red},     // unsmoothed: no blend at the edge
+        {swftest::FillStyle::RepeatingBitmapHard, 9, 9, red}, // unsmoothed: no blend at the edge
         {swftest::FillStyle::RepeatingBitmapHard, 10, 9, green},
         {swftest::FillStyle::RepeatingBitmapHard, 15, 15, white},
-        {swftest::FillStyle::RepeatingBitmapHard, 25, 5, red},    // the picture repeats
+        {swftest::FillStyle::RepeatingBitmapHard, 25, 5, red}, // the picture repeats
         {swftest::FillStyle::RepeatingBitmapHard, 35, 35, white},
         {swftest::FillStyle::ClippedBitmapHard, 5, 15, blue},
-        {swftest::FillStyle::ClippedBitmapHard, 45, 45, black},   // outside the shape
+        {swftest::FillStyle::ClippedBitmapHard, 45, 45, black}, // outside the shape
     };
     for (const auto& p : probes) {
         QImage img = renderBitmapFill(p.type);
@@ -54,17 +58,20 @@ TEST(BitmapFill, RepeatingAndClippedHardFills)
 TEST(BitmapFill, ColourTransformAppliesToBitmapPixels)
 {
     ShapeBuilder s(3);
-    s.fill1(s.addFill(swftest::FillStyle::bitmap(swftest::FillStyle::RepeatingBitmapHard, 5, Matrix{200, 0, 0, 200, 0, 0})))
+    s.fill1(s.addFill(
+                swftest::FillStyle::bitmap(swftest::FillStyle::RepeatingBitmapHard, 5, Matrix{200, 0, 0, 200, 0, 0})))
         .rect(0, 0, 400, 400);
     MovieBuilder b;
-    b.add(setBackgroundColor(Rgba{0, 0, 0, 255})).add(checkerBitmap(5)).add(s.defineShape(1, TwipsRect{0, 400, 0, 400}));
+    b.add(setBackgroundColor(Rgba{0, 0, 0, 255}))
+        .add(checkerBitmap(5))
+        .add(s.defineShape(1, TwipsRect{0, 400, 0, 400}));
     Place p = Place::character(1, 1);
     p.colorTransform = ColorTransform{0, 256, 256, 256, 0, 0, 128, 0}; // red off, blue +128
     b.add(placeObject2(p)).add(showFrame());
     QImage img = coretest::render(load(b.build()));
-    EXPECT_EQ(img.pixel(5, 5), qRgb(0, 0, 128));      // was red
-    EXPECT_EQ(img.pixel(15, 5), qRgb(0, 255, 128));   // was green
-    EXPECT_EQ(img.pixel(15, 15), qRgb(0, 255, 255));  // was white
+    EXPECT_EQ(img.pixel(5, 5), qRgb(0, 0, 128));     // was red
+    EXPECT_EQ(img.pixel(15, 5), qRgb(0, 255, 128));  // was green
+    EXPECT_EQ(img.pixel(15, 15), qRgb(0, 255, 255)); // was white
 }
 
 } // namespace

@@ -9,7 +9,10 @@ using swf::BitReader;
 
 namespace {
 
-BitReader over(const QByteArray& b) { return BitReader(reinterpret_cast<const uint8_t*>(b.constData()), size_t(b.size())); }
+BitReader over(const QByteArray& b)
+{
+    return BitReader(reinterpret_cast<const uint8_t*>(b.constData()), size_t(b.size()));
+}
 
 TEST(BitReader, BitFieldsReadMostSignificantBitFirst)
 {
@@ -20,8 +23,8 @@ TEST(BitReader, BitFieldsReadMostSignificantBitFirst)
         int64_t expected;
     };
     const Case cases[] = {
-        {QByteArray("\xA0", 1), 3, false, 5},             // 101
-        {QByteArray("\xA0", 1), 3, true, -3},             // 101 as two's complement
+        {QByteArray("\xA0", 1), 3, false, 5}, // 101
+        {QByteArray("\xA0", 1), 3, true, -3}, // 101 as two's complement
         {QByteArray("\x7F\xFF", 2), 16, true, 32767},
         {QByteArray("\x80\x00", 2), 16, true, -32768},
         {QByteArray("\xFF\xFF\xFF\xFF", 4), 32, false, 4294967295LL},

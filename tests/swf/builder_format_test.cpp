@@ -45,36 +45,87 @@ TEST_P(BuilderEncoding, MatchesHandMadeBytes)
 
 const EncodingCase kEncodingCases[] = {
     {"bit fields pack from the high bit and pad with zeros",
-     [] { Writer w; w.ub(5, 3); w.ub(1, 1); w.sb(-1, 4); w.ub(1, 1); return w.bytes(); }, "bf80"},
+     [] {
+         Writer w;
+         w.ub(5, 3);
+         w.ub(1, 1);
+         w.sb(-1, 4);
+         w.ub(1, 1);
+         return w.bytes();
+     },
+     "bf80"},
     {"byte writes align and are little-endian",
-     [] { Writer w; w.ub(1, 1); w.u16(0x1234); w.u32(0xa1b2c3d4); return w.bytes(); }, "803412d4c3b2a1"},
+     [] {
+         Writer w;
+         w.ub(1, 1);
+         w.u16(0x1234);
+         w.u32(0xa1b2c3d4);
+         return w.bytes();
+     },
+     "803412d4c3b2a1"},
     {"fixed-point bit field",
-     [] { Writer w; w.fb(1.5, 18); return w.bytes(); }, "600000"},
+     [] {
+         Writer w;
+         w.fb(1.5, 18);
+         return w.bytes();
+     },
+     "600000"},
     {"8.8 and 16.16 fixed bytes",
-     [] { Writer w; w.fixed8(-1.5); w.fixed16(2.25); return w.bytes(); }, "80fe00400200"},
+     [] {
+         Writer w;
+         w.fixed8(-1.5);
+         w.fixed16(2.25);
+         return w.bytes();
+     },
+     "80fe00400200"},
     {"550 x 400 px stage rectangle",
-     [] { Writer w; writeRect(w, {0, 11000, 0, 8000}); return w.bytes(); }, "7800055f00000fa000"},
+     [] {
+         Writer w;
+         writeRect(w, {0, 11000, 0, 8000});
+         return w.bytes();
+     },
+     "7800055f00000fa000"},
     {"translate-only matrix with a negative term",
-     [] { Writer w; Matrix m; m.tx = 200; m.ty = -40; writeMatrix(w, m); return w.bytes(); }, "12c8ec00"},
+     [] {
+         Writer w;
+         Matrix m;
+         m.tx = 200;
+         m.ty = -40;
+         writeMatrix(w, m);
+         return w.bytes();
+     },
+     "12c8ec00"},
     {"identity matrix is one byte",
-     [] { Writer w; writeMatrix(w, Matrix{}); return w.bytes(); }, "00"},
+     [] {
+         Writer w;
+         writeMatrix(w, Matrix{});
+         return w.bytes();
+     },
+     "00"},
     {"scale and rotate matrix",
-     [] { Writer w; Matrix m{2, 0.5, -0.5, 2, 0, 0}; writeMatrix(w, m); return w.bytes(); },
+     [] {
+         Writer w;
+         Matrix m{2, 0.5, -0.5, 2, 0, 0};
+         writeMatrix(w, m);
+         return w.bytes();
+     },
      // 1, 19-bit scales (2.0 = 0x20000), 1, 17-bit skews (0.5, -0.5), 5-bit zero translate
      "cd000020000c500018000000"},
     {"colour transform with alpha, add terms only",
-     [] { Writer w; ColorTransform cx; cx.rAdd = 255; writeColorTransform(w, cx, true); return w.bytes(); },
+     [] {
+         Writer w;
+         ColorTransform cx;
+         cx.rAdd = 255;
+         writeColorTransform(w, cx, true);
+         return w.bytes();
+     },
      "a5fe00000000"},
-    {"short tag header",
-     [] { return showFrame(); }, "4000"},
-    {"long tag header when forced",
-     [] { return makeTag(39, hex("01020304"), true); }, "ff090400000001020304"},
-    {"long tag header from 63 bytes",
-     [] { return makeTag(2, QByteArray(63, '\0')).left(6); }, "bf003f000000"},
-    {"PlaceObject2 of a character with an identity matrix",
-     [] { return placeObject2(Place::character(1, 1)); }, "8606060100010000"},
-    {"RemoveObject2",
-     [] { return removeObject2(0x0102); }, "02070201"},
+    {"short tag header", [] { return showFrame(); }, "4000"},
+    {"long tag header when forced", [] { return makeTag(39, hex("01020304"), true); }, "ff090400000001020304"},
+    {"long tag header from 63 bytes", [] { return makeTag(2, QByteArray(63, '\0')).left(6); }, "bf003f000000"},
+    {"PlaceObject2 of a character with an identity matrix", [] { return placeObject2(Place::character(1, 1)); },
+     "8606060100010000"},
+    {"RemoveObject2", [] { return removeObject2(0x0102); }, "02070201"},
     {"shape with a move, a vertical edge and a curve",
      [] {
          ShapeBuilder s(1);
@@ -91,16 +142,18 @@ INSTANTIATE_TEST_SUITE_P(Builder, BuilderEncoding, ::testing::ValuesIn(kEncoding
 // Values that need every bit of their field: a field one bit too narrow flips their sign.
 TEST(BuilderBits, SignedWidthsHoldTheirExtremes)
 {
-    struct { int32_t value; int bits; } cases[] = {
-        {0, 1}, {-1, 1}, {1, 2}, {-2, 2}, {63, 7}, {-64, 7}, {64, 8}, {-65, 8}};
+    struct {
+        int32_t value;
+        int bits;
+    } cases[] = {{0, 1}, {-1, 1}, {1, 2}, {-2, 2}, {63, 7}, {-64, 7}, {64, 8}, {-65, 8}};
     for (auto c : cases)
         EXPECT_EQ(Writer::bitsForSigned(c.value), c.bits) << c.value;
 }
 
 uint32_t readU32(const QByteArray& b, int at)
 {
-    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
-           uint32_t(uint8_t(b[at + 2])) << 16 | uint32_t(uint8_t(b[at + 3])) << 24;
+    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16
+           | uint32_t(uint8_t(b[at + 3])) << 24;
 }
 
 MovieBuilder twoFrameMovie()
@@ -157,8 +210,7 @@ TEST(BuilderContainer, LzmaLayoutDecodesWithItsOwnProperties)
     lzma_filter filters[2];
     filters[0].id = LZMA_FILTER_LZMA1;
     filters[0].options = nullptr;
-    ASSERT_EQ(lzma_properties_decode(&filters[0], nullptr,
-                                     reinterpret_cast<const uint8_t*>(file.constData() + 12), 5),
+    ASSERT_EQ(lzma_properties_decode(&filters[0], nullptr, reinterpret_cast<const uint8_t*>(file.constData() + 12), 5),
               LZMA_OK);
     filters[1].id = LZMA_VLI_UNKNOWN;
     lzma_stream strm = LZMA_STREAM_INIT;

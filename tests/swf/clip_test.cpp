@@ -21,9 +21,10 @@ Place mask(uint16_t id, uint16_t depth, uint16_t clipDepth)
 // (black, mask), 4 full-stage blue, 5 a green strip along the bottom (y 130..150 px).
 std::vector<QByteArray> shapes()
 {
-    return {solidRectShape(1, TwipsRect{0, 4000, 0, 3000}, kRed), solidRectShape(2, TwipsRect{0, 2000, 0, 3000}, kBlack),
-            solidRectShape(3, TwipsRect{0, 4000, 0, 1500}, kBlack), solidRectShape(4, TwipsRect{0, 4000, 0, 3000}, kBlue),
-            solidRectShape(5, TwipsRect{0, 4000, 2600, 3000}, kGreen)};
+    return {
+        solidRectShape(1, TwipsRect{0, 4000, 0, 3000}, kRed), solidRectShape(2, TwipsRect{0, 2000, 0, 3000}, kBlack),
+        solidRectShape(3, TwipsRect{0, 4000, 0, 1500}, kBlack), solidRectShape(4, TwipsRect{0, 4000, 0, 3000}, kBlue),
+        solidRectShape(5, TwipsRect{0, 4000, 2600, 3000}, kGreen)};
 }
 
 TEST(ClipDepth, MaskShowsOnlyTheDepthsItCovers)
@@ -32,9 +33,9 @@ TEST(ClipDepth, MaskShowsOnlyTheDepthsItCovers)
     b.add(setBackgroundColor(Rgba{255, 255, 255, 255}));
     for (const QByteArray& s : shapes())
         b.add(s);
-    b.add(placeObject2(mask(2, 1, 3)));                 // masks depths 2..3
-    b.add(placeObject2(Place::character(1, 2)));        // red, masked
-    b.add(placeObject2(Place::character(5, 4)));        // green, above the masked range
+    b.add(placeObject2(mask(2, 1, 3)));          // masks depths 2..3
+    b.add(placeObject2(Place::character(1, 2))); // red, masked
+    b.add(placeObject2(Place::character(5, 4))); // green, above the masked range
     b.add(showFrame());
     QImage img = coretest::render(load(b.build()));
     EXPECT_EQ(img.pixel(50, 50), qRgb(255, 0, 0));   // under the mask
@@ -58,10 +59,13 @@ TEST(ClipDepth, NestedMasksInsideASprite)
                             placeObject2(Place::character(1, 3)), placeObject2(Place::character(4, 5)), showFrame()}));
     b.add(placeObject2(Place::character(10, 1))).add(showFrame());
     QImage img = coretest::render(load(b.build()));
-    const struct { int x, y; QRgb expected; } probes[] = {
-        {50, 30, qRgb(0, 0, 255)},   // top-left: red under both masks, then blue on top
-        {50, 120, qRgb(0, 0, 255)},  // bottom-left: blue only
-        {150, 30, kWhitePx},         // right half: outside the outer mask
+    const struct {
+        int x, y;
+        QRgb expected;
+    } probes[] = {
+        {50, 30, qRgb(0, 0, 255)},  // top-left: red under both masks, then blue on top
+        {50, 120, qRgb(0, 0, 255)}, // bottom-left: blue only
+        {150, 30, kWhitePx},        // right half: outside the outer mask
         {150, 120, kWhitePx},
     };
     for (const auto& p : probes)

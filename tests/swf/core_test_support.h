@@ -3,9 +3,9 @@
 
 #include "swfbuilder.h"
 
-#include "swf/runtime/displaylist.h"
-#include "swf/movie.h"
 #include "swf/model/moviedata.h"
+#include "swf/movie.h"
+#include "swf/runtime/displaylist.h"
 
 #include <QImage>
 #include <QString>
@@ -27,7 +27,12 @@ inline QString describeList(const std::vector<swf::DisplayObject>& list)
 {
     QStringList parts;
     for (const swf::DisplayObject& o : list) {
-        QString s = QStringLiteral("%1:%2@%3(%4,%5)").arg(o.depth).arg(o.characterId).arg(o.frame).arg(o.matrix.tx).arg(o.matrix.ty);
+        QString s = QStringLiteral("%1:%2@%3(%4,%5)")
+                        .arg(o.depth)
+                        .arg(o.characterId)
+                        .arg(o.frame)
+                        .arg(o.matrix.tx)
+                        .arg(o.matrix.ty);
         if (o.clipDepth)
             s += QStringLiteral("clip%1").arg(o.clipDepth);
         if (!o.children.empty())
@@ -49,8 +54,8 @@ inline std::string rgb(QRgb c)
 
 inline bool near(QRgb a, QRgb b, int tolerance = 3)
 {
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
-           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
+           && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
 inline QImage render(const std::shared_ptr<const swf::Movie>& movie, int frames = 1, QSize size = QSize(),

@@ -8,10 +8,7 @@ namespace {
 
 QByteArray rect(uint16_t id) { return solidRectShape(id, TwipsRect{0, 200, 0, 200}, Rgba{0, 0, 255, 255}); }
 
-Place moveOnly(uint16_t depth, double txPx)
-{
-    return Place::moveTo(depth, translatePx(txPx, 0));
-}
+Place moveOnly(uint16_t depth, double txPx) { return Place::moveTo(depth, translatePx(txPx, 0)); }
 
 TEST(DisplayList, PlaceMoveReplaceRemove)
 {
@@ -93,8 +90,8 @@ TEST(DisplayList, RootLoopKeepsObjectsThatLiveOnAndDropsTheRest)
 {
     MovieBuilder b;
     b.add(rect(1)).add(threeFrameSprite(10, 1));
-    b.add(placeObject2(Place::character(10, 1))).add(showFrame());  // frame 0: sprite from the start
-    b.add(placeObject2(Place::character(1, 2))).add(showFrame());   // frame 1: a shape joins
+    b.add(placeObject2(Place::character(10, 1))).add(showFrame()); // frame 0: sprite from the start
+    b.add(placeObject2(Place::character(1, 2))).add(showFrame());  // frame 1: a shape joins
     auto movie = load(b.build());
     swf::Stage stage(movie->data());
     stage.reset();
@@ -196,12 +193,18 @@ TEST(Playback, TickRunsFramesAtTheMovieRateAndLoops)
 // actions: it is read, and the clip actions that follow are not shifted by it.
 TEST(PlaceObject3, OpaqueBackgroundIsReadAndClipActionsFollowIt)
 {
-    const QByteArray clipActions = QByteArray::fromHex("0000" "01000000" "01000000" "03000000" "070000" "00000000");
+    const QByteArray clipActions = QByteArray::fromHex("0000"
+                                                       "01000000"
+                                                       "01000000"
+                                                       "03000000"
+                                                       "070000"
+                                                       "00000000");
     QByteArray body;
     body.append(char(0x80 | 0x02)); // clip actions, character
     body.append(char(0x40 | 0x04)); // opaque background, cache as bitmap
-    body.append(QByteArray::fromHex("0500" "0700")); // depth 5, character 7
-    body.append(char(1));           // cache as bitmap
+    body.append(QByteArray::fromHex("0500"
+                                    "0700")); // depth 5, character 7
+    body.append(char(1));                     // cache as bitmap
     body.append(QByteArray::fromHex("10ff20c0"));
     body.append(clipActions);
     swf::BitReader r(reinterpret_cast<const uint8_t*>(body.constData()), size_t(body.size()));

@@ -32,7 +32,10 @@ std::shared_ptr<const swf::Movie> layeredMovie()
     b.add(placeObject2(Place::character(10, 2, Matrix{2, 0, 0, 2, 200, 400})));
     Place layered = Place::character(1, 3, Matrix{1, 0, 0, 1, 600, 600});
     layered.blendMode = 3;
-    layered.rawFilterList = QByteArray::fromHex("0101" "00000400" "00000400" "08");
+    layered.rawFilterList = QByteArray::fromHex("0101"
+                                                "00000400"
+                                                "00000400"
+                                                "08");
     b.add(placeObject3(layered));
     b.add(placeObject2(Place::character(1, 4, Matrix{1, 0, 0, 1, 2000, 0})));
     b.add(showFrame());
@@ -187,10 +190,13 @@ TEST(DrawList, TellsAnUnchangedPicture)
     const Case cases[] = {
         {"same dictionary shape, same place", [&](auto& l) { l.drawShape(*own, at, {}); },
          [&](auto& l) { l.drawShape(*own, at, {}); }, true},
-        {"moved", [&](auto& l) { l.drawShape(*own, at, {}); },
-         [&](auto& l) { l.drawShape(*own, QTransform(), {}); }, false},
+        {"moved", [&](auto& l) { l.drawShape(*own, at, {}); }, [&](auto& l) { l.drawShape(*own, QTransform(), {}); },
+         false},
         {"tinted", [&](auto& l) { l.drawShape(*own, at, {}); },
-         [&](auto& l) { l.drawShape(*own, at, swf::ColorTransform{128, 256, 256, 256, 0, 0, 0, 0}); }, false},
+         [&](auto& l) {
+             l.drawShape(*own, at, swf::ColorTransform{128, 256, 256, 256, 0, 0, 0, 0});
+         },
+         false},
         {"a field with the same text", [&](auto& l) { l.drawEditText(field, at, {}); },
          [&](auto& l) { l.drawEditText(field, at, {}); }, true},
         {"a field whose text changed", [&](auto& l) { l.drawEditText(field, at, {}); },

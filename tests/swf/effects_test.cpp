@@ -10,7 +10,10 @@
 namespace swf {
 namespace {
 
-uint32_t argb(int a, int r, int g, int b) { return (uint32_t(a) << 24) | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b); }
+uint32_t argb(int a, int r, int g, int b)
+{
+    return (uint32_t(a) << 24) | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
+}
 
 QImage blank(int w, int h)
 {

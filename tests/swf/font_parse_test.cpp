@@ -1,7 +1,7 @@
 // Embedded fonts: glyph outlines, code tables, metrics, DefineFontInfo, damaged bodies.
 
-#include "swf/model/font.h"
 #include "font_test_fixtures.h"
+#include "swf/model/font.h"
 
 #include <gtest/gtest.h>
 
@@ -54,8 +54,8 @@ TEST(FontParse, DefineFontGlyphOutlines)
     swftest::ShapeBuilder curve(1);
     curve.fill1(1).moveTo(0, 0).curveTo(100, -300, 200, 0).lineTo(0, 0);
     swftest::ShapeBuilder empty(1);
-    const QByteArray body = defineFont1Body(7, {fonttest::boxGlyph(10, -500, 410, 0), holed.glyphShape(),
-                                                curve.glyphShape(), empty.glyphShape()});
+    const QByteArray body = defineFont1Body(
+        7, {fonttest::boxGlyph(10, -500, 410, 0), holed.glyphShape(), curve.glyphShape(), empty.glyphShape()});
 
     const auto font = parseDefineFont(kDefineFont, data(body), size_t(body.size()), 5);
     ASSERT_TRUE(font);

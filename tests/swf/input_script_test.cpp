@@ -19,7 +19,8 @@ TEST(InputScript, ReadsMouseKeysTextAndWaits)
         {"type": "TextInput", "codepoint": "\u0394"},
         {"type": "TextControl", "code": "SelectAll"},
         {"type": "ImePreedit", "text": "", "cursor": null}
-    ])", &error);
+    ])",
+                                        &error);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     ASSERT_EQ(events.size(), 9u);
     EXPECT_EQ(events[0].kind, InputEvent::Kind::MouseMove);

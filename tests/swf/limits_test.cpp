@@ -41,8 +41,8 @@ TEST(Limits, MasksNestedWithoutEndDrawBoundedLayers)
     b.add(solidRectShape(1, TwipsRect{0, 4000, 0, 3000}, Rgba{255, 0, 0, 255}));
     Place m = Place::character(1, 1);
     m.clipDepth = 3;
-    b.add(defineSprite(2, {placeObject2(m), placeObject2(Place::character(1, 2)),
-                           placeObject2(Place::character(2, 3)), showFrame()}));
+    b.add(defineSprite(
+        2, {placeObject2(m), placeObject2(Place::character(1, 2)), placeObject2(Place::character(2, 3)), showFrame()}));
     b.add(placeObject2(Place::character(2, 1))).add(showFrame());
     auto movie = load(b.build());
     swf::Player player(movie);
@@ -79,13 +79,15 @@ TEST(Limits, EdgesPerShapeAreBounded)
     Writer w;
     w.u16(1);
     writeRect(w, TwipsRect{0, 200, 0, 200});
-    w.u8(1);                     // one fill style
+    w.u8(1); // one fill style
     w.u8(0);
     w.rgb(Rgba{0, 0, 0, 255});
-    w.u8(0);                     // no line styles
+    w.u8(0); // no line styles
     w.ub(1, 4);
     w.ub(0, 4);
-    w.ub(0, 1); w.ub(0x04, 5); w.ub(1, 1); // style change: fill1 = 1
+    w.ub(0, 1);
+    w.ub(0x04, 5);
+    w.ub(1, 1); // style change: fill1 = 1
     const size_t edges = swf::limits::kMaxEdgesPerShape + 50;
     for (size_t i = 0; i < edges; ++i) {
         w.ub(0b11, 2);
@@ -107,8 +109,9 @@ QByteArray richMovie()
     MovieBuilder b;
     b.add(setBackgroundColor(Rgba{10, 20, 30, 255}));
     ShapeBuilder s(4);
-    swftest::FillStyle grad = swftest::FillStyle::gradient(swftest::FillStyle::Focal, Matrix{0.05, 0, 0, 0.05, 500, 500},
-                                                           {{0, Rgba{255, 0, 0, 255}}, {128, Rgba{0, 255, 0, 128}}, {255, Rgba{0, 0, 255, 255}}});
+    swftest::FillStyle grad = swftest::FillStyle::gradient(
+        swftest::FillStyle::Focal, Matrix{0.05, 0, 0, 0.05, 500, 500},
+        {{0, Rgba{255, 0, 0, 255}}, {128, Rgba{0, 255, 0, 128}}, {255, Rgba{0, 0, 255, 255}}});
     grad.focalPoint = 0.5;
     int g = s.addFill(grad);
     swftest::LineStyle ls = swftest::LineStyle::solid(60, Rgba{0, 0, 0, 255});
@@ -117,8 +120,8 @@ QByteArray richMovie()
     s.fill1(g).line(l).rect(0, 0, 1000, 1000).curveTo(1500, 500, 1000, 0);
     b.add(s.defineShape(1, TwipsRect{0, 1500, 0, 1000}, true));
     b.add(rect(2));
-    b.add(defineSprite(3, {placeObject2(Place::character(1, 1)), showFrame(), placeObject2(Place::moveTo(1, translatePx(3, 3))),
-                           showFrame()}));
+    b.add(defineSprite(3, {placeObject2(Place::character(1, 1)), showFrame(),
+                           placeObject2(Place::moveTo(1, translatePx(3, 3))), showFrame()}));
     Place m = Place::character(2, 1);
     m.clipDepth = 3;
     b.add(placeObject2(m)).add(placeObject2(Place::character(3, 2))).add(showFrame());

@@ -1,7 +1,7 @@
 #include "core_test_support.h"
 
-#include "swf/model/morphshape.h"
 #include "swf/format/tagcodes.h"
+#include "swf/model/morphshape.h"
 
 using namespace swftest;
 using coretest::load;
@@ -35,11 +35,11 @@ QByteArray morphTag(uint16_t id)
     QByteArray start = rectRecords(0, 0, 1000, 1000, true);
     QByteArray end = rectRecords(2000, 1000, 3000, 2000, false);
     Writer styles;
-    styles.u8(1);          // one morph fill style
-    styles.u8(0x00);       // solid
+    styles.u8(1);    // one morph fill style
+    styles.u8(0x00); // solid
     styles.rgba(Rgba{255, 0, 0, 255});
     styles.rgba(Rgba{0, 0, 255, 255});
-    styles.u8(0);          // no line styles
+    styles.u8(0); // no line styles
     QByteArray styleBytes = styles.bytes();
     w.u32(uint32_t(styleBytes.size() + start.size())); // offset from here to the end edges
     w.raw(styleBytes);
@@ -50,7 +50,12 @@ QByteArray morphTag(uint16_t id)
 
 TEST(Morph, RatioBlendsEdgesAndColours)
 {
-    const struct { uint16_t ratio; int insideX, insideY; QRgb colour; int outsideX, outsideY; } cases[] = {
+    const struct {
+        uint16_t ratio;
+        int insideX, insideY;
+        QRgb colour;
+        int outsideX, outsideY;
+    } cases[] = {
         {0, 25, 25, qRgb(255, 0, 0), 125, 75},
         {65535, 125, 75, qRgb(0, 0, 255), 25, 25},
         {32768, 75, 50, qRgb(128, 0, 127), 25, 10},
@@ -88,9 +93,8 @@ TEST(Morph, HalfwayBoundsAndEdges)
     // Damaged: an offset pointing past the body still gives a usable start shape.
     QByteArray damaged = tagBytes.mid(6);
     damaged[2 + 9 + 9] = char(0xFF); // offset's low byte (after id and two 9-byte rects)
-    auto partial = swf::parseDefineMorphShape(swf::tag::DefineMorphShape,
-                                              reinterpret_cast<const uint8_t*>(damaged.constData()),
-                                              size_t(damaged.size()));
+    auto partial = swf::parseDefineMorphShape(
+        swf::tag::DefineMorphShape, reinterpret_cast<const uint8_t*>(damaged.constData()), size_t(damaged.size()));
     ASSERT_TRUE(partial);
     swf::morphAt(*partial, 0.3); // must not read out of range whatever it pairs
 }

@@ -40,8 +40,8 @@ TEST(MovieContents, CountsEachKindOfDefinition)
     b.add(defineSound(5, 3, 11025, true, false, 4, pcm16({0, 100, -100, 0})));
     b.add(defineSound(6, 3, 11025, true, false, 4, pcm16({0, 1, 2, 3})));
     // A sprite that streams sound, and a root that does not.
-    b.add(defineSprite(7, {soundStreamHead(3, 11025, true, false, 4), soundStreamBlock(pcm16({1, 2, 3, 4})),
-                           showFrame()}));
+    b.add(defineSprite(
+        7, {soundStreamHead(3, 11025, true, false, 4), soundStreamBlock(pcm16({1, 2, 3, 4})), showFrame()}));
     b.add(defineSprite(8, {showFrame(), showFrame()}));
     b.add(placeObject2(Place::character(7, 1))).add(showFrame()).add(showFrame()).add(showFrame());
     auto movie = load(b.build());
@@ -66,7 +66,8 @@ TEST(MovieContents, AnEmptyMovieCountsNothingButItsFrame)
     auto movie = load(b.build());
     ASSERT_TRUE(movie);
     const swf::MovieContents c = movie->contents();
-    EXPECT_EQ(c.shapes + c.sprites + c.buttons + c.bitmaps + c.texts + c.fonts + c.sounds + c.soundStreams + c.videos, 0);
+    EXPECT_EQ(c.shapes + c.sprites + c.buttons + c.bitmaps + c.texts + c.fonts + c.sounds + c.soundStreams + c.videos,
+              0);
     EXPECT_EQ(c.frames, 1);
 }
 

@@ -52,7 +52,10 @@ TEST(RenderBackend, WalkHandsOverResolvedItemsWithMasksAndLayers)
     // Stage 200x150 px. Depth 1 masks depths 2..3: a sprite (a grey square moved and tinted
     // inside it, the sprite moved and tinted again) and a red square drawn through a layer
     // (multiply blend, a blur filter, bitmap caching). Depth 4 is above the mask.
-    const QByteArray blur = QByteArray::fromHex("0101" "00000400" "00000400" "08");
+    const QByteArray blur = QByteArray::fromHex("0101"
+                                                "00000400"
+                                                "00000400"
+                                                "08");
     MovieBuilder b;
     b.add(setBackgroundColor(Rgba{255, 255, 255, 255}));
     b.add(solidRectShape(1, TwipsRect{0, 2000, 0, 2000}, kRed));

@@ -36,12 +36,16 @@ TEST(Render, StagePixelsLandOnDevicePixels)
 
 TEST(Render, ScaleModesFitOrCentre)
 {
-    const struct { QSize size; swf::ScaleMode mode; QRect square; } cases[] = {
-        {QSize(400, 300), swf::ScaleMode::ShowAll, QRect(20, 20, 20, 20)},   // twice the size
-        {QSize(400, 150), swf::ScaleMode::ShowAll, QRect(110, 10, 10, 10)},  // pillar-boxed, centred
-        {QSize(200, 450), swf::ScaleMode::ShowAll, QRect(10, 160, 10, 10)},  // letter-boxed, centred
-        {QSize(400, 300), swf::ScaleMode::NoScale, QRect(110, 85, 10, 10)},  // original size, centred
-        {QSize(100, 50), swf::ScaleMode::NoScale, QRect(-40, -40, 10, 10)},  // larger than the view
+    const struct {
+        QSize size;
+        swf::ScaleMode mode;
+        QRect square;
+    } cases[] = {
+        {QSize(400, 300), swf::ScaleMode::ShowAll, QRect(20, 20, 20, 20)},  // twice the size
+        {QSize(400, 150), swf::ScaleMode::ShowAll, QRect(110, 10, 10, 10)}, // pillar-boxed, centred
+        {QSize(200, 450), swf::ScaleMode::ShowAll, QRect(10, 160, 10, 10)}, // letter-boxed, centred
+        {QSize(400, 300), swf::ScaleMode::NoScale, QRect(110, 85, 10, 10)}, // original size, centred
+        {QSize(100, 50), swf::ScaleMode::NoScale, QRect(-40, -40, 10, 10)}, // larger than the view
     };
     auto movie = squareMovie();
     for (const auto& c : cases) {
@@ -110,7 +114,9 @@ TEST(Gradient, RampFollowsStopsAndInterpolationMode)
     EXPECT_NEAR(linRamp[128].b, 188, 3);
     // Stops out of order: the first pair enclosing a position wins; beyond the last, its colour.
     swf::Gradient odd;
-    odd.stops = {{0, Rgba{0, 0, 0, 255}}, {100, Rgba{100, 100, 100, 255}}, {50, Rgba{200, 200, 200, 255}},
+    odd.stops = {{0, Rgba{0, 0, 0, 255}},
+                 {100, Rgba{100, 100, 100, 255}},
+                 {50, Rgba{200, 200, 200, 255}},
                  {200, Rgba{255, 255, 255, 255}}};
     auto oddRamp = swf::gradientRamp(odd, {});
     EXPECT_EQ(oddRamp[50].r, 50);   // inside the first pair
@@ -126,14 +132,18 @@ TEST(Gradient, SpreadModesBeyondTheSquare)
 {
     // The gradient square scaled to 20 px wide (40..60 px), drawn on a 100 px wide shape.
     // Pixel 25 (centre 25.5) lies 0.725 widths before the square, pixel 75 0.775 widths past it.
-    const struct { uint8_t spread; QRgb at25, at75; } cases[] = {
+    const struct {
+        uint8_t spread;
+        QRgb at25, at75;
+    } cases[] = {
         {0, qRgb(255, 0, 0), qRgb(0, 0, 255)},   // pad: the end colours
         {1, qRgb(70, 0, 185), qRgb(198, 0, 57)}, // reflect: mirrored back to 0.725 and 0.225
         {2, qRgb(185, 0, 70), qRgb(57, 0, 198)}, // repeat: wrapped to 0.275 and 0.775
     };
     for (const auto& c : cases) {
-        swftest::FillStyle f = swftest::FillStyle::gradient(swftest::FillStyle::Linear, Matrix{400.0 / 32768, 0, 0, 1, 1000, 0},
-                                                            {{0, Rgba{255, 0, 0, 255}}, {255, Rgba{0, 0, 255, 255}}});
+        swftest::FillStyle f =
+            swftest::FillStyle::gradient(swftest::FillStyle::Linear, Matrix{400.0 / 32768, 0, 0, 1, 1000, 0},
+                                         {{0, Rgba{255, 0, 0, 255}}, {255, Rgba{0, 0, 255, 255}}});
         f.spread = c.spread;
         ShapeBuilder s(3);
         s.fill1(s.addFill(f)).rect(0, 0, 2000, 400);

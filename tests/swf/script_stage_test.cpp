@@ -16,10 +16,9 @@ using avm1asm::Asm;
 
 namespace {
 
-constexpr uint8_t kSetVar = 0x1D, kGetVar = 0x1C, kIncrement = 0x50, kLess2 = 0x48, kStop = 0x07,
-                  kStopSounds = 0x09, kPop = 0x17, kCallFunction = 0x3D, kCallMethod = 0x52,
-                  kGetMember = 0x4E, kSetTarget2 = 0x20, kNewObject = 0x40, kSetMember = 0x4F,
-                  kInitObject = 0x43;
+constexpr uint8_t kSetVar = 0x1D, kGetVar = 0x1C, kIncrement = 0x50, kLess2 = 0x48, kStop = 0x07, kStopSounds = 0x09,
+                  kPop = 0x17, kCallFunction = 0x3D, kCallMethod = 0x52, kGetMember = 0x4E, kSetTarget2 = 0x20,
+                  kNewObject = 0x40, kSetMember = 0x4F, kInitObject = 0x43;
 
 constexpr int kRate = 44100;
 constexpr int kFps = 10;
@@ -138,8 +137,8 @@ TEST(ScriptStageSound, StopAndStopAllSoundsFromScripts)
 {
     struct Case {
         const char* name;
-        uint8_t op;        // what frame 2's script does
-        int afterStop[2];  // the mix in frames 3 and 4
+        uint8_t op;       // what frame 2's script does
+        int afterStop[2]; // the mix in frames 3 and 4
     };
     // Frame 1 starts sound 5 (4 frames of 7); frame k's stream block is 100 * (k + 1).
     const Case cases[] = {
@@ -182,8 +181,8 @@ TEST(ScriptStageSound, ButtonsSoundTheirTransitions)
     button.u16(1);
     button.u16(1);
     writeMatrix(button, Matrix{});
-    button.u8(0);    // end of records
-    button.u8(0);    // no actions
+    button.u8(0); // end of records
+    button.u8(0); // no actions
     b.add(makeTag(7, button.bytes(), true));
     b.add(constantSound(5, 1, 7)).add(constantSound(6, 1, 30));
     Writer sounds;
@@ -214,9 +213,9 @@ TEST(ScriptStageSound, SoundObjectPlaysAnExportedSoundAtItsVolumeAndReportsItsEn
 {
     struct Case {
         const char* name;
-        bool stopAtOnce;   // s.stop() right after s.start()
-        int framesHeard;   // frames of the mix holding the sound at half volume
-        bool completes;    // onSoundComplete was called
+        bool stopAtOnce; // s.stop() right after s.start()
+        int framesHeard; // frames of the mix holding the sound at half volume
+        bool completes;  // onSoundComplete was called
     };
     const Case cases[] = {
         {"played to its end", false, 2, true},
@@ -279,7 +278,8 @@ TEST(ScriptStage, ColorTintsTheClipItTargetsAndReadsItBack)
     Traced t(b.build());
     t.player.play();
     QImage tinted = t.player.snapshot(QSize(), swf::ScaleMode::ShowAll).convertToFormat(QImage::Format_RGB32);
-    EXPECT_TRUE(coretest::near(coretest::pixel(tinted, 20, 20), qRgb(0, 255, 0))) << coretest::rgb(tinted.pixel(20, 20));
+    EXPECT_TRUE(coretest::near(coretest::pixel(tinted, 20, 20), qRgb(0, 255, 0)))
+        << coretest::rgb(tinted.pixel(20, 20));
     t.player.advance();
     QImage halfRed = t.player.snapshot(QSize(), swf::ScaleMode::ShowAll).convertToFormat(QImage::Format_RGB32);
     EXPECT_TRUE(coretest::near(coretest::pixel(halfRed, 20, 20), qRgb(127, 255, 0), 2))
@@ -323,7 +323,8 @@ TEST(ScriptStage, ScrollRectShiftsAndClipsAndOpaqueBackgroundFillsTheWindow)
         {17, 17, qRgb(255, 255, 255), "where the square was unshifted: clipped"},
     };
     for (const Probe& p : probes)
-        EXPECT_TRUE(coretest::near(image.pixel(p.x, p.y), p.expected)) << p.what << ": " << coretest::rgb(image.pixel(p.x, p.y));
+        EXPECT_TRUE(coretest::near(image.pixel(p.x, p.y), p.expected))
+            << p.what << ": " << coretest::rgb(image.pixel(p.x, p.y));
     EXPECT_EQ(t.lines, QStringList{QStringLiteral("(x=5, y=5, w=10, h=10)")});
 }
 

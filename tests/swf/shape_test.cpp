@@ -1,7 +1,7 @@
 #include "core_test_support.h"
 
-#include "swf/model/shape.h"
 #include "swf/format/tagcodes.h"
+#include "swf/model/shape.h"
 
 using namespace swftest;
 using coretest::load;
@@ -28,14 +28,16 @@ TEST(ShapeFill, TwoSidedEdgesBuildOneContourPerStyle)
     // blue on its right. The outer edges carry one style each, on the side facing in.
     ShapeBuilder s(3);
     int red = s.addSolidFill(kRed), blue = s.addSolidFill(kBlue);
-    s.moveTo(1000, 0).fill0(red).fill1(blue).lineTo(1000, 2000);                    // shared, downwards
-    s.fill0(0).fill1(red).lineTo(0, 2000).lineTo(0, 0).lineTo(1000, 0);              // red square, rest of it
+    s.moveTo(1000, 0).fill0(red).fill1(blue).lineTo(1000, 2000);        // shared, downwards
+    s.fill0(0).fill1(red).lineTo(0, 2000).lineTo(0, 0).lineTo(1000, 0); // red square, rest of it
     s.moveTo(1000, 0).fill1(0).fill0(blue).lineTo(2000, 0).lineTo(2000, 2000).lineTo(1000, 2000); // blue, left side
     QImage img = renderShape(s.defineShape(1, TwipsRect{0, 2000, 0, 2000}));
 
-    const struct { int x, y; QRgb expected; } probes[] = {
-        {5, 5, kRedPx}, {25, 50, kRedPx}, {49, 99, kRedPx}, {50, 0, kBluePx}, {75, 50, kBluePx},
-        {99, 99, kBluePx}, {100, 50, kWhitePx}, {50, 100, kWhitePx}, {150, 120, kWhitePx}};
+    const struct {
+        int x, y;
+        QRgb expected;
+    } probes[] = {{5, 5, kRedPx},    {25, 50, kRedPx},    {49, 99, kRedPx},    {50, 0, kBluePx},    {75, 50, kBluePx},
+                  {99, 99, kBluePx}, {100, 50, kWhitePx}, {50, 100, kWhitePx}, {150, 120, kWhitePx}};
     for (const auto& p : probes)
         EXPECT_TRUE(near(img.pixel(p.x, p.y), p.expected)) << p.x << "," << p.y << " is " << rgb(img.pixel(p.x, p.y));
     // No background shows through along the shared edge.
@@ -61,15 +63,19 @@ QByteArray star(int version, bool nonZero)
 
 TEST(ShapeFill, SelfOverlappingContoursFollowTheShapesFillRule)
 {
-    const struct { int version; bool nonZero; QRgb centre; } cases[] = {
+    const struct {
+        int version;
+        bool nonZero;
+        QRgb centre;
+    } cases[] = {
         {3, false, kWhitePx}, // even-odd: the doubly covered centre is a hole
         {4, false, kWhitePx},
-        {4, true, kRedPx},    // DefineShape4 asking for non-zero winding fills it
+        {4, true, kRedPx}, // DefineShape4 asking for non-zero winding fills it
     };
     for (const auto& c : cases) {
         QImage img = renderShape(star(c.version, c.nonZero));
-        EXPECT_TRUE(near(img.pixel(50, 55), c.centre)) << "v" << c.version << " nonZero " << c.nonZero << " "
-                                                       << rgb(img.pixel(50, 55));
+        EXPECT_TRUE(near(img.pixel(50, 55), c.centre))
+            << "v" << c.version << " nonZero " << c.nonZero << " " << rgb(img.pixel(50, 55));
         EXPECT_TRUE(near(img.pixel(50, 10), kRedPx)) << rgb(img.pixel(50, 10)); // a point of the star
     }
 }
@@ -111,11 +117,15 @@ TEST(ShapeFill, NewStyleArraysStartANewGroupDrawnAfterTheFirst)
 
 TEST(ShapeLine, WidthCapsAndHairlines)
 {
-    const struct { uint16_t width; double scale; int expectedPx; } cases[] = {
-        {200, 1, 10},  // 10 px line
-        {100, 2, 10},  // 5 px scaled twice
-        {0, 4, 1},     // hairline: one pixel at any scale
-        {4, 1, 1},     // a fifth of a pixel still shows one pixel
+    const struct {
+        uint16_t width;
+        double scale;
+        int expectedPx;
+    } cases[] = {
+        {200, 1, 10}, // 10 px line
+        {100, 2, 10}, // 5 px scaled twice
+        {0, 4, 1},    // hairline: one pixel at any scale
+        {4, 1, 1},    // a fifth of a pixel still shows one pixel
     };
     for (const auto& c : cases) {
         ShapeBuilder s(3);

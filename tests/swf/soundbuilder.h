@@ -10,8 +10,8 @@
 namespace swftest {
 
 namespace soundtag {
-constexpr int DefineSound = 14, StartSound = 15, DefineButtonSound = 17, SoundStreamHead = 18,
-              SoundStreamBlock = 19, SoundStreamHead2 = 45, ExportAssets = 56, StartSound2 = 89;
+constexpr int DefineSound = 14, StartSound = 15, DefineButtonSound = 17, SoundStreamHead = 18, SoundStreamBlock = 19,
+              SoundStreamHead2 = 45, ExportAssets = 56, StartSound2 = 89;
 }
 
 // The header byte's two rate bits for 5512, 11025, 22050 and 44100 Hz.
@@ -115,14 +115,17 @@ inline QByteArray exportAssets(const std::vector<std::pair<uint16_t, QByteArray>
 // check that decoding gives back a close copy of a known signal. `channels` are interleaved.
 inline QByteArray encodeAdpcm(const std::vector<int16_t>& samples, int channels, int bits)
 {
-    static const int steps[89] = {7, 8, 9, 10, 11, 12, 13, 14, 16, 17, 19, 21, 23, 25, 28, 31, 34, 37, 41, 45, 50,
-                                  55, 60, 66, 73, 80, 88, 97, 107, 118, 130, 143, 157, 173, 190, 209, 230, 253, 279,
-                                  307, 337, 371, 408, 449, 494, 544, 598, 658, 724, 796, 876, 963, 1060, 1166, 1282,
-                                  1411, 1552, 1707, 1878, 2066, 2272, 2499, 2749, 3024, 3327, 3660, 4026, 4428, 4871,
-                                  5358, 5894, 6484, 7132, 7845, 8630, 9493, 10442, 11487, 12635, 13899, 15289, 16818,
-                                  18500, 20350, 22385, 24623, 27086, 29794, 32767};
-    static const std::vector<std::vector<int>> tables = {
-        {-1, 2}, {-1, -1, 2, 4}, {-1, -1, -1, -1, 2, 4, 6, 8}, {-1, -1, -1, -1, -1, -1, -1, -1, 1, 2, 4, 6, 8, 10, 13, 16}};
+    static const int steps[89] = {
+        7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
+        31,   34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,  118,
+        130,  143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,  494,
+        544,  598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878, 2066,
+        2272, 2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845, 8630,
+        9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+    static const std::vector<std::vector<int>> tables = {{-1, 2},
+                                                         {-1, -1, 2, 4},
+                                                         {-1, -1, -1, -1, 2, 4, 6, 8},
+                                                         {-1, -1, -1, -1, -1, -1, -1, -1, 1, 2, 4, 6, 8, 10, 13, 16}};
     const auto& table = tables[size_t(bits - 2)];
     auto decodeOne = [&](int pred, int index, int code, int* newIndex) {
         int step = steps[index];
@@ -181,7 +184,8 @@ inline std::vector<int16_t> sine(size_t frames, double hz, int rate, double ampl
     out.reserve(frames * size_t(channels));
     for (size_t i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c)
-            out.push_back(int16_t(std::lround(amplitude * std::sin(2 * M_PI * hz * double(i) / rate) * (c ? 0.5 : 1.0))));
+            out.push_back(
+                int16_t(std::lround(amplitude * std::sin(2 * M_PI * hz * double(i) / rate) * (c ? 0.5 : 1.0))));
     return out;
 }
 

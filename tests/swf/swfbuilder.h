@@ -29,10 +29,9 @@ using swf::TwipsRect;
 
 // Tag codes the builder writes by name.
 namespace tag {
-constexpr int End = 0, ShowFrame = 1, DefineShape = 2, PlaceObject = 4, RemoveObject = 5,
-              SetBackgroundColor = 9, DoAction = 12, DefineShape2 = 22, PlaceObject2 = 26,
-              RemoveObject2 = 28, DefineShape3 = 32, DefineSprite = 39, FrameLabel = 43,
-              DefineMorphShape = 46, PlaceObject3 = 70, DefineShape4 = 83;
+constexpr int End = 0, ShowFrame = 1, DefineShape = 2, PlaceObject = 4, RemoveObject = 5, SetBackgroundColor = 9,
+              DoAction = 12, DefineShape2 = 22, PlaceObject2 = 26, RemoveObject2 = 28, DefineShape3 = 32,
+              DefineSprite = 39, FrameLabel = 43, DefineMorphShape = 46, PlaceObject3 = 70, DefineShape4 = 83;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -58,24 +57,61 @@ public:
         }
     }
 
-    void u8(uint8_t v) { align(); bytes_.append(char(v)); }
-    void u16(uint16_t v) { u8(uint8_t(v)); u8(uint8_t(v >> 8)); }
+    void u8(uint8_t v)
+    {
+        align();
+        bytes_.append(char(v));
+    }
+    void u16(uint16_t v)
+    {
+        u8(uint8_t(v));
+        u8(uint8_t(v >> 8));
+    }
     void s16(int16_t v) { u16(uint16_t(v)); }
-    void u32(uint32_t v) { u16(uint16_t(v)); u16(uint16_t(v >> 16)); }
-    void fixed8(double v) { s16(int16_t(std::lround(v * 256.0))); }  // 8.8
+    void u32(uint32_t v)
+    {
+        u16(uint16_t(v));
+        u16(uint16_t(v >> 16));
+    }
+    void fixed8(double v) { s16(int16_t(std::lround(v * 256.0))); }              // 8.8
     void fixed16(double v) { u32(uint32_t(int32_t(std::lround(v * 65536.0)))); } // 16.16
-    void string(const QByteArray& utf8) { align(); bytes_.append(utf8); bytes_.append('\0'); }
-    void raw(const QByteArray& b) { align(); bytes_.append(b); }
-    void rgb(Rgba c) { u8(c.r); u8(c.g); u8(c.b); }
-    void rgba(Rgba c) { rgb(c); u8(c.a); }
+    void string(const QByteArray& utf8)
+    {
+        align();
+        bytes_.append(utf8);
+        bytes_.append('\0');
+    }
+    void raw(const QByteArray& b)
+    {
+        align();
+        bytes_.append(b);
+    }
+    void rgb(Rgba c)
+    {
+        u8(c.r);
+        u8(c.g);
+        u8(c.b);
+    }
+    void rgba(Rgba c)
+    {
+        rgb(c);
+        u8(c.a);
+    }
 
-    QByteArray bytes() { align(); return bytes_; }
+    QByteArray bytes()
+    {
+        align();
+        return bytes_;
+    }
 
     // Smallest field width holding each value (at least 1 bit for signed, 0 for unsigned 0).
     static int bitsForUnsigned(uint32_t v)
     {
         int n = 0;
-        while (v) { ++n; v >>= 1; }
+        while (v) {
+            ++n;
+            v >>= 1;
+        }
         return n;
     }
     static int bitsForSigned(int32_t v)
@@ -165,21 +201,27 @@ inline void writeColorTransform(Writer& w, const ColorTransform& cx, bool withAl
     bool hasMul = cx.rMul != 256 || cx.gMul != 256 || cx.bMul != 256 || (withAlpha && cx.aMul != 256);
     int n = 1;
     if (hasMul)
-        n = std::max({n, Writer::bitsForSigned({cx.rMul, cx.gMul, cx.bMul}),
-                      withAlpha ? Writer::bitsForSigned(cx.aMul) : 1});
+        n = std::max(
+            {n, Writer::bitsForSigned({cx.rMul, cx.gMul, cx.bMul}), withAlpha ? Writer::bitsForSigned(cx.aMul) : 1});
     if (hasAdd)
-        n = std::max({n, Writer::bitsForSigned({cx.rAdd, cx.gAdd, cx.bAdd}),
-                      withAlpha ? Writer::bitsForSigned(cx.aAdd) : 1});
+        n = std::max(
+            {n, Writer::bitsForSigned({cx.rAdd, cx.gAdd, cx.bAdd}), withAlpha ? Writer::bitsForSigned(cx.aAdd) : 1});
     w.ub(hasAdd, 1);
     w.ub(hasMul, 1);
     w.ub(uint32_t(n), 4);
     if (hasMul) {
-        w.sb(cx.rMul, n); w.sb(cx.gMul, n); w.sb(cx.bMul, n);
-        if (withAlpha) w.sb(cx.aMul, n);
+        w.sb(cx.rMul, n);
+        w.sb(cx.gMul, n);
+        w.sb(cx.bMul, n);
+        if (withAlpha)
+            w.sb(cx.aMul, n);
     }
     if (hasAdd) {
-        w.sb(cx.rAdd, n); w.sb(cx.gAdd, n); w.sb(cx.bAdd, n);
-        if (withAlpha) w.sb(cx.aAdd, n);
+        w.sb(cx.rAdd, n);
+        w.sb(cx.gAdd, n);
+        w.sb(cx.bAdd, n);
+        if (withAlpha)
+            w.sb(cx.aAdd, n);
     }
     w.align();
 }
@@ -221,10 +263,7 @@ inline QByteArray frameLabel(const QByteArray& utf8, bool namedAnchor = false)
 }
 
 // DoAction with raw action bytes (kept by the engine, not run).
-inline QByteArray doAction(const QByteArray& actions)
-{
-    return makeTag(tag::DoAction, actions + QByteArray(1, '\0'));
-}
+inline QByteArray doAction(const QByteArray& actions) { return makeTag(tag::DoAction, actions + QByteArray(1, '\0')); }
 
 // PlaceObject (the first form): character, depth, matrix and an optional colour transform.
 inline QByteArray placeObject(uint16_t characterId, uint16_t depth, const Matrix& m = {},
@@ -242,7 +281,7 @@ inline QByteArray placeObject(uint16_t characterId, uint16_t depth, const Matrix
 // The fields of PlaceObject2/3; unset optionals are left out of the tag.
 struct Place {
     uint16_t depth = 1;
-    bool move = false;                 // modify (or with a character: replace) what is at depth
+    bool move = false; // modify (or with a character: replace) what is at depth
     std::optional<uint16_t> characterId;
     std::optional<Matrix> matrix;
     std::optional<ColorTransform> colorTransform;
@@ -277,18 +316,22 @@ struct Place {
 
 inline uint8_t placeObject2Flags(const Place& p)
 {
-    return uint8_t((p.clipDepth ? 0x40 : 0) | (p.name ? 0x20 : 0) | (p.ratio ? 0x10 : 0) |
-                   (p.colorTransform ? 0x08 : 0) | (p.matrix ? 0x04 : 0) |
-                   (p.characterId ? 0x02 : 0) | (p.move ? 0x01 : 0));
+    return uint8_t((p.clipDepth ? 0x40 : 0) | (p.name ? 0x20 : 0) | (p.ratio ? 0x10 : 0) | (p.colorTransform ? 0x08 : 0)
+                   | (p.matrix ? 0x04 : 0) | (p.characterId ? 0x02 : 0) | (p.move ? 0x01 : 0));
 }
 
 inline void writePlaceTail(Writer& w, const Place& p)
 {
-    if (p.matrix) writeMatrix(w, *p.matrix);
-    if (p.colorTransform) writeColorTransform(w, *p.colorTransform, true);
-    if (p.ratio) w.u16(*p.ratio);
-    if (p.name) w.string(*p.name);
-    if (p.clipDepth) w.u16(*p.clipDepth);
+    if (p.matrix)
+        writeMatrix(w, *p.matrix);
+    if (p.colorTransform)
+        writeColorTransform(w, *p.colorTransform, true);
+    if (p.ratio)
+        w.u16(*p.ratio);
+    if (p.name)
+        w.string(*p.name);
+    if (p.clipDepth)
+        w.u16(*p.clipDepth);
 }
 
 inline QByteArray placeObject2(const Place& p)
@@ -296,7 +339,8 @@ inline QByteArray placeObject2(const Place& p)
     Writer w;
     w.u8(placeObject2Flags(p));
     w.u16(p.depth);
-    if (p.characterId) w.u16(*p.characterId);
+    if (p.characterId)
+        w.u16(*p.characterId);
     writePlaceTail(w, p);
     return makeTag(tag::PlaceObject2, w.bytes());
 }
@@ -305,15 +349,20 @@ inline QByteArray placeObject3(const Place& p)
 {
     Writer w;
     w.u8(placeObject2Flags(p));
-    w.u8(uint8_t((p.className ? 0x08 : 0) | (p.cacheAsBitmap ? 0x04 : 0) |
-                 (p.blendMode ? 0x02 : 0) | (p.rawFilterList ? 0x01 : 0)));
+    w.u8(uint8_t((p.className ? 0x08 : 0) | (p.cacheAsBitmap ? 0x04 : 0) | (p.blendMode ? 0x02 : 0)
+                 | (p.rawFilterList ? 0x01 : 0)));
     w.u16(p.depth);
-    if (p.className) w.string(*p.className);
-    if (p.characterId) w.u16(*p.characterId);
+    if (p.className)
+        w.string(*p.className);
+    if (p.characterId)
+        w.u16(*p.characterId);
     writePlaceTail(w, p);
-    if (p.rawFilterList) w.raw(*p.rawFilterList);
-    if (p.blendMode) w.u8(*p.blendMode);
-    if (p.cacheAsBitmap) w.u8(*p.cacheAsBitmap);
+    if (p.rawFilterList)
+        w.raw(*p.rawFilterList);
+    if (p.blendMode)
+        w.u8(*p.blendMode);
+    if (p.cacheAsBitmap)
+        w.u8(*p.cacheAsBitmap);
     return makeTag(tag::PlaceObject3, w.bytes());
 }
 
@@ -345,8 +394,8 @@ inline int countShowFrames(const QByteArray& tags)
         if (len == 0x3f) {
             if (pos + 4 > tags.size())
                 break;
-            len = qsizetype(uint32_t(uint8_t(tags[pos]) | (uint8_t(tags[pos + 1]) << 8) |
-                                     (uint8_t(tags[pos + 2]) << 16) | (uint32_t(uint8_t(tags[pos + 3])) << 24)));
+            len = qsizetype(uint32_t(uint8_t(tags[pos]) | (uint8_t(tags[pos + 1]) << 8) | (uint8_t(tags[pos + 2]) << 16)
+                                     | (uint32_t(uint8_t(tags[pos + 3])) << 24)));
             pos += 4;
         }
         if (code == tag::End)
@@ -386,8 +435,14 @@ struct GradientStop {
 // One fill style. Gradient matrices map the gradient square (-16384..16384 twips) to shape space.
 struct FillStyle {
     enum Type : uint8_t {
-        Solid = 0x00, Linear = 0x10, Radial = 0x12, Focal = 0x13,
-        RepeatingBitmap = 0x40, ClippedBitmap = 0x41, RepeatingBitmapHard = 0x42, ClippedBitmapHard = 0x43
+        Solid = 0x00,
+        Linear = 0x10,
+        Radial = 0x12,
+        Focal = 0x13,
+        RepeatingBitmap = 0x40,
+        ClippedBitmap = 0x41,
+        RepeatingBitmapHard = 0x42,
+        ClippedBitmapHard = 0x43
     };
     Type type = Solid;
     Rgba color;                      // Solid
@@ -398,7 +453,12 @@ struct FillStyle {
     double focalPoint = 0;           // Focal: -1..1
     uint16_t bitmapId = 0;
 
-    static FillStyle solid(Rgba c) { FillStyle f; f.color = c; return f; }
+    static FillStyle solid(Rgba c)
+    {
+        FillStyle f;
+        f.color = c;
+        return f;
+    }
     static FillStyle gradient(Type type, const Matrix& m, std::vector<GradientStop> stops)
     {
         FillStyle f;
@@ -425,9 +485,15 @@ struct LineStyle {
     uint8_t join = 0;                 // 0 round, 1 bevel, 2 miter
     double miterLimit = 3;            // 8.8, written for miter joins
     bool noHScale = false, noVScale = false, pixelHinting = false, noClose = false;
-    std::optional<FillStyle> fill;    // a filled line
+    std::optional<FillStyle> fill; // a filled line
 
-    static LineStyle solid(uint16_t width, Rgba c) { LineStyle l; l.width = width; l.color = c; return l; }
+    static LineStyle solid(uint16_t width, Rgba c)
+    {
+        LineStyle l;
+        l.width = width;
+        l.color = c;
+        return l;
+    }
 };
 
 // Builds the SHAPEWITHSTYLE of DefineShape 1-4 from pen commands. Positions are absolute twips;
@@ -437,15 +503,41 @@ class ShapeBuilder {
 public:
     explicit ShapeBuilder(int version = 1) : version_(std::clamp(version, 1, 4)) {}
 
-    int addFill(const FillStyle& f) { fills_.push_back(f); return int(fills_.size()); }
+    int addFill(const FillStyle& f)
+    {
+        fills_.push_back(f);
+        return int(fills_.size());
+    }
     int addSolidFill(Rgba c) { return addFill(FillStyle::solid(c)); }
-    int addLine(const LineStyle& l) { lines_.push_back(l); return int(lines_.size()); }
+    int addLine(const LineStyle& l)
+    {
+        lines_.push_back(l);
+        return int(lines_.size());
+    }
     int addLine(uint16_t width, Rgba c) { return addLine(LineStyle::solid(width, c)); }
 
-    ShapeBuilder& moveTo(int32_t x, int32_t y) { change().moveTo = {x, y}; x_ = x; y_ = y; return *this; }
-    ShapeBuilder& fill0(int index) { change().fill0 = index; return *this; }
-    ShapeBuilder& fill1(int index) { change().fill1 = index; return *this; }
-    ShapeBuilder& line(int index) { change().line = index; return *this; }
+    ShapeBuilder& moveTo(int32_t x, int32_t y)
+    {
+        change().moveTo = {x, y};
+        x_ = x;
+        y_ = y;
+        return *this;
+    }
+    ShapeBuilder& fill0(int index)
+    {
+        change().fill0 = index;
+        return *this;
+    }
+    ShapeBuilder& fill1(int index)
+    {
+        change().fill1 = index;
+        return *this;
+    }
+    ShapeBuilder& line(int index)
+    {
+        change().line = index;
+        return *this;
+    }
     // Starts new style arrays (DefineShape2 and later); indices then refer to these. It ends the
     // pending style change, so call it before the fill0/fill1/line that use the new arrays.
     ShapeBuilder& newStyles(std::vector<FillStyle> fills, std::vector<LineStyle> lines)
@@ -528,8 +620,7 @@ public:
             w.ub(0, 1); // scaling strokes
         }
         w.raw(shapeWithStyle());
-        static constexpr int codes[] = {0, tag::DefineShape, tag::DefineShape2, tag::DefineShape3,
-                                        tag::DefineShape4};
+        static constexpr int codes[] = {0, tag::DefineShape, tag::DefineShape2, tag::DefineShape3, tag::DefineShape4};
         return makeTag(codes[version_], w.bytes(), true);
     }
 
@@ -681,9 +772,12 @@ private:
             w.sb(c.moveTo->first, n);
             w.sb(c.moveTo->second, n);
         }
-        if (c.fill0) w.ub(uint32_t(*c.fill0), fillBits);
-        if (c.fill1) w.ub(uint32_t(*c.fill1), fillBits);
-        if (c.line) w.ub(uint32_t(*c.line), lineBits);
+        if (c.fill0)
+            w.ub(uint32_t(*c.fill0), fillBits);
+        if (c.fill1)
+            w.ub(uint32_t(*c.fill1), fillBits);
+        if (c.line)
+            w.ub(uint32_t(*c.line), lineBits);
         if (c.newStyles) {
             writeFillArray(w, c.newFills);
             writeLineArray(w, c.newLines);
@@ -711,8 +805,9 @@ inline QByteArray zlibCompress(const QByteArray& data)
 {
     uLongf size = compressBound(uLong(data.size()));
     QByteArray out(qsizetype(size), '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                  reinterpret_cast<const Bytef*>(data.constData()), uLong(data.size()), 9) != Z_OK)
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
+                  uLong(data.size()), 9)
+        != Z_OK)
         throw std::runtime_error("zlib compress failed");
     out.resize(qsizetype(size));
     return out;
@@ -756,7 +851,11 @@ struct MovieBuilder {
     bool appendEnd = true;
     std::vector<QByteArray> tags;
 
-    MovieBuilder& add(const QByteArray& t) { tags.push_back(t); return *this; }
+    MovieBuilder& add(const QByteArray& t)
+    {
+        tags.push_back(t);
+        return *this;
+    }
 
     // Everything after the 8-byte file header: stage rectangle, rate, count, tags.
     QByteArray body() const
@@ -805,8 +904,7 @@ struct MovieBuilder {
 // A rectangle shape of one solid colour, as most tests need: DefineShape (v1-3) with the given
 // bounds (twips), its one fill on the right side of the edges (fillStyle1), or on the left side
 // (fillStyle0) when `viaFill0`.
-inline QByteArray solidRectShape(uint16_t id, const TwipsRect& r, Rgba color, int version = 3,
-                                 bool viaFill0 = false)
+inline QByteArray solidRectShape(uint16_t id, const TwipsRect& r, Rgba color, int version = 3, bool viaFill0 = false)
 {
     ShapeBuilder s(version);
     int fill = s.addSolidFill(color);

@@ -1,12 +1,12 @@
 // Text fields (DefineEditText): parsing, HTML reduction, line layout and painting.
 
+#include "font_test_fixtures.h"
 #include "swf/model/edittext.h"
 #include "swf/model/edittext_def.h"
 #include "swf/model/edittext_html.h"
 #include "swf/render/devicefonts.h"
 #include "swf/render/edittext_layout.h"
 #include "swf/render/textpaint.h"
-#include "font_test_fixtures.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -34,10 +34,26 @@ struct Field {
     QByteArray text;
 };
 
-enum : uint8_t { HasText = 0x80, WordWrap = 0x40, Multiline = 0x20, Password = 0x10, ReadOnly = 0x08,
-                 HasColor = 0x04, HasMaxLength = 0x02, HasFont = 0x01 };
-enum : uint8_t { HasFontClass = 0x80, AutoSize = 0x40, HasLayout = 0x20, NoSelect = 0x10, Border = 0x08,
-                 WasStatic = 0x04, Html = 0x02, UseOutlines = 0x01 };
+enum : uint8_t {
+    HasText = 0x80,
+    WordWrap = 0x40,
+    Multiline = 0x20,
+    Password = 0x10,
+    ReadOnly = 0x08,
+    HasColor = 0x04,
+    HasMaxLength = 0x02,
+    HasFont = 0x01
+};
+enum : uint8_t {
+    HasFontClass = 0x80,
+    AutoSize = 0x40,
+    HasLayout = 0x20,
+    NoSelect = 0x10,
+    Border = 0x08,
+    WasStatic = 0x04,
+    Html = 0x02,
+    UseOutlines = 0x01
+};
 
 QByteArray editTextBody(const Field& f)
 {
@@ -83,7 +99,8 @@ std::shared_ptr<FontDef> boxFont()
     spec.ascent = 800;
     spec.descent = 200;
     const QByteArray box = fonttest::boxGlyph(0, -1024, 1024, 0);
-    spec.glyphs = {{box, 'a', 1024}, {box, 'b', 1024}, {box, '*', 1024}, {swftest::ShapeBuilder(1).glyphShape(), ' ', 1024}};
+    spec.glyphs = {
+        {box, 'a', 1024}, {box, 'b', 1024}, {box, '*', 1024}, {swftest::ShapeBuilder(1).glyphShape(), ' ', 1024}};
     const QByteArray body = fonttest::defineFont2Body(spec);
     return parseDefineFont(kDefineFont2, data(body), size_t(body.size()), 8);
 }
@@ -160,8 +177,8 @@ private:
 TEST(TextField, ParsesEveryOptionalPart)
 {
     // A field from a real movie: centred, leading 2 px, read-only, variable "Text1".
-    const QByteArray real = QByteArray::fromHex(
-        "04006ff61861fd813a808d3003009001000000ff02000000000000280054657874310042726f6b656e00");
+    const QByteArray real =
+        QByteArray::fromHex("04006ff61861fd813a808d3003009001000000ff02000000000000280054657874310042726f6b656e00");
     auto f = parseDefineEditText(data(real), size_t(real.size()), 6);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->id, 4);
@@ -193,8 +210,8 @@ TEST(TextField, ParsesEveryOptionalPart)
     all.text = "h\xc3\xa9llo";
     f = parse(all);
     ASSERT_TRUE(f);
-    EXPECT_TRUE(f->wordWrap && f->multiline && f->password && f->autoSize && f->border && f->wasStatic
-                && f->html && f->useOutlines);
+    EXPECT_TRUE(f->wordWrap && f->multiline && f->password && f->autoSize && f->border && f->wasStatic && f->html
+                && f->useOutlines);
     EXPECT_EQ(f->fontId, 77);
     EXPECT_EQ(f->fontClass, QStringLiteral("MyFont"));
     EXPECT_EQ(f->fontHeight, 300);

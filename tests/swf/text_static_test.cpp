@@ -1,9 +1,9 @@
 // Static text: DefineText records and glyph painting.
 
+#include "font_test_fixtures.h"
 #include "swf/model/text.h"
 #include "swf/model/text_def.h"
 #include "swf/render/textpaint.h"
-#include "font_test_fixtures.h"
 
 #include <QPainter>
 
@@ -121,7 +121,8 @@ TEST(TextStatic, PaintsGlyphsAtTheirPositionsThroughTheColourTransform)
         ASSERT_TRUE(font);
         // Height 200 twips (10 px); glyph 0 at x 100, glyph 1 at 100 + 300; baseline 400.
         // The text matrix moves everything 10 px right.
-        const std::vector<Record> records = {{uint16_t(1), 200, Rgba{255, 0, 0, 255}, int16_t(100), int16_t(400), {{0, 300}, {1, 300}}}};
+        const std::vector<Record> records = {
+            {uint16_t(1), 200, Rgba{255, 0, 0, 255}, int16_t(100), int16_t(400), {{0, 300}, {1, 300}}}};
         const QByteArray body = defineTextBody(true, {0, 1200, 0, 800}, Matrix{1, 0, 0, 1, 200, 0}, 1, 10, records);
         const auto text = parseDefineText(kDefineText2, data(body), size_t(body.size()), 8);
         ASSERT_TRUE(text);
@@ -150,8 +151,9 @@ TEST(TextStatic, PaintsGlyphsAtTheirPositionsThroughTheColourTransform)
 TEST(TextStatic, MissingFontsGlyphsAndDamageAreHarmless)
 {
     const auto font = boxFont(false);
-    const std::vector<Record> records = {{uint16_t(1), 200, Rgba{0, 0, 0, 255}, int16_t(0), int16_t(200), {{0, 100}, {7, 100}}},
-                                         {uint16_t(2), 200, std::nullopt, std::nullopt, std::nullopt, {{0, 100}}}};
+    const std::vector<Record> records = {
+        {uint16_t(1), 200, Rgba{0, 0, 0, 255}, int16_t(0), int16_t(200), {{0, 100}, {7, 100}}},
+        {uint16_t(2), 200, std::nullopt, std::nullopt, std::nullopt, {{0, 100}}}};
     const QByteArray body = defineTextBody(false, {0, 400, 0, 400}, {}, 3, 8, records);
     QImage img(20, 20, QImage::Format_ARGB32_Premultiplied);
     const FontLookup lookup = [&](uint16_t id) { return id == 1 ? font.get() : nullptr; };

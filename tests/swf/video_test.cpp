@@ -2,8 +2,8 @@
 // key-frame seeking.
 
 #include "swf/model/dictionary.h"
-#include "swf/movie.h"
 #include "swf/model/moviedata.h"
+#include "swf/movie.h"
 #include "swf/video/videodecoder.h"
 
 #include <gtest/gtest.h>
@@ -84,9 +84,8 @@ TEST(Video, SeekingDecodesFromThePreviousKeyFrameOnly)
     std::vector<QByteArray> frames(8);
     for (int i = 0; i < 8; ++i)
         frames[size_t(i)] = QByteArray(1, (i == 0 || i == 5) ? char(0x00) : char(0x80)) + QByteArray(16, 0);
-    VideoPlayback playback(VideoCodec::Vp6, 64, 48, 8, [&](int i) -> const QByteArray* {
-        return i >= 0 && i < 8 ? &frames[size_t(i)] : nullptr;
-    });
+    VideoPlayback playback(VideoCodec::Vp6, 64, 48, 8,
+                           [&](int i) -> const QByteArray* { return i >= 0 && i < 8 ? &frames[size_t(i)] : nullptr; });
     playback.frameAt(6);
     EXPECT_EQ(playback.decodeCount(), 2) << "frames 5 and 6";
     playback.frameAt(7);

@@ -52,7 +52,7 @@ struct Drawn {
     TThumbCellLayout layout;
 };
 
-Drawn draw(TMyMCThumbnail &item, int width, const TThumbAppearance &a, bool focused, bool selected)
+Drawn draw(TMyMCThumbnail& item, int width, const TThumbAppearance& a, bool focused, bool selected)
 {
     Drawn d;
     d.layout = thumbCellLayout(width, a.fileNamesHidden);
@@ -69,12 +69,9 @@ Drawn draw(TMyMCThumbnail &item, int width, const TThumbAppearance &a, bool focu
     return d;
 }
 
-QColor at(const Drawn &d, int x, int y)
-{
-    return QColor(d.image.pixel(x, y));
-}
+QColor at(const Drawn& d, int x, int y) { return QColor(d.image.pixel(x, y)); }
 
-bool regionHas(const QImage &image, const QRect &r, const std::function<bool(QColor)> &test)
+bool regionHas(const QImage& image, const QRect& r, const std::function<bool(QColor)>& test)
 {
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x)
@@ -120,9 +117,9 @@ TEST(ThumbDrawing, BordersFollowSettingAndState)
     struct Case {
         int border;
         bool focused, selected;
-        QColor edge;       // at the middle of the frame's left edge
-        QColor corner;     // at the frame's top-left corner pixel
-        QColor inside3;    // 3 pixels in from the left edge (inside a 5-pixel pen only)
+        QColor edge;    // at the middle of the frame's left edge
+        QColor corner;  // at the frame's top-left corner pixel
+        QColor inside3; // 3 pixels in from the left edge (inside a 5-pixel pen only)
     };
     const QColor blue(0, 0, 255), magenta(255, 0, 255), white(Qt::white);
     const Case cases[] = {
@@ -136,12 +133,15 @@ TEST(ThumbDrawing, BordersFollowSettingAndState)
         {0, true, false, blue, white, blue},        // focused, round 3 x 3
     };
     for (const int width : kWidths) {
-        for (const Case &c : cases) {
+        for (const Case& c : cases) {
             TMyMCThumbnail item = movieItem(QSize(10, 10), Qt::red);
             const Drawn d = draw(item, width, testAppearance(c.border), c.focused, c.selected);
             const int midY = d.inner.top() + d.inner.height() / 2;
             const QString what = QStringLiteral("width %1 border %2 focused %3 selected %4")
-                                     .arg(width).arg(c.border).arg(c.focused).arg(c.selected);
+                                     .arg(width)
+                                     .arg(c.border)
+                                     .arg(c.focused)
+                                     .arg(c.selected);
             EXPECT_EQ(at(d, d.inner.left(), midY), c.edge) << what.toStdString();
             EXPECT_EQ(at(d, d.inner.left(), d.inner.top()), c.corner) << what.toStdString();
             EXPECT_EQ(at(d, d.inner.left() + 3, midY), c.inside3) << what.toStdString();
@@ -168,7 +168,7 @@ TEST(ThumbDrawing, InfoStripOnlyFromWidth80)
 TEST(ThumbDrawing, LabelPictureTexts)
 {
     const TThumbAppearance a = testAppearance(0);
-    auto inkColumns = [](const QImage &label) {
+    auto inkColumns = [](const QImage& label) {
         std::vector<int> cols;
         for (int x = 0; x < label.width(); ++x)
             for (int y = 0; y < label.height(); ++y)
@@ -206,7 +206,7 @@ TEST(ThumbDrawing, CaptionIsShortenedAndCached)
                  {QStringLiteral("a rather long movie name that cannot fit.swf"), 120},
                  {QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"), 60},
                  {QStringLiteral("WWW"), 4}};
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         for (const TThumbList list : {TThumbList::Main, TThumbList::FullScreen}) {
             const QString s = shortenCaption(c.text, m, c.width, list);
             const int fitLimit = list == TThumbList::Main ? c.width - 1 : c.width;
@@ -267,12 +267,12 @@ TEST(ThumbCellLayout, SpacingImageAndStripPerSize)
         QSize thumb, spacing, image;
         int strip;
     } cases[] = {
-        {0, {60, 45}, {78, 85}, {60, 60}, 160},      {1, {80, 60}, {98, 110}, {80, 87}, 193},
-        {2, {120, 90}, {138, 145}, {120, 120}, 225}, {3, {160, 120}, {178, 175}, {160, 150}, 250},
+        {0, {60, 45}, {78, 85}, {60, 60}, 160},       {1, {80, 60}, {98, 110}, {80, 87}, 193},
+        {2, {120, 90}, {138, 145}, {120, 120}, 225},  {3, {160, 120}, {178, 175}, {160, 150}, 250},
         {4, {200, 150}, {218, 205}, {200, 180}, 280}, {7, {120, 90}, {138, 145}, {120, 120}, 225},
         {-1, {120, 90}, {138, 145}, {120, 120}, 225},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         const QSize thumb = thumbSizeForIndex(c.index);
         EXPECT_EQ(thumb, c.thumb) << c.index;
         const TThumbCellLayout shown = thumbCellLayout(thumb.width(), false);
@@ -337,8 +337,7 @@ TEST(ThumbnailDelegate, DrawsTheModelsItemsInIconModeOnly)
     EXPECT_LT(row.height(), layout.iconSpacing.height());
 }
 
-class RowWrapping : public ::testing::Test
-{
+class RowWrapping : public ::testing::Test {
 protected:
     void SetUp() override
     {

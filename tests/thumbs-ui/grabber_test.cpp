@@ -14,20 +14,17 @@ namespace {
 
 const QColor kPlaceholderBlue(99, 140, 209);
 
-void writeFile(const QString &path, const QByteArray &bytes)
+void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
 
-QString corpusMovie()
-{
-    return QStringLiteral(LK_CORPUS_DIR "/visual/simple_shapes/overlaps/test.swf");
-}
+QString corpusMovie() { return QStringLiteral(LK_CORPUS_DIR "/visual/simple_shapes/overlaps/test.swf"); }
 
 // Horizontal extent of the white text pixels, or -1 when there are none.
-int whiteSpan(const QImage &image)
+int whiteSpan(const QImage& image)
 {
     int left = image.width(), right = -1;
     for (int y = 0; y < image.height(); ++y)
@@ -102,7 +99,7 @@ TEST(ThumbGrabber, VanishedFileIsAFailureWithAPlaceholder)
 TEST(ThumbGrabber, LargeFramesAreFittedKeepingAspect)
 {
     for (const QSize big : {QSize(800, 600), QSize(300, 600), QSize(1200, 600)}) {
-        TThumbGrabber grabber(QSize(120, 90), [big](const QString &, QSize, QDeadlineTimer, const TCancelCheck &) {
+        TThumbGrabber grabber(QSize(120, 90), [big](const QString&, QSize, QDeadlineTimer, const TCancelCheck&) {
             TMovieFrame f;
             f.loaded = true;
             f.frameCount = 12;
@@ -121,7 +118,7 @@ TEST(ThumbGrabber, LargeFramesAreFittedKeepingAspect)
 
 // A frame source that knows three kinds of file by name: "bad*" cannot be read, "tall*" gives a
 // narrow red frame, anything else a full red frame.
-TMovieFrame fakeFrame(const QString &path, QSize size, QDeadlineTimer, const TCancelCheck & = {})
+TMovieFrame fakeFrame(const QString& path, QSize size, QDeadlineTimer, const TCancelCheck& = {})
 {
     TMovieFrame f;
     const QString name = QFileInfo(path).fileName();
@@ -137,7 +134,7 @@ TMovieFrame fakeFrame(const QString &path, QSize size, QDeadlineTimer, const TCa
     return f;
 }
 
-QColor centreOfQuadrant(const QImage &picture, int thumbWidth, int q)
+QColor centreOfQuadrant(const QImage& picture, int thumbWidth, int q)
 {
     const TFolderQuadrants quads = folderQuadrantsFor(thumbWidth);
     const QPoint c = quads.corners[q] + QPoint(quads.size.width() / 2, quads.size.height() / 2);
@@ -174,7 +171,7 @@ TEST(FolderPicture, SamplesAreCentredOnTheQuadrantColours)
     for (int i = 0; i < 6; ++i)
         writeFile(dir.filePath(QStringLiteral("tall%1.swf").arg(i)), "x");
     std::atomic<int> grabs = 0;
-    const TThumbGrabber grabber(QSize(120, 90), [&](const QString &p, QSize s, QDeadlineTimer d, const TCancelCheck &) {
+    const TThumbGrabber grabber(QSize(120, 90), [&](const QString& p, QSize s, QDeadlineTimer d, const TCancelCheck&) {
         ++grabs;
         return fakeFrame(p, s, d);
     });
@@ -185,7 +182,8 @@ TEST(FolderPicture, SamplesAreCentredOnTheQuadrantColours)
         const QPoint corner = quads.corners[q];
         EXPECT_EQ(QColor(shown.pixel(corner + QPoint(1, 1))), folderQuadrantBackground(q)) << q;
         EXPECT_EQ(QColor(shown.pixel(corner + QPoint(quads.size.width() / 2, quads.size.height() / 2))),
-                  QColor(Qt::red)) << q;
+                  QColor(Qt::red))
+            << q;
     }
     EXPECT_EQ(folderQuadrantBackground(0), QColor(252, 243, 148));
     EXPECT_EQ(folderQuadrantBackground(3), QColor(251, 221, 125));

@@ -22,10 +22,7 @@ using namespace swftest;
 
 namespace {
 
-QString corpusMovie()
-{
-    return QStringLiteral(LK_CORPUS_DIR "/visual/simple_shapes/overlaps/test.swf");
-}
+QString corpusMovie() { return QStringLiteral(LK_CORPUS_DIR "/visual/simple_shapes/overlaps/test.swf"); }
 
 TGrabberOptions helperOptions()
 {
@@ -36,17 +33,14 @@ TGrabberOptions helperOptions()
     return options;
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
+void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
 
-QByteArray bodyOf(const QByteArray &message)
-{
-    return message.mid(grabwire::kHeaderBytes);
-}
+QByteArray bodyOf(const QByteArray& message) { return message.mid(grabwire::kHeaderBytes); }
 
 // ---- The wire -------------------------------------------------------------------------------------
 
@@ -85,7 +79,7 @@ TEST(GrabWire, MalformedMessagesAreRefused)
     const QByteArray timedOut = bodyOf(grabwire::EncodeReply({grabwire::TStatus::TimedOut, 0, true, QImage()}));
 
     struct Case {
-        const char *what;
+        const char* what;
         QByteArray body;
         bool isRequest;
         QSize asked;
@@ -109,7 +103,7 @@ TEST(GrabWire, MalformedMessagesAreRefused)
         {"reply with an unknown status", badStatus, false, {4, 4}},
         {"failure reply claiming pixels", pixelsOnFailure, false, {4, 4}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         if (c.isRequest) {
             grabwire::TRequest out;
             EXPECT_FALSE(grabwire::DecodeRequestBody(c.body, out)) << c.what;
@@ -129,8 +123,7 @@ TEST(GrabWire, MalformedMessagesAreRefused)
 
 // ---- The helper program -----------------------------------------------------------------------
 
-class GrabberPoolTest : public ::testing::Test
-{
+class GrabberPoolTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -138,14 +131,14 @@ protected:
         ASSERT_TRUE(QFileInfo(QStringLiteral(LK_GRABBER_PATH)).isExecutable());
     }
     // A file for a hook: its content does not matter, its name does.
-    QString hookFile(const char *name)
+    QString hookFile(const char* name)
     {
         const QString path = dir.filePath(QLatin1String(name));
         writeFile(path, QByteArray("FWS"));
         return path;
     }
     // After any failure the pool must still make a real thumbnail.
-    void expectAPicture(TGrabberPool &pool)
+    void expectAPicture(TGrabberPool& pool)
     {
         const TMovieFrame frame = pool.Grab(corpusMovie(), {120, 90}, QDeadlineTimer(20000));
         EXPECT_EQ(frame.failure, TGrabFailure::None);
@@ -191,7 +184,7 @@ TEST_F(GrabberPoolTest, UnreadableAndGarbageFilesAreLastingFailures)
 TEST_F(GrabberPoolTest, AHelperThatFailsIsReplacedAndTheNextMovieGetsItsPicture)
 {
     struct Case {
-        const char *file;
+        const char* file;
         TGrabFailure failure;
     };
     const Case cases[] = {
@@ -199,7 +192,7 @@ TEST_F(GrabberPoolTest, AHelperThatFailsIsReplacedAndTheNextMovieGetsItsPicture)
         {"lk-hook-hang.swf", TGrabFailure::TimedOut}, // never answers: killed at the deadline
         {"lk-hook-alloc.swf", TGrabFailure::Broken},  // allocates past its memory limit
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         TGrabberPool pool(helperOptions());
         expectAPicture(pool);
         const TMovieFrame frame = pool.Grab(hookFile(c.file), {120, 90}, QDeadlineTimer(700));
@@ -237,12 +230,13 @@ TEST_F(GrabberPoolTest, HooksAreInertWithoutTheirSwitch)
 
 TEST_F(GrabberPoolTest, NoHelperMeansNoGrabRatherThanAWrongOne)
 {
-    for (const QString &program : {dir.filePath(QStringLiteral("missing-grabber")), QStringLiteral("/bin/true")}) {
+    for (const QString& program : {dir.filePath(QStringLiteral("missing-grabber")), QStringLiteral("/bin/true")}) {
         TGrabberOptions options = helperOptions();
         options.executable = program;
         options.startTimeoutMs = 3000;
         TGrabberPool pool(options);
-        EXPECT_FALSE(pool.TryGrab(corpusMovie(), {120, 90}, QDeadlineTimer(20000)).has_value()) << program.toStdString();
+        EXPECT_FALSE(pool.TryGrab(corpusMovie(), {120, 90}, QDeadlineTimer(20000)).has_value())
+            << program.toStdString();
         EXPECT_EQ(pool.StartedCount(), 0);
     }
 }
@@ -261,12 +255,13 @@ TEST_F(GrabberPoolTest, HelperInheritsNoDescriptorButItsChannel)
     const QString fds = QStringLiteral("/proc/%1/fd").arg(helper->Pid());
     const QStringList entries = QDir(fds).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System);
     ASSERT_FALSE(entries.isEmpty());
-    const auto linkOf = [&fds](const QString &entry) {
+    const auto linkOf = [&fds](const QString& entry) {
         char target[4096];
-        const ssize_t n = ::readlink(QFile::encodeName(fds + QLatin1Char('/') + entry).constData(), target, sizeof target);
+        const ssize_t n =
+            ::readlink(QFile::encodeName(fds + QLatin1Char('/') + entry).constData(), target, sizeof target);
         return n > 0 ? QString::fromLocal8Bit(target, int(n)) : QString();
     };
-    for (const QString &entry : entries) {
+    for (const QString& entry : entries) {
         const QString target = linkOf(entry);
         EXPECT_NE(target, QFileInfo(secret).canonicalFilePath()) << "descriptor " << entry.toStdString();
         if (entry.toInt() <= 2) {
@@ -285,7 +280,7 @@ TEST(GrabberPoolLimits, HelpersRunUnderTheMemoryLimit)
     QFile limits(QStringLiteral("/proc/%1/limits").arg(helper->Pid()));
     ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
     QString addressSpace;
-    for (const QByteArray &line : limits.readAll().split('\n'))
+    for (const QByteArray& line : limits.readAll().split('\n'))
         if (line.startsWith("Max address space"))
             addressSpace = QString::fromLatin1(line).simplified();
     EXPECT_EQ(addressSpace, QStringLiteral("Max address space %1 %1 bytes").arg(uint64_t(768) << 20));
@@ -302,7 +297,7 @@ TEST(ThumbnailFrames, CandidatesStartAtATenthAndSpreadOverTheRest)
     const Case cases[] = {
         {0, {0}}, {1, {0}}, {3, {0, 1, 2}}, {11, {1, 4, 7, 10}}, {20, {2, 7, 12, 17}}, {100, {10, 39, 68, 97}},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         EXPECT_EQ(ThumbnailFrameCandidates(c.frames), c.expected) << c.frames;
 }
 
@@ -324,7 +319,7 @@ QByteArray squaresMovie(int redFrom, int blueFrom)
     return m.build();
 }
 
-bool hasColour(const QImage &image, QRgb colour)
+bool hasColour(const QImage& image, QRgb colour)
 {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -337,7 +332,7 @@ TEST(ThumbnailFrames, ABlankTenthFrameGivesWayToALaterOneInProcessAndInTheHelper
 {
     QTemporaryDir dir;
     struct Case {
-        const char *what;
+        const char* what;
         int redFrom, blueFrom;
         bool red, blue, blank;
     };
@@ -348,13 +343,13 @@ TEST(ThumbnailFrames, ABlankTenthFrameGivesWayToALaterOneInProcessAndInTheHelper
         {"blank throughout: the blank frame, not a failure", -1, -1, false, false, true},
     };
     TGrabberPool pool(helperOptions());
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         const QString path = dir.filePath(QStringLiteral("squares-%1-%2.swf").arg(c.redFrom).arg(c.blueFrom));
         writeFile(path, squaresMovie(c.redFrom, c.blueFrom));
         const TMovieFrame here = renderMovieThumbnailFrame(path, {100, 75}, QDeadlineTimer(20000));
         const TMovieFrame there = pool.Grab(path, {100, 75}, QDeadlineTimer(20000));
-        for (const TMovieFrame *frame : {&here, &there}) {
-            const char *where = frame == &here ? " (in process)" : " (helper)";
+        for (const TMovieFrame* frame : {&here, &there}) {
+            const char* where = frame == &here ? " (in process)" : " (helper)";
             ASSERT_FALSE(frame->picture.isNull()) << c.what << where;
             EXPECT_EQ(frame->failure, TGrabFailure::None) << c.what << where;
             EXPECT_EQ(hasColour(frame->picture, qRgb(255, 0, 0)), c.red) << c.what << where;

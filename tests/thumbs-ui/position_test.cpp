@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace transport;
 
 TEST(SeekSlider, ClickFormulaWithMargins)
@@ -21,9 +20,8 @@ TEST(SeekSlider, ClickFormulaWithMargins)
         {100, 50, 20, 0},     // no room for the margins
         {0, 100, 220, 0},     // no movie
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(sliderValueAtClick(c.maximum, c.x, c.width), c.expected)
-            << c.maximum << " " << c.x << " " << c.width;
+    for (const Case& c : cases)
+        EXPECT_EQ(sliderValueAtClick(c.maximum, c.x, c.width), c.expected) << c.maximum << " " << c.x << " " << c.width;
 }
 
 TEST(SeekSlider, WheelStepsAndEnds)
@@ -63,7 +61,7 @@ TEST(SeekSlider, PositionViewStates)
     EXPECT_FALSE(paused.pauseEnabled);
     EXPECT_EQ(paused.label, QStringLiteral("0 / 1"));
 
-    for (const TPositionView &none : {positionView(false, 3, 10, true), positionView(true, -1, 0, false)}) {
+    for (const TPositionView& none : {positionView(false, 3, 10, true), positionView(true, -1, 0, false)}) {
         EXPECT_FALSE(none.playEnabled || none.pauseEnabled || none.stopEnabled || none.sliderEnabled);
         EXPECT_EQ(none.sliderValue, 0);
         EXPECT_EQ(none.label, QStringLiteral("0 / 0"));
@@ -77,11 +75,11 @@ TEST(VolumeSlider, WheelGoesByTens)
         bool down;
         int expected;
     } cases[] = {
-        {85, true, 90}, {90, true, 100}, {100, true, 100}, {0, true, 10}, {5, true, 10},
-        {99, true, 100}, {100, false, 90}, {95, false, 90}, {85, false, 80}, {80, false, 70},
-        {10, false, 0}, {5, false, 0}, {0, false, 0},
+        {85, true, 90},  {90, true, 100},  {100, true, 100}, {0, true, 10},   {5, true, 10},
+        {99, true, 100}, {100, false, 90}, {95, false, 90},  {85, false, 80}, {80, false, 70},
+        {10, false, 0},  {5, false, 0},    {0, false, 0},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         EXPECT_EQ(volumeWheelValue(c.from, c.down), c.expected) << c.from << (c.down ? " down" : " up");
 }
 

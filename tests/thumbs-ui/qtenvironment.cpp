@@ -8,15 +8,14 @@
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment
-{
+class QtEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
         if (!QApplication::instance()) {
             static int argc = 1;
             static char name[] = "thumbs_ui_tests";
-            static char *argv[] = {name, nullptr};
+            static char* argv[] = {name, nullptr};
             m_app = new QApplication(argc, argv);
             swf::setDeviceFontProvider(std::make_shared<swf::SystemDeviceFonts>());
         }
@@ -28,9 +27,9 @@ public:
     }
 
 private:
-    QApplication *m_app = nullptr;
+    QApplication* m_app = nullptr;
 };
 
-const auto *const registered = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+const auto* const registered = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 } // namespace

@@ -7,7 +7,7 @@
 namespace {
 
 struct ResampleCase {
-    const char *name;
+    const char* name;
     QSize from;
     QSize to;
     TResampleFilter filter;
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ResampleCase{"linear_up", {120, 90}, {200, 150}, TResampleFilter::Linear},
                       ResampleCase{"linear_down", {120, 90}, {80, 60}, TResampleFilter::Linear},
                       ResampleCase{"fast", {1000, 600}, {120, 72}, TResampleFilter::FastLinear}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Resampler, TransparentNeighboursDoNotDarkenEdges)
 {
@@ -69,8 +69,7 @@ TEST(Resampler, TransparentNeighboursDoNotDarkenEdges)
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 100; ++x)
             image.setPixel(x, y, x < 50 ? qRgba(255, 0, 0, 255) : qRgba(0, 0, 0, 0));
-    const QImage out =
-        resampleImage(image, {30, 3}, TResampleFilter::Lanczos3).convertToFormat(QImage::Format_ARGB32);
+    const QImage out = resampleImage(image, {30, 3}, TResampleFilter::Lanczos3).convertToFormat(QImage::Format_ARGB32);
     for (int x = 0; x < 30; ++x) {
         const QRgb p = out.pixel(x, 1);
         if (qAlpha(p) > 16) {
@@ -93,18 +92,18 @@ TEST(FitRule, SizesAndFilters)
     struct Case {
         QSize picture, box, expected;
     } cases[] = {
-        {{120, 90}, {120, 90}, {120, 90}},   // fits: unchanged
-        {{100, 20}, {120, 90}, {100, 20}},   // fits: unchanged
-        {{400, 300}, {120, 90}, {120, 90}},  // 4:3 goes to the width
-        {{300, 400}, {120, 90}, {68, 90}},   // narrower than 4:3 goes to the height
-        {{800, 200}, {48, 36}, {48, 12}},    // wide goes to the width
-        {{1000, 1}, {60, 45}, {60, 1}},      // never thinner than a pixel
+        {{120, 90}, {120, 90}, {120, 90}},  // fits: unchanged
+        {{100, 20}, {120, 90}, {100, 20}},  // fits: unchanged
+        {{400, 300}, {120, 90}, {120, 90}}, // 4:3 goes to the width
+        {{300, 400}, {120, 90}, {68, 90}},  // narrower than 4:3 goes to the height
+        {{800, 200}, {48, 36}, {48, 12}},   // wide goes to the width
+        {{1000, 1}, {60, 45}, {60, 1}},     // never thinner than a pixel
         {{1, 1000}, {60, 45}, {1, 45}},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         EXPECT_EQ(fittedSize(c.picture, c.box), c.expected) << c.picture.width() << "x" << c.picture.height();
 
-    EXPECT_EQ(fitFilterFor({800, 599}), TResampleFilter::Lanczos3);  // 479200 pixels
+    EXPECT_EQ(fitFilterFor({800, 599}), TResampleFilter::Lanczos3);   // 479200 pixels
     EXPECT_EQ(fitFilterFor({800, 600}), TResampleFilter::FastLinear); // 480000 pixels
 }
 

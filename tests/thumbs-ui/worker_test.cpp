@@ -22,7 +22,7 @@
 namespace {
 
 // A list of `count` movies in `folder`, as a listing makes it.
-std::vector<TMyMCThumbnailPtr> makeItems(const QString &folder, int count)
+std::vector<TMyMCThumbnailPtr> makeItems(const QString& folder, int count)
 {
     std::vector<TMyMCThumbnailPtr> items;
     for (int i = 0; i < count; ++i) {
@@ -37,7 +37,7 @@ std::vector<TMyMCThumbnailPtr> makeItems(const QString &folder, int count)
     return items;
 }
 
-TMovieFrame greenFrame(const QString &, QSize size, QDeadlineTimer, const TCancelCheck & = {})
+TMovieFrame greenFrame(const QString&, QSize size, QDeadlineTimer, const TCancelCheck& = {})
 {
     TMovieFrame f;
     f.loaded = true;
@@ -47,12 +47,11 @@ TMovieFrame greenFrame(const QString &, QSize size, QDeadlineTimer, const TCance
     return f;
 }
 
-class FakeHost : public TThumbsHost
-{
+class FakeHost : public TThumbsHost {
 public:
     TThumbWorkerFlags flags;
     bool ready = true;
-    TThumbnailDatabase *db = nullptr;
+    TThumbnailDatabase* db = nullptr;
     std::vector<TMyMCThumbnailPtr> items;
     NameMap names;
     TThumbListingFacts facts;
@@ -67,15 +66,15 @@ public:
     {
         items = std::move(list);
         names.clear();
-        for (const auto &item : items)
+        for (const auto& item : items)
             names.append(item);
     }
 
-    TThumbWorkerFlags &WorkerFlags() override { return flags; }
+    TThumbWorkerFlags& WorkerFlags() override { return flags; }
     bool MainWindowReady() const override { return ready; }
-    TThumbnailDatabase *ThumbDatabase() override { return db; }
+    TThumbnailDatabase* ThumbDatabase() override { return db; }
     std::vector<TMyMCThumbnailPtr> ListItems() const override { return items; }
-    const NameMap &ListNameMap() const override { return names; }
+    const NameMap& ListNameMap() const override { return names; }
     void ClearNameMap() override { nameMapCleared = true; }
     TThumbListingFacts ListingFacts() const override { return facts; }
     int FirstVisibleIndex() const override { return firstVisible(); }
@@ -95,7 +94,7 @@ public:
 };
 
 // Runs events until the worker has ended; fails the test rather than hang.
-void waitForWorker(TThumbWorkerFlags &flags)
+void waitForWorker(TThumbWorkerFlags& flags)
 {
     QDeadlineTimer limit(60000);
     while (!flags.WorkerIdle.load() && !limit.hasExpired()) {
@@ -106,10 +105,10 @@ void waitForWorker(TThumbWorkerFlags &flags)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-int readyCount(const std::vector<TMyMCThumbnailPtr> &items)
+int readyCount(const std::vector<TMyMCThumbnailPtr>& items)
 {
     int n = 0;
-    for (const auto &item : items)
+    for (const auto& item : items)
         n += item->ThumbReady ? 1 : 0;
     return n;
 }
@@ -147,7 +146,7 @@ TEST(ThumbWorker, StopRequestEndsProduction)
     FakeHost host;
     host.setItems(makeItems(QStringLiteral("/nonexistent/folder"), 200));
     std::atomic<int> grabs = 0;
-    host.source = [&grabs](const QString &p, QSize s, QDeadlineTimer d, const TCancelCheck &) {
+    host.source = [&grabs](const QString& p, QSize s, QDeadlineTimer d, const TCancelCheck&) {
         ++grabs;
         QThread::msleep(5);
         return greenFrame(p, s, d);
@@ -173,7 +172,7 @@ TEST(ThumbWorker, UserSoundSwitchSurvivesAGrab)
     host.setItems(makeItems(QStringLiteral("/nonexistent/folder"), 1));
     std::atomic<bool> grabbing = false;
     std::atomic<bool> clicked = false;
-    host.source = [&](const QString &p, QSize s, QDeadlineTimer d, const TCancelCheck &) {
+    host.source = [&](const QString& p, QSize s, QDeadlineTimer d, const TCancelCheck&) {
         grabbing = true;
         QDeadlineTimer limit(5000);
         while (!clicked && !limit.hasExpired())
@@ -202,7 +201,7 @@ TEST(ThumbWorker, StopDuringALongGrabReturnsPromptly)
     host.setItems(makeItems(QStringLiteral("/nonexistent/folder"), 3));
     std::atomic<bool> grabbing = false;
     std::atomic<bool> sawStop = false;
-    host.source = [&](const QString &p, QSize s, QDeadlineTimer d, const TCancelCheck &cancelled) {
+    host.source = [&](const QString& p, QSize s, QDeadlineTimer d, const TCancelCheck& cancelled) {
         grabbing = true;
         QDeadlineTimer grab(2000); // a movie that takes two seconds to render
         while (!grab.hasExpired()) {
@@ -275,7 +274,7 @@ TEST(ThumbWorker, GarbageMovieGetsThePlaceholder)
     TUpdateThumbsThread::Start(host, true);
     waitForWorker(host.flags);
 
-    const TMyMCThumbnail &item = *host.items[0];
+    const TMyMCThumbnail& item = *host.items[0];
     ASSERT_TRUE(item.ThumbReady);
     EXPECT_EQ(item.ThumbBitmap.size(), QSize(112, 86));
     EXPECT_EQ(QColor(item.ThumbBitmap.pixel(1, 1)), QColor(99, 140, 209));
@@ -309,7 +308,7 @@ struct CachedFolder {
     QString folder = QStringLiteral("/nonexistent/cached");
 };
 
-void fillCache(CachedFolder &cf, int count)
+void fillCache(CachedFolder& cf, int count)
 {
     cf.db.LoadLocation(cf.settings.path());
     cf.db.OpenAtStartup(2);
@@ -384,11 +383,11 @@ TEST(ThumbWorker, StopDuringCachePhaseEndsBothPhases)
 
 // Items for the named files of `folder`, as a listing makes them (sizes and dates from the disk
 // are not needed: rows are matched on what the items say).
-std::vector<TMyMCThumbnailPtr> itemsNamed(const QString &folder, const QStringList &names)
+std::vector<TMyMCThumbnailPtr> itemsNamed(const QString& folder, const QStringList& names)
 {
     std::vector<TMyMCThumbnailPtr> items;
     int i = 0;
-    for (const QString &name : names) {
+    for (const QString& name : names) {
         auto item = std::make_shared<TMyMCThumbnail>();
         item->FolderPath = folder + QLatin1Char('/');
         item->ItemName = name;
@@ -403,7 +402,7 @@ std::vector<TMyMCThumbnailPtr> itemsNamed(const QString &folder, const QStringLi
 // One visit of the folder: fresh items, the cache loaded as a listing loads it, then the worker.
 struct Visit {
     FakeHost host;
-    void run(TThumbnailDatabase &db, const QString &folder, const QStringList &names, TFrameSource source)
+    void run(TThumbnailDatabase& db, const QString& folder, const QStringList& names, TFrameSource source)
     {
         host.db = &db;
         host.source = std::move(source);
@@ -416,11 +415,11 @@ struct Visit {
         TUpdateThumbsThread::Start(host, false);
         waitForWorker(host.flags);
     }
-    const TMyMCThumbnail &item(int i) const { return *host.items[size_t(i)]; }
+    const TMyMCThumbnail& item(int i) const { return *host.items[size_t(i)]; }
 };
 
 // The placeholder's blue (within what a trip through the cache's JPEG leaves of it).
-bool isPlaceholder(const TMyMCThumbnail &item)
+bool isPlaceholder(const TMyMCThumbnail& item)
 {
     const QRgb p = item.ThumbBitmap.pixel(1, 1);
     return std::abs(qRed(p) - 99) <= 8 && std::abs(qGreen(p) - 140) <= 8 && std::abs(qBlue(p) - 209) <= 8;
@@ -441,8 +440,8 @@ TEST(ThumbWorker, AHelperKilledMidRequestCostsOneMovieItsPictureForGood)
     options.testHooks = true;
     auto pool = std::make_shared<TGrabberPool>(options);
     std::atomic<int> grabs{0};
-    const TFrameSource helperSource = [pool, &grabs](const QString &path, QSize size, QDeadlineTimer deadline,
-                                                     const TCancelCheck &cancelled) {
+    const TFrameSource helperSource = [pool, &grabs](const QString& path, QSize size, QDeadlineTimer deadline,
+                                                     const TCancelCheck& cancelled) {
         ++grabs;
         return pool->Grab(path, size, deadline, cancelled);
     };
@@ -485,7 +484,7 @@ struct SlowSource {
 
     TFrameSource source() const
     {
-        return [*this](const QString &path, QSize size, QDeadlineTimer deadline, const TCancelCheck &) {
+        return [*this](const QString& path, QSize size, QDeadlineTimer deadline, const TCancelCheck&) {
             {
                 std::lock_guard guard(*lock);
                 ++(*calls)[QFileInfo(path).fileName()];
@@ -502,7 +501,7 @@ struct SlowSource {
             return f;
         };
     }
-    int callsFor(const char *name) const
+    int callsFor(const char* name) const
     {
         std::lock_guard guard(*lock);
         return (*calls)[QLatin1String(name)];

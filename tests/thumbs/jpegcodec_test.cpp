@@ -57,14 +57,14 @@ TEST(JpegCodec, BadStreamsAreRefusedAndLeaveTheImageAlone)
     hugeHeader[sof + 6] = char(0x60);
     hugeHeader[sof + 7] = char(0xea);
     hugeHeader[sof + 8] = char(0x60);
-    const std::pair<const char *, QByteArray> cases[] = {
+    const std::pair<const char*, QByteArray> cases[] = {
         {"empty", QByteArray()},
         {"text", QByteArray("not a picture at all")},
         {"marker only", QByteArray("\xff\xd8", 2)},
         {"header only", good.left(good.indexOf("\xff\xda"))},
         {"huge", hugeHeader},
     };
-    for (const auto &[name, bytes] : cases) {
+    for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
         QImage image(3, 3, QImage::Format_RGB32);
         image.fill(Qt::green);
@@ -78,4 +78,4 @@ TEST(JpegCodec, BadStreamsAreRefusedAndLeaveTheImageAlone)
     DecodeJpeg(good.left(good.size() * 2 / 3), image);
 }
 
-}  // namespace
+} // namespace

@@ -4,7 +4,7 @@
 
 namespace {
 
-TMyMCThumbnailPtr Item(const QString &name)
+TMyMCThumbnailPtr Item(const QString& name)
 {
     auto item = std::make_shared<TMyMCThumbnail>();
     item->ItemName = name;
@@ -15,7 +15,7 @@ TEST(NameMap, IndexIsListPositionAndCaseCounts)
 {
     NameMap names;
     const QStringList order = {"b.swf", "A.swf", "a.swf", "Sub"};
-    for (const QString &name : order)
+    for (const QString& name : order)
         names.append(Item(name));
     ASSERT_EQ(names.count(), 4);
     for (int i = 0; i < order.size(); ++i) {
@@ -43,4 +43,4 @@ TEST(NameMap, FirstOfRepeatedNamesWinsAndClearEmpties)
     EXPECT_EQ(names.indexOf("x"), -1);
 }
 
-}  // namespace
+} // namespace

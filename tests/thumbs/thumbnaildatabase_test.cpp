@@ -13,7 +13,7 @@
 
 namespace {
 
-TMyMCThumbnailPtr MakeItem(const QString &folder, const QString &name, qint64 size, double date, bool isFolder = false)
+TMyMCThumbnailPtr MakeItem(const QString& folder, const QString& name, qint64 size, double date, bool isFolder = false)
 {
     auto item = std::make_shared<TMyMCThumbnail>();
     item->FolderPath = folder;
@@ -25,15 +25,14 @@ TMyMCThumbnailPtr MakeItem(const QString &folder, const QString &name, qint64 si
     return item;
 }
 
-QImage Solid(const QColor &color)
+QImage Solid(const QColor& color)
 {
     QImage image(120, 90, QImage::Format_RGB32);
     image.fill(color);
     return image;
 }
 
-class ThumbnailDatabaseTest : public ::testing::Test
-{
+class ThumbnailDatabaseTest : public ::testing::Test {
 protected:
     // One freshly created file, copied by the tests that start from an existing database.
     static void SetUpTestSuite()
@@ -71,7 +70,7 @@ protected:
     }
 
     // Writes rows for the items (at their list positions) into the active slot and flushes.
-    void CacheItems(const std::vector<TMyMCThumbnailPtr> &items, const QColor &color = Qt::red)
+    void CacheItems(const std::vector<TMyMCThumbnailPtr>& items, const QColor& color = Qt::red)
     {
         ASSERT_TRUE(db->ReopenCacheTable());
         const QByteArray jpeg = EncodeJpeg(Solid(color));
@@ -88,7 +87,7 @@ protected:
         return table.RecordCount();
     }
 
-    static inline QTemporaryDir *pristineDir = nullptr;
+    static inline QTemporaryDir* pristineDir = nullptr;
     QTemporaryDir settings;
     QString folder;
     std::unique_ptr<TThumbnailDatabase> db;
@@ -106,7 +105,7 @@ TEST_F(ThumbnailDatabaseTest, FirstStartCreatesTheWholeSchema)
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), 100);
 
-    TTinyDatabase &store = db->DataBase();
+    TTinyDatabase& store = db->DataBase();
     EXPECT_EQ(store.TableNames().size(), 503);
     for (int i : {0, 1, 250, 500})
         EXPECT_TRUE(store.TableExists(QString("Cache%1").arg(i))) << i;
@@ -125,19 +124,15 @@ TEST_F(ThumbnailDatabaseTest, FirstStartCreatesTheWholeSchema)
 }
 
 // How an existing file can be wrong, and which size index must survive its re-creation.
-struct Damage
-{
-    const char *name;
-    std::function<void(const QString &path)> apply;
-    int expectedSize;  // -1: either the old index or the default, depending on what survived
+struct Damage {
+    const char* name;
+    std::function<void(const QString& path)> apply;
+    int expectedSize; // -1: either the old index or the default, depending on what survived
 };
 
-void PrintTo(const Damage &damage, std::ostream *out)
-{
-    *out << damage.name;
-}
+void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
 
-void RunSql(const QString &path, const QString &sql)
+void RunSql(const QString& path, const QString& sql)
 {
     TTinyDatabase store;
     store.SetDatabaseName(path);
@@ -146,16 +141,14 @@ void RunSql(const QString &path, const QString &sql)
     store.Flush();
 }
 
-void Overwrite(const QString &path, const QByteArray &bytes)
+void Overwrite(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
 }
 
-class DamagedFileTest : public ThumbnailDatabaseTest, public ::testing::WithParamInterface<Damage>
-{
-};
+class DamagedFileTest : public ThumbnailDatabaseTest, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(DamagedFileTest, IsRecreatedOnceKeepingAValidSizeIndex)
 {
@@ -177,7 +170,7 @@ TEST_P(DamagedFileTest, IsRecreatedOnceKeepingAValidSizeIndex)
     ASSERT_TRUE(db->ActivateFolderSlot("/media/new/"));
     db->Close();
 
-    Restart();  // the re-created file is accepted as it is
+    Restart(); // the re-created file is accepted as it is
     EXPECT_EQ(db->OpenAtStartup(0), size);
     EXPECT_EQ(db->UsedSlotCount(), 1);
 }
@@ -185,41 +178,41 @@ TEST_P(DamagedFileTest, IsRecreatedOnceKeepingAValidSizeIndex)
 INSTANTIATE_TEST_SUITE_P(
     Kinds, DamagedFileTest,
     ::testing::Values(
-        Damage{"OtherVersion", [](const QString &p) { RunSql(p, "UPDATE \"DBSettings\" SET \"Version\" = 5"); }, 3},
-        Damage{"SizeOutOfRange", [](const QString &p) { RunSql(p, "UPDATE \"DBSettings\" SET \"ThumbnailSize\" = 7"); }, 2},
-        Damage{"NoSettingsRow", [](const QString &p) { RunSql(p, "DELETE FROM \"DBSettings\""); }, 2},
-        Damage{"NoSettingsTable", [](const QString &p) { RunSql(p, "DROP TABLE \"DBSettings\""); }, 2},
-        Damage{"CacheTableMissing", [](const QString &p) { RunSql(p, "DROP TABLE \"Cache17\""); }, 3},
-        Damage{"SlotRowMissing", [](const QString &p) { RunSql(p, "DELETE FROM \"Folders\" WHERE \"ID\" = 9"); }, 3},
-        Damage{"ForeignBytes", [](const QString &p) { Overwrite(p, QByteArray(5000, '\x5a')); }, 2},
-        Damage{"EmptyFile", [](const QString &p) { Overwrite(p, QByteArray()); }, 2},
+        Damage{"OtherVersion", [](const QString& p) { RunSql(p, "UPDATE \"DBSettings\" SET \"Version\" = 5"); }, 3},
+        Damage{"SizeOutOfRange", [](const QString& p) { RunSql(p, "UPDATE \"DBSettings\" SET \"ThumbnailSize\" = 7"); },
+               2},
+        Damage{"NoSettingsRow", [](const QString& p) { RunSql(p, "DELETE FROM \"DBSettings\""); }, 2},
+        Damage{"NoSettingsTable", [](const QString& p) { RunSql(p, "DROP TABLE \"DBSettings\""); }, 2},
+        Damage{"CacheTableMissing", [](const QString& p) { RunSql(p, "DROP TABLE \"Cache17\""); }, 3},
+        Damage{"SlotRowMissing", [](const QString& p) { RunSql(p, "DELETE FROM \"Folders\" WHERE \"ID\" = 9"); }, 3},
+        Damage{"ForeignBytes", [](const QString& p) { Overwrite(p, QByteArray(5000, '\x5a')); }, 2},
+        Damage{"EmptyFile", [](const QString& p) { Overwrite(p, QByteArray()); }, 2},
         Damage{"CutShort",
-               [](const QString &p) {
+               [](const QString& p) {
                    QFile file(p);
                    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
                    ASSERT_TRUE(file.resize(file.size() / 2));
                },
                -1}),
-    [](const ::testing::TestParamInfo<Damage> &info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<Damage>& info) { return info.param.name; });
 
 TEST_F(ThumbnailDatabaseTest, LocationFileRedirectsOrSwitchesOff)
 {
     QTemporaryDir elsewhere;
     const QString other = elsewhere.path() + "/";
-    struct Case
-    {
+    struct Case {
         QString line;
         bool on;
         QString databaseFolder;
     } cases[] = {
         {other, true, other},
-        {elsewhere.path(), true, other},  // the separator is added
+        {elsewhere.path(), true, other}, // the separator is added
         {"*" + other, false, other},
         {"*", false, folder},
         {"/no/such/folder/", true, folder},
         {"*/no/such/folder/", false, folder},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.line.toStdString());
         Overwrite(folder + "DBPath.db", c.line.toUtf8() + "\nsecond line ignored\n");
         db->LoadLocation(folder);
@@ -263,7 +256,7 @@ TEST_F(ThumbnailDatabaseTest, SlotsAreFoundAgainByExactPath)
     const QStringList folders = {"/home/u/it's here/", "/home/u/it''s here/", "/home/u/Movies/", "/home/u/movies/",
                                  "/home/u/x' OR '1'='1/"};
     std::vector<int> slotIds;
-    for (const QString &path : folders) {
+    for (const QString& path : folders) {
         ASSERT_TRUE(db->ActivateFolderSlot(path)) << path.toStdString();
         slotIds.push_back(db->SlotId());
     }
@@ -304,7 +297,7 @@ TEST_F(ThumbnailDatabaseTest, FullSlotTableEvictsTheHundredLeastRecentlyVisited)
         db->DataBase().Flush();
     }
     EXPECT_EQ(db->UsedSlotCount(), 500);
-    ASSERT_TRUE(db->ActivateFolderSlot(folderName(0)));  // visited again: now the most recent
+    ASSERT_TRUE(db->ActivateFolderSlot(folderName(0))); // visited again: now the most recent
     EXPECT_EQ(db->SlotId(), 1);
 
     ASSERT_TRUE(db->ActivateFolderSlot(folderName(500)));
@@ -321,15 +314,14 @@ TEST_F(ThumbnailDatabaseTest, FullSlotTableEvictsTheHundredLeastRecentlyVisited)
 
     ASSERT_TRUE(db->ActivateFolderSlot(folderName(500)));
     EXPECT_EQ(db->SlotId(), 2);
-    ASSERT_TRUE(db->ActivateFolderSlot(folderName(2)));  // evicted: takes the first free slot
+    ASSERT_TRUE(db->ActivateFolderSlot(folderName(2))); // evicted: takes the first free slot
     EXPECT_EQ(db->SlotId(), 3);
-    ASSERT_TRUE(db->ActivateFolderSlot(folderName(101)));  // still cached in its old slot
+    ASSERT_TRUE(db->ActivateFolderSlot(folderName(101))); // still cached in its old slot
     EXPECT_EQ(db->SlotId(), 102);
     EXPECT_EQ(db->UsedSlotCount(), 402);
 }
 
-class CacheLoadTest : public ThumbnailDatabaseTest
-{
+class CacheLoadTest : public ThumbnailDatabaseTest {
 protected:
     void SetUp() override
     {
@@ -338,7 +330,7 @@ protected:
         ASSERT_TRUE(db->ActivateFolderSlot(dir));
     }
 
-    TCacheLoadContext Context(const NameMap &names)
+    TCacheLoadContext Context(const NameMap& names)
     {
         TCacheLoadContext context;
         context.Names = &names;
@@ -346,7 +338,7 @@ protected:
         context.RevealCount = 30;
         context.StopCount = 150;
         context.RevealList = [this] { ++reveals; };
-        context.FillReportColumns = [this](int index, TMyMCThumbnail &) { filled.push_back(index); };
+        context.FillReportColumns = [this](int index, TMyMCThumbnail&) { filled.push_back(index); };
         return context;
     }
 
@@ -396,7 +388,7 @@ TEST_F(CacheLoadTest, FreshRowsFillItemsAndStaleOrOrphanedRowsGo)
 
     db->FinishCachedRows();
     Revisit();
-    TTinyTable &rows = db->CacheDB();
+    TTinyTable& rows = db->CacheDB();
     QStringList left;
     for (rows.First(); !rows.Eof(); rows.Next())
         left << rows.FieldByName("fileName").AsString();
@@ -407,7 +399,7 @@ TEST_F(CacheLoadTest, FreshRowsFillItemsAndStaleOrOrphanedRowsGo)
 TEST_F(CacheLoadTest, GrabMarksComeBackUntilTheFileChanges)
 {
     struct Row {
-        const char *name;
+        const char* name;
         TGrabState state;
         bool changedOnDisk;
     };
@@ -421,7 +413,7 @@ TEST_F(CacheLoadTest, GrabMarksComeBackUntilTheFileChanges)
     // Both ways rows are taken: at the listing (stop count 150) and by the worker afterwards (1).
     for (const int stopCount : {150, 1}) {
         std::vector<TMyMCThumbnailPtr> written;
-        for (const Row &row : rows) {
+        for (const Row& row : rows) {
             written.push_back(MakeItem(dir, row.name, 100, 45000.5));
             written.back()->GrabState = row.state;
         }
@@ -431,7 +423,7 @@ TEST_F(CacheLoadTest, GrabMarksComeBackUntilTheFileChanges)
 
         Revisit();
         NameMap names;
-        for (const Row &row : rows)
+        for (const Row& row : rows)
             names.append(MakeItem(dir, row.name, row.changedOnDisk ? 101 : 100, 45000.5));
         TCacheLoadContext context = Context(names);
         context.StopCount = stopCount;
@@ -442,7 +434,7 @@ TEST_F(CacheLoadTest, GrabMarksComeBackUntilTheFileChanges)
         rest.Extensions = {".SWF"};
         while (db->TakeNextCachedRow(rest) != TThumbnailDatabase::RowOutcome::End) {
         }
-        for (const Row &row : rows) {
+        for (const Row& row : rows) {
             const TMyMCThumbnailPtr item = names.find(row.name);
             EXPECT_EQ(item->ThumbReady, !row.changedOnDisk) << row.name << " stop " << stopCount;
             EXPECT_EQ(item->GrabState, row.changedOnDisk ? kGrabDone : row.state) << row.name << " stop " << stopCount;
@@ -476,7 +468,7 @@ TEST_F(CacheLoadTest, RowsOfEarlierVersionsReadAsOrdinaryRows)
     names.append(MakeItem(dir, "old.swf", 100, 45000.5));
     names.append(MakeItem(dir, "odd.swf", 100, 45000.5));
     ASSERT_TRUE(db->LoadCachedThumbnails(Context(names)));
-    for (const char *name : {"old.swf", "odd.swf"}) {
+    for (const char* name : {"old.swf", "odd.swf"}) {
         const TMyMCThumbnailPtr item = names.find(name);
         EXPECT_TRUE(item->ThumbReady) << name;
         EXPECT_EQ(item->FrameCount, 12) << name;
@@ -567,7 +559,7 @@ TEST_F(CacheLoadTest, StopsAtTheStopCountAndTheWorkerTakesTheRest)
         names.append(MakeItem(dir, QString("m%1.swf").arg(i), 100 + i, 45000.0));
     }
     std::vector<TMyMCThumbnailPtr> written = items;
-    std::swap(written[0], written[7]);  // row order differs from the list order
+    std::swap(written[0], written[7]); // row order differs from the list order
     CacheItems(written);
     Revisit();
 
@@ -595,10 +587,10 @@ TEST_F(CacheLoadTest, StopsAtTheStopCountAndTheWorkerTakesTheRest)
 
     ASSERT_TRUE(db->ReopenCacheTable());
     int asked = 0;
-    db->RenumberRows(names, [&] { return ++asked > 4; });  // a stop request after four rows
+    db->RenumberRows(names, [&] { return ++asked > 4; }); // a stop request after four rows
     EXPECT_EQ(asked, 5);
     db->RenumberRows(names);
-    TTinyTable &rows = db->CacheDB();
+    TTinyTable& rows = db->CacheDB();
     for (rows.First(); !rows.Eof(); rows.Next())
         EXPECT_EQ(rows.FieldByName("ItemNO").AsInteger(), names.indexOf(rows.FieldByName("fileName").AsString()));
 }
@@ -616,7 +608,7 @@ TEST_F(CacheLoadTest, UndecodablePicturesGetTheReplacement)
     names.append(MakeItem(dir, "folder", 0, 45000.0, true));
     TCacheLoadContext context = Context(names);
     int basePictures = 0;
-    context.GiveBaseFolderPicture = [&](TMyMCThumbnail &item) {
+    context.GiveBaseFolderPicture = [&](TMyMCThumbnail& item) {
         ++basePictures;
         item.ThumbBitmap = Solid(Qt::yellow);
     };
@@ -629,15 +621,15 @@ TEST_F(CacheLoadTest, UndecodablePicturesGetTheReplacement)
 
 TEST_F(CacheLoadTest, PruneAndClearDropRows)
 {
-    CacheItems({MakeItem(dir, "a.swf", 1, 45000.0), MakeItem(dir, "b.swf", 1, 45000.0),
-                MakeItem(dir, "c.swf", 1, 45000.0)});
+    CacheItems(
+        {MakeItem(dir, "a.swf", 1, 45000.0), MakeItem(dir, "b.swf", 1, 45000.0), MakeItem(dir, "c.swf", 1, 45000.0)});
     Revisit();
     NameMap names;
     names.append(MakeItem(dir, "a.swf", 1, 45000.0));
     names.append(MakeItem(dir, "b.swf", 2, 45000.0));
     db->PruneCache(names, 0, {".SWF"});
     EXPECT_TRUE(db->DatabaseDirty);
-    TTinyTable &rows = db->CacheDB();
+    TTinyTable& rows = db->CacheDB();
     ASSERT_EQ(rows.RecordCount(), 1);
     rows.First();
     EXPECT_EQ(rows.FieldByName("fileName").AsString(), "a.swf");
@@ -656,7 +648,7 @@ TEST_F(ThumbnailDatabaseTest, TrimKeepsTheMostRecentExistingFolders)
     StartFromExistingDatabase();
     QTemporaryDir real;
     const QStringList folders = {real.path() + "/a/", real.path() + "/b/", real.path() + "/c/", real.path() + "/gone/"};
-    for (const QString &path : folders) {
+    for (const QString& path : folders) {
         QDir().mkpath(path);
         ASSERT_TRUE(db->ActivateFolderSlot(path));
         CacheItems({MakeItem(path, "x.swf", 1, 45000.0)});
@@ -685,13 +677,13 @@ TEST_F(ThumbnailDatabaseTest, SizeIndexIsStoredAndAnnounced)
 
 TEST(ThumbnailSizes, IndexMapsToBox)
 {
-    const std::pair<int, QSize> cases[] = {{0, {60, 45}},   {1, {80, 60}},  {2, {120, 90}}, {3, {160, 120}},
+    const std::pair<int, QSize> cases[] = {{0, {60, 45}},   {1, {80, 60}},   {2, {120, 90}}, {3, {160, 120}},
                                            {4, {200, 150}}, {-1, {120, 90}}, {5, {120, 90}}};
-    for (const auto &[index, box] : cases)
+    for (const auto& [index, box] : cases)
         EXPECT_EQ(ThumbnailBoxForIndex(index), box) << index;
     EXPECT_EQ(TThumbnailDatabase::RevealAndStopCounts(true, 1000, 1000, 120, 90), std::make_pair(1, 1));
     EXPECT_EQ(TThumbnailDatabase::RevealAndStopCounts(false, 400, 300, 120, 90), std::make_pair(30, 150));
     EXPECT_EQ(TThumbnailDatabase::RevealAndStopCounts(false, 2600, 2000, 120, 90), std::make_pair(20 * 20, 400));
 }
 
-}  // namespace
+} // namespace

@@ -14,8 +14,7 @@
 namespace {
 
 // A table with one field of each kind, and both index flavours.
-class TinyTableTest : public ::testing::Test
-{
+class TinyTableTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -34,7 +33,7 @@ protected:
         db.Flush();
     }
 
-    void AppendRow(TTinyTable &table, const QString &name, bool flag = false, qint64 count = 0)
+    void AppendRow(TTinyTable& table, const QString& name, bool flag = false, qint64 count = 0)
     {
         table.Append();
         table.FieldByName("name").SetAsString(name);
@@ -43,7 +42,7 @@ protected:
         table.Post();
     }
 
-    QStringList NamesInView(TTinyTable &table)
+    QStringList NamesInView(TTinyTable& table)
     {
         QStringList names;
         for (table.First(); !table.Eof(); table.Next())
@@ -62,9 +61,9 @@ TEST_F(TinyTableTest, StringFilterMatchesQuotedLiteralsExactly)
     TTinyTable table(db);
     table.SetTableName("Items");
     table.Open();
-    for (const QString &name : names)
+    for (const QString& name : names)
         AppendRow(table, name);
-    for (const QString &name : names) {
+    for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
         QString literal = name;
         literal.replace("'", "''");
@@ -84,7 +83,7 @@ TEST_F(TinyTableTest, MalformedFiltersAreRefused)
     table.SetTableName("Items");
     table.Open();
     AppendRow(table, "a");
-    for (const QString &filter : {QString("name = 'it's'"), QString("nosuch = 'a'"), QString("name 'a'"),
+    for (const QString& filter : {QString("name = 'it's'"), QString("nosuch = 'a'"), QString("name 'a'"),
                                   QString("name = a"), QString("name = 'a")}) {
         SCOPED_TRACE(filter.toStdString());
         table.SetFiltered(false);
@@ -132,13 +131,13 @@ TEST_F(TinyTableTest, DeleteLeavesCursorOnFollowingRow)
     TTinyTable table(db);
     table.SetTableName("Items");
     table.Open();
-    for (const char *name : {"a", "b", "c", "d", "e"})
+    for (const char* name : {"a", "b", "c", "d", "e"})
         AppendRow(table, name);
     table.SetRecNo(2);
     table.Delete();
     EXPECT_FALSE(table.Eof());
     EXPECT_EQ(table.FieldByName("name").AsString(), "c");
-    table.SetRecNo(table.RecordCount());  // the last row, "e"
+    table.SetRecNo(table.RecordCount()); // the last row, "e"
     table.Delete();
     EXPECT_TRUE(table.Eof());
 
@@ -263,7 +262,7 @@ TEST_F(TinyTableTest, ChangesReachTheFileOnlyWithFlushOrOrderlyClose)
             AppendRow(table, "flushed");
             own.Flush();
             AppendRow(table, "lost");
-            _exit(0);  // dies here, before any destructor could close the connection
+            _exit(0); // dies here, before any destructor could close the connection
         } catch (...) {
             _exit(2);
         }
@@ -288,14 +287,14 @@ TEST_F(TinyTableTest, StringLengthAndMisuseAreReported)
 {
     TTinyTable table(db);
     table.SetTableName("Items");
-    EXPECT_THROW(table.First(), TTinyDbError);  // not open
+    EXPECT_THROW(table.First(), TTinyDbError); // not open
     table.Open();
     table.Append();
     EXPECT_THROW(table.FieldByName("name").SetAsString(QString(21, 'x')), TTinyDbError);
     table.FieldByName("name").SetAsString(QString(20, 'x'));
     EXPECT_THROW(table.FieldByName("nosuch"), TTinyDbError);
     table.Post();
-    EXPECT_THROW(table.FieldByName("name").SetAsString("y"), TTinyDbError);  // not editing
+    EXPECT_THROW(table.FieldByName("name").SetAsString("y"), TTinyDbError); // not editing
     TTinyTable missing(db);
     missing.SetTableName("NoSuchTable");
     EXPECT_THROW(missing.Open(), TTinyDbError);
@@ -360,7 +359,7 @@ TEST(TinyDatabaseFiles, ForeignOrMissingFilesFailWithAnError)
     EXPECT_THROW(db.TableExists("Folders"), TTinyDbError);
     db.SetDatabaseName(dir.filePath("absent.db"));
     EXPECT_THROW(db.Connect(), TTinyDbError);
-    EXPECT_THROW(TTinyDatabase::CreateDatabase(garbage), TTinyDbError);  // never overwrites
+    EXPECT_THROW(TTinyDatabase::CreateDatabase(garbage), TTinyDbError); // never overwrites
 }
 
-}  // namespace
+} // namespace

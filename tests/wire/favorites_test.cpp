@@ -196,9 +196,9 @@ TEST_F(FavoritesTest, AddOrganiseAndReopenRoundTripThroughTheSettingsFile)
     const QStringList three = {QStringLiteral("Alpha=") + a, QStringLiteral("Beta=") + b,
                                QStringLiteral("Gamma & Co=") + c};
     EXPECT_EQ(Names(win->Favorites()), three);
-    EXPECT_EQ(win->Settings().FavoritesStringText, QStringLiteral("Alpha") + kMarker + a + QStringLiteral("\r\n") +
-                                                       QStringLiteral("Beta") + kMarker + b + QStringLiteral("\r\n") +
-                                                       QStringLiteral("Gamma & Co") + kMarker + c + QStringLiteral("\r\n"));
+    EXPECT_EQ(win->Settings().FavoritesStringText,
+              QStringLiteral("Alpha") + kMarker + a + QStringLiteral("\r\n") + QStringLiteral("Beta") + kMarker + b
+                  + QStringLiteral("\r\n") + QStringLiteral("Gamma & Co") + kMarker + c + QStringLiteral("\r\n"));
     const QStringList captions = {QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma && Co")};
     EXPECT_EQ(FavoriteCaptions(win->FavoritesMenu()), captions);
     EXPECT_EQ(FavoriteCaptions(popup), captions);
@@ -220,12 +220,14 @@ TEST_F(FavoritesTest, AddOrganiseAndReopenRoundTripThroughTheSettingsFile)
               });
     const QStringList organised = {QStringLiteral("First=") + a, QStringLiteral("Gamma & Co=") + c};
     EXPECT_EQ(Names(win->Favorites()), organised);
-    EXPECT_EQ(FavoriteCaptions(win->FavoritesMenu()), (QStringList{QStringLiteral("First"), QStringLiteral("Gamma && Co")}));
+    EXPECT_EQ(FavoriteCaptions(win->FavoritesMenu()),
+              (QStringList{QStringLiteral("First"), QStringLiteral("Gamma && Co")}));
 
     // The program starts again from its settings file.
     ASSERT_NO_FATAL_FAILURE(Reopen());
     EXPECT_EQ(Names(win->Favorites()), organised);
-    EXPECT_EQ(FavoriteCaptions(win->FavoritesMenu()), (QStringList{QStringLiteral("First"), QStringLiteral("Gamma && Co")}));
+    EXPECT_EQ(FavoriteCaptions(win->FavoritesMenu()),
+              (QStringList{QStringLiteral("First"), QStringLiteral("Gamma && Co")}));
     EXPECT_EQ(FavoriteCaptions(W<QMenu>("FavoritePopupMenu")),
               (QStringList{QStringLiteral("First"), QStringLiteral("Gamma && Co")}));
 }
@@ -234,8 +236,8 @@ TEST_F(FavoritesTest, OpeningAFavoriteListsItAndAGoneFolderTakesTheMissingFolder
 {
     const QString clips = Folder("clips"), gone = Folder("gone");
     Start({}, [&](TProgramSettings& s) {
-        s.FavoritesStringText = QStringLiteral("Clips") + kMarker + clips + QStringLiteral("\r\nGone") + kMarker + gone +
-                                QStringLiteral("\r\n");
+        s.FavoritesStringText = QStringLiteral("Clips") + kMarker + clips + QStringLiteral("\r\nGone") + kMarker + gone
+                                + QStringLiteral("\r\n");
     });
     TMainFrame& f = Frame();
     ASSERT_TRUE(PumpUntil([&] { return !f.CurrentFolder().isEmpty(); }, 5000));

@@ -27,7 +27,8 @@
 namespace {
 
 // Runs `act` on the next visible top-level widget of type T, from the event loop.
-template <typename T> void WhenShown(std::function<void(T*)> act, bool* seen = nullptr)
+template <typename T>
+void WhenShown(std::function<void(T*)> act, bool* seen = nullptr)
 {
     auto* timer = new QTimer;
     timer->setInterval(20);

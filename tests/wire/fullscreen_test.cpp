@@ -52,8 +52,7 @@ TEST_F(FullScreenTest, EnteringAndLeavingKeepsMovieFrameAndPlayStateInEachView)
         bool windowed;
         bool playing;
         const char* leaveBy;
-    } cases[] = {{false, false, "esc"}, {false, true, "double click"}, {true, false, "enter"},
-                 {true, true, "menu"}};
+    } cases[] = {{false, false, "esc"}, {false, true, "double click"}, {true, false, "enter"}, {true, true, "menu"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.leaveBy);
         if (c.windowed != f().IsWindowedView())

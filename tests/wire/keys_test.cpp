@@ -54,14 +54,21 @@ protected:
     {
         TMainFrame& f = Frame();
         switch (effect) {
-        case Effect::Next: return PumpUntil([&] { return f.CurrentFile() == Movie(2); }, 1000);
-        case Effect::Previous: return PumpUntil([&] { return f.CurrentFile() == Movie(0); }, 1000);
-        case Effect::EnterFullScreen: return PumpUntil([&] { return f.IsFullScreen(); }, 1000);
+        case Effect::Next:
+            return PumpUntil([&] { return f.CurrentFile() == Movie(2); }, 1000);
+        case Effect::Previous:
+            return PumpUntil([&] { return f.CurrentFile() == Movie(0); }, 1000);
+        case Effect::EnterFullScreen:
+            return PumpUntil([&] { return f.IsFullScreen(); }, 1000);
         case Effect::LeaveFullScreen:
-        case Effect::ToBrowser: return PumpUntil([&] { return f.IsBrowserView(); }, 1000);
-        case Effect::ToWindowed: return PumpUntil([&] { return f.IsWindowedView(); }, 1000);
-        case Effect::FileManager: return urls->urls.contains(QUrl::fromLocalFile(Dir("movies/")));
-        case Effect::Dialog: return false; // checked while the key runs
+        case Effect::ToBrowser:
+            return PumpUntil([&] { return f.IsBrowserView(); }, 1000);
+        case Effect::ToWindowed:
+            return PumpUntil([&] { return f.IsWindowedView(); }, 1000);
+        case Effect::FileManager:
+            return urls->urls.contains(QUrl::fromLocalFile(Dir("movies/")));
+        case Effect::Dialog:
+            return false; // checked while the key runs
         }
         return false;
     }
@@ -74,9 +81,19 @@ TEST_F(KeysTest, KeyAndButtonTableInEachView)
         {"PageUp on the player", View::Windowed, Target::Player, Qt::Key_PageUp, {}, 1, Effect::Previous},
         {"PageDown in full screen", View::FullScreen, Target::Player, Qt::Key_PageDown, {}, 1, Effect::Next},
         {"Enter on the player", View::Browser, Target::Player, Qt::Key_Return, {}, 1, Effect::EnterFullScreen},
-        {"Enter on the player, windowed", View::Windowed, Target::Player, Qt::Key_Return, {}, 1,
+        {"Enter on the player, windowed",
+         View::Windowed,
+         Target::Player,
+         Qt::Key_Return,
+         {},
+         1,
          Effect::EnterFullScreen},
-        {"Enter on the player, windowed launch mode", View::Windowed, Target::Player, Qt::Key_Return, {}, 2,
+        {"Enter on the player, windowed launch mode",
+         View::Windowed,
+         Target::Player,
+         Qt::Key_Return,
+         {},
+         2,
          Effect::ToBrowser},
         {"Ctrl+Enter on the player", View::Browser, Target::Player, Qt::Key_Return, Qt::ControlModifier, 1,
          Effect::ToWindowed},
@@ -89,16 +106,19 @@ TEST_F(KeysTest, KeyAndButtonTableInEachView)
         {"middle button on the player", View::Browser, Target::Player, 0, {}, 1, Effect::EnterFullScreen},
         {"middle button in full screen", View::FullScreen, Target::Player, 0, {}, 1, Effect::LeaveFullScreen},
         {"F on the list", View::Browser, Target::List, Qt::Key_F, {}, 1, Effect::EnterFullScreen},
-        {"Ctrl+F on the list", View::Browser, Target::List, Qt::Key_F, Qt::ControlModifier, 1,
-         Effect::EnterFullScreen},
+        {"Ctrl+F on the list", View::Browser, Target::List, Qt::Key_F, Qt::ControlModifier, 1, Effect::EnterFullScreen},
         {"Enter on a movie", View::Browser, Target::List, Qt::Key_Return, {}, 1, Effect::EnterFullScreen},
-        {"Enter on a movie, windowed launch mode", View::Browser, Target::List, Qt::Key_Return, {}, 2,
+        {"Enter on a movie, windowed launch mode",
+         View::Browser,
+         Target::List,
+         Qt::Key_Return,
+         {},
+         2,
          Effect::ToWindowed},
         {"Ctrl+Enter on the list", View::Browser, Target::List, Qt::Key_Return, Qt::ControlModifier, 1,
          Effect::ToWindowed},
         {"middle button on the list", View::Browser, Target::List, 0, {}, 1, Effect::EnterFullScreen},
-        {"middle button on the list, windowed launch mode", View::Browser, Target::List, 0, {}, 2,
-         Effect::ToWindowed},
+        {"middle button on the list, windowed launch mode", View::Browser, Target::List, 0, {}, 2, Effect::ToWindowed},
         {"W on the list", View::Browser, Target::List, Qt::Key_W, {}, 1, Effect::FileManager},
         {"F12 on the list", View::Browser, Target::List, Qt::Key_F12, {}, 1, Effect::Dialog},
         {"F1 on the list", View::Browser, Target::List, Qt::Key_F1, {}, 1, Effect::Dialog},

@@ -30,7 +30,8 @@ protected:
     void ExpectPlayingAndFocused(const QString& movie)
     {
         TMainFrame& f = Frame();
-        EXPECT_TRUE(PumpUntil([&] { return f.CurrentFolder() == Dir("movies/"); }, 5000)) << f.CurrentFolder().toStdString();
+        EXPECT_TRUE(PumpUntil([&] { return f.CurrentFolder() == Dir("movies/"); }, 5000))
+            << f.CurrentFolder().toStdString();
         EXPECT_EQ(f.CurrentFile(), movie);
         EXPECT_TRUE(PumpUntil([&] { return f.FocusedItemPath() == movie; }, 2000)) << f.FocusedItemPath().toStdString();
         EXPECT_EQ(f.CurrentIndex(), f.Listing().IndexOfMovie(movie));
@@ -88,8 +89,8 @@ TEST_F(LaunchModeTest, HandOverFromASecondInstanceFollowsTheLaunchMode)
         int mode;
         View from;
         View to;
-    } cases[] = {{1, View::Browser, View::FullScreen}, {0, View::FullScreen, View::Browser},
-                 {2, View::Browser, View::Windowed},   {0, View::Windowed, View::Browser},
+    } cases[] = {{1, View::Browser, View::FullScreen},  {0, View::FullScreen, View::Browser},
+                 {2, View::Browser, View::Windowed},    {0, View::Windowed, View::Browser},
                  {2, View::FullScreen, View::Windowed}, {1, View::Windowed, View::FullScreen}};
     Start({Dir("other")});
     TMainFrame& f = Frame();
@@ -150,7 +151,8 @@ TEST_F(LaunchModeTest, APlacementRectangleHidesTheMainWindowInFullScreen)
     struct Case {
         const char* option;
         bool hidden;
-    } cases[] = {{"-LK=0,0,800,600", true}, {"-lk=10,10,40,31", true}, {"-LK=0,0,800,20", false}, {"-LK=0,0,x,600", false}};
+    } cases[] = {
+        {"-LK=0,0,800,600", true}, {"-lk=10,10,40,31", true}, {"-LK=0,0,800,20", false}, {"-LK=0,0,x,600", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
         Start({QLatin1String(c.option), Movie(1)}, [](TProgramSettings& s) { s.LaunchMode = 0; });

@@ -12,15 +12,9 @@
 #include <QTest>
 #include <QTimer>
 
-TUrlCatcher::TUrlCatcher()
-{
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open");
-}
+TUrlCatcher::TUrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
 
-TUrlCatcher::~TUrlCatcher()
-{
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-}
+TUrlCatcher::~TUrlCatcher() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
 
 bool RunExpectingModal(const std::function<void()>& action)
 {

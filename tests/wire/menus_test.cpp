@@ -48,8 +48,8 @@ protected:
     void StartPlaying(const std::function<void(TProgramSettings&)>& configure = {})
     {
         Start({}, configure);
-        ASSERT_TRUE(PumpUntil([&] { return Frame().Listing().FileCount() == 3 && !Frame().CurrentFile().isEmpty(); },
-                              10000));
+        ASSERT_TRUE(
+            PumpUntil([&] { return Frame().Listing().FileCount() == 3 && !Frame().CurrentFile().isEmpty(); }, 10000));
         ASSERT_TRUE(PumpUntil([&] { return IsPlaying(Frame()); }, 5000));
         Frame().Player().UpdatePosition();
     }
@@ -80,46 +80,63 @@ TEST_F(MenuTest, EveryEnabledItemOfTheMenuBarDoesWhatItSays)
                 }};
     };
     std::map<std::string, Check> effects = {
-        {"actPause", [&] { Act("actPause")->trigger(); return !IsPlaying(f); }},
-        {"actPlay", [&] { f.Pause(); Act("actPlay")->trigger(); return IsPlaying(f); }},
-        {"actStop", [&] {
+        {"actPause",
+         [&] {
+             Act("actPause")->trigger();
+             return !IsPlaying(f);
+         }},
+        {"actPlay",
+         [&] {
+             f.Pause();
+             Act("actPlay")->trigger();
+             return IsPlaying(f);
+         }},
+        {"actStop",
+         [&] {
              Act("actStop")->trigger();
              return !IsPlaying(f) && f.PlayerControl()->FrameNum() == 0;
          }},
-        {"actNextFile", [&] {
+        {"actNextFile",
+         [&] {
              const QString before = f.CurrentFile();
              Act("actNextFile")->trigger();
              return PumpUntil([&] { return f.CurrentFile() != before; }, 2000);
          }},
-        {"actPreviousFile", [&] {
+        {"actPreviousFile",
+         [&] {
              const QString before = f.CurrentFile();
              Act("actPreviousFile")->trigger();
              return PumpUntil([&] { return f.CurrentFile() != before; }, 2000);
          }},
-        {"actWindowedView", [&] {
+        {"actWindowedView",
+         [&] {
              Act("actWindowedView")->trigger();
              const bool windowed = f.IsWindowedView();
              Act("actWindowedView")->trigger();
              return windowed && f.IsBrowserView();
          }},
-        {"actFullScreen", [&] {
+        {"actFullScreen",
+         [&] {
              Act("actFullScreen")->trigger();
              const bool entered = f.IsFullScreen();
              f.ToggleFullScreen();
              return entered && f.IsBrowserView();
          }},
         {"actOpenWindowsExplorer", [&] { return urlOpened(Act("actOpenWindowsExplorer"), Dir("movies/")); }},
-        {"actStepBack", [&] {
+        {"actStepBack",
+         [&] {
              f.PlayerControl()->SetFrameNum(5);
              Act("actStepBack")->trigger();
              return !IsPlaying(f) && f.PlayerControl()->FrameNum() == 4;
          }},
-        {"actStepForward", [&] {
+        {"actStepForward",
+         [&] {
              f.PlayerControl()->SetFrameNum(5);
              Act("actStepForward")->trigger();
              return !IsPlaying(f) && f.PlayerControl()->FrameNum() == 6;
          }},
-        {"actLoop", [&] {
+        {"actLoop",
+         [&] {
              const bool before = f.Player().Looping();
              Act("actLoop")->trigger();
              const bool flipped = f.Player().Looping() != before && Act("actLoop")->isChecked() == !before;
@@ -141,15 +158,18 @@ TEST_F(MenuTest, EveryEnabledItemOfTheMenuBarDoesWhatItSays)
         {"actHelp", [&] { return modal(Act("actHelp")); }},
         {"actAbout", [&] { return modal(Act("actAbout")); }},
         // The manual opens on the desktop, or a message says it is missing.
-        {"actDocumentation", [&] {
+        {"actDocumentation",
+         [&] {
              urls->urls.clear();
              return modal(Act("actDocumentation")) || !urls->urls.isEmpty();
          }},
-        {"actHomePage", [&] {
+        {"actHomePage",
+         [&] {
              urls->urls.clear();
              return modal(Act("actHomePage")) || !urls->urls.isEmpty();
          }},
-        {"actExit", [&] {
+        {"actExit",
+         [&] {
              win->Settings().ConfirmOnESCExit = false;
              Act("actExit")->trigger();
              return !win->isVisible();
@@ -236,8 +256,11 @@ TEST_F(MenuTest, PreviousAndNextFollowTheFirstAndLastFile)
         int playing;
         bool previous;
         bool next;
-    } cases[] = {{false, 0, false, true}, {false, 1, true, true}, {false, 2, true, false},
-                 {true, 0, true, true},   {true, 2, true, true}};
+    } cases[] = {{false, 0, false, true},
+                 {false, 1, true, true},
+                 {false, 2, true, false},
+                 {true, 0, true, true},
+                 {true, 2, true, true}};
     StartPlaying([](TProgramSettings& s) { s.RepeatMode = false; });
     TMainFrame& f = Frame();
     for (const Case& c : cases) {

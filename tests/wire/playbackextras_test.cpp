@@ -181,10 +181,17 @@ TEST_F(PlaybackTest, FactsOfAMovieAndTheirWindowFromThePopupMenu)
     for (const TMovieFact& fact : MovieFacts(*Fpc()->LoadedMovie(), QFileInfo(Dir("square.swf")).size()))
         facts[fact.first] = fact.second;
     const std::pair<const char*, const char*> expected[] = {
-        {"SWF version", "10"},   {"Compression", "none (FWS)"}, {"Stage size", "200 x 150"},
-        {"Frame rate", "12 fps"}, {"Frames", "20"},               {"Duration", "0:01.7"},
-        {"Shapes", "1"},         {"Bitmaps", "0"},               {"Background", "#808080"},
-        {"Complete", "yes"},     {"ActionScript", "none"},
+        {"SWF version", "10"},
+        {"Compression", "none (FWS)"},
+        {"Stage size", "200 x 150"},
+        {"Frame rate", "12 fps"},
+        {"Frames", "20"},
+        {"Duration", "0:01.7"},
+        {"Shapes", "1"},
+        {"Bitmaps", "0"},
+        {"Background", "#808080"},
+        {"Complete", "yes"},
+        {"ActionScript", "none"},
     };
     for (auto [caption, value] : expected)
         EXPECT_EQ(facts[QLatin1String(caption)], QLatin1String(value)) << caption;

@@ -15,8 +15,10 @@
 namespace {
 
 const char* const kMovies[] = {
-    "simple_shapes/heavy_tesselation/test.swf", "filters/bevel_inner/test.swf",
-    "cache_as_bitmap/avm1_color/test.swf",      "edittext/edittext_border_basic/test.swf",
+    "simple_shapes/heavy_tesselation/test.swf",
+    "filters/bevel_inner/test.swf",
+    "cache_as_bitmap/avm1_color/test.swf",
+    "edittext/edittext_border_basic/test.swf",
 };
 
 class ReconcileTest : public WireTest {
@@ -24,7 +26,8 @@ protected:
     void MakeMovies(int copies)
     {
         for (int i = 0; i < copies; ++i)
-            CopyCorpusMovie(QString::fromLatin1(kMovies[i % 4]), Dir(QStringLiteral("m%1.swf").arg(i, 3, 10, QChar(u'0'))));
+            CopyCorpusMovie(QString::fromLatin1(kMovies[i % 4]),
+                            Dir(QStringLiteral("m%1.swf").arg(i, 3, 10, QChar(u'0'))));
     }
     QStringList Names() const
     {
@@ -67,15 +70,18 @@ TEST_F(ReconcileTest, ChangesByAnotherProcessAreFollowedInPlace)
     Shell(QStringLiteral("cp m001.swf new.swf && rm m002.swf && mv m003.swf renamed.swf && "
                          "cat m005.swf m006.swf > m004.swf && touch -d '2020-01-02 03:04:05' m004.swf"),
           dir.path());
-    ASSERT_TRUE(PumpUntil([&] { return frame->ListModel()->Count() == 40 && Names().contains("renamed.swf")
-                                       && Names().contains("new.swf") && frame->ListModel()->Item(2)->FileSize
-                                           == QFileInfo(Dir("m004.swf")).size(); },
-                          2000));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return frame->ListModel()->Count() == 40 && Names().contains("renamed.swf") && Names().contains("new.swf")
+                   && frame->ListModel()->Item(2)->FileSize == QFileInfo(Dir("m004.swf")).size();
+        },
+        2000));
     QStringList expected;
     for (int i = 0; i < 40; ++i)
         if (i != 2 && i != 3)
             expected << QStringLiteral("m%1.swf").arg(i, 3, 10, QChar(u'0'));
-    expected << "new.swf" << "renamed.swf"; // appended at the end, in name order
+    expected << "new.swf"
+             << "renamed.swf"; // appended at the end, in name order
     EXPECT_EQ(Names(), expected);
 
     // Untouched items: the same objects with the same pictures; the rewritten one is made again.
@@ -97,7 +103,8 @@ TEST_F(ReconcileTest, ChangesByAnotherProcessAreFollowedInPlace)
     EXPECT_EQ(rewritten->FrameValid, 1);
     for (const auto& item : frame->ListModel()->Items()) {
         if (before.count(item->ItemName) && item->ItemName != "m004.swf") {
-            EXPECT_EQ(item->ThumbBitmap.cacheKey(), pictureKeys[item->ItemName]) << "re-grabbed " << item->ItemName.toStdString();
+            EXPECT_EQ(item->ThumbBitmap.cacheKey(), pictureKeys[item->ItemName])
+                << "re-grabbed " << item->ItemName.toStdString();
         }
     }
 }

@@ -19,7 +19,8 @@ protected:
             return AnswerYes;
         });
         for (int i = 0; i < 3; ++i)
-            CopyCorpusMovie(QStringLiteral("simple_shapes/heavy_tesselation/test.swf"), Dir(QStringLiteral("m%1.swf").arg(i)));
+            CopyCorpusMovie(QStringLiteral("simple_shapes/heavy_tesselation/test.swf"),
+                            Dir(QStringLiteral("m%1.swf").arg(i)));
         MakeFrame();
         frame->SetMainWindowReady(true);
         // The cache and the settings outlive one frame: every test starts at 120 x 90.
@@ -35,7 +36,8 @@ protected:
     bool AllReadyAt(QSize box)
     {
         for (const auto& item : frame->ListModel()->Items()) {
-            if (!item->ThumbReady || item->ThumbBitmap.width() > box.width() || item->ThumbBitmap.height() > box.height())
+            if (!item->ThumbReady || item->ThumbBitmap.width() > box.width()
+                || item->ThumbBitmap.height() > box.height())
                 return false;
         }
         return true;

@@ -18,8 +18,8 @@ namespace {
 void Wheel(QWidget* widget, bool down)
 {
     const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
-    QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, down ? -120 : 120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, down ? -120 : 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(widget, &event);
 }
 
@@ -62,15 +62,14 @@ TEST_F(TransportTest, WheelOverTheSeekSliderStepsByTheFrameCount)
         int frames;
         int start;
         bool down;
-        int slider;  // slider value after one notch
-        int frame;   // movie frame after it
+        int slider; // slider value after one notch
+        int frame;  // movie frame after it
     } cases[] = {
-        {120, 10, true, 12, 12},   // 120 frames: two per notch
-        {120, 10, false, 8, 8},
-        {30, 10, true, 11, 11},    // fewer than 100 frames: one per notch
-        {120, 1, false, 0, 0},     // not below the start
-        {120, 119, true, 120, 119}, // the slider's end is not a frame
-        {1, 0, true, 1, 0},        // a movie of one frame seeks nothing
+        {120, 10, true, 12, 12},                            // 120 frames: two per notch
+        {120, 10, false, 8, 8},     {30, 10, true, 11, 11}, // fewer than 100 frames: one per notch
+        {120, 1, false, 0, 0},                              // not below the start
+        {120, 119, true, 120, 119},                         // the slider's end is not a frame
+        {1, 0, true, 1, 0},                                 // a movie of one frame seeks nothing
     };
     for (const Case& c : cases) {
         OpenMovie(c.frames);
@@ -113,7 +112,11 @@ TEST_F(TransportTest, VolumeWheelAndSoundSwitch)
 {
     OpenMovie(10);
     QSlider* volume = W<QSlider>("VolumeSlider");
-    struct { int start; bool down; int expected; } cases[] = {
+    struct {
+        int start;
+        bool down;
+        int expected;
+    } cases[] = {
         {85, true, 90}, {90, true, 100}, {100, true, 100}, {100, false, 90}, {5, false, 0},
     };
     for (const auto& c : cases) {

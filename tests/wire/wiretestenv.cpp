@@ -36,8 +36,7 @@ private:
     QApplication* FApp = nullptr;
 };
 
-[[maybe_unused]] ::testing::Environment* const gEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 // Little-endian bit packing of the header's rectangle.
 class BitWriter {
@@ -96,7 +95,7 @@ void WriteFramesMovie(const QString& path, int frames)
     body.append(char(frames & 0xFF)).append(char(frames >> 8));
     PutShortTag(body, 9, QByteArray::fromHex("3366cc")); // background colour
     for (int i = 0; i < frames; ++i)
-        PutShortTag(body, 1, {});                          // show frame
+        PutShortTag(body, 1, {}); // show frame
     PutShortTag(body, 0, {});
     QByteArray file("FWS");
     file.append(char(6));

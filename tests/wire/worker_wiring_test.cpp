@@ -15,8 +15,10 @@
 namespace {
 
 const char* const kMovies[] = {
-    "simple_shapes/heavy_tesselation/test.swf", "filters/bevel_inner/test.swf",
-    "cache_as_bitmap/avm1_color/test.swf",      "edittext/edittext_border_basic/test.swf",
+    "simple_shapes/heavy_tesselation/test.swf",
+    "filters/bevel_inner/test.swf",
+    "cache_as_bitmap/avm1_color/test.swf",
+    "edittext/edittext_border_basic/test.swf",
 };
 
 // A picture is blank when every pixel has one colour.
@@ -37,7 +39,8 @@ protected:
     void MakeMovies(int copies)
     {
         for (int i = 0; i < copies; ++i)
-            CopyCorpusMovie(QString::fromLatin1(kMovies[i % 4]), Dir(QStringLiteral("m%1.swf").arg(i, 3, 10, QChar(u'0'))));
+            CopyCorpusMovie(QString::fromLatin1(kMovies[i % 4]),
+                            Dir(QStringLiteral("m%1.swf").arg(i, 3, 10, QChar(u'0'))));
     }
     int ReadyCount() const
     {

@@ -33,7 +33,7 @@ namespace {
 // Past the budget the program has killed us long ago; this is for when it is gone.
 constexpr unsigned kAlarmSlackSeconds = 30;
 
-bool ReadExactly(int fd, char *data, size_t size)
+bool ReadExactly(int fd, char* data, size_t size)
 {
     size_t done = 0;
     while (done < size) {
@@ -60,13 +60,13 @@ bool AllocateFarTooMuch()
     try {
         for (size_t i = 0; i < kChunks; ++i)
             chunks.emplace_back(new char[kChunk]);
-    } catch (const std::bad_alloc &) {
+    } catch (const std::bad_alloc&) {
         return false;
     }
     return true;
 }
 
-TMovieFrame RunHook(const QString &name, bool &handled)
+TMovieFrame RunHook(const QString& name, bool& handled)
 {
     handled = true;
     TMovieFrame frame;
@@ -87,7 +87,7 @@ TMovieFrame RunHook(const QString &name, bool &handled)
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     int channel = -1;
     bool hooks = false;

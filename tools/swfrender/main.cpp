@@ -23,10 +23,11 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: swfrender --info FILE\n"
-                         "       swfrender FILE --out OUT.png [--frames N] [--size WxH] [--scale showall|noscale]\n"
-                         "       swfrender FILE --audio OUT.wav [--frames N | --ticks N]\n"
-                         "       swfrender --trace FILE [--frames N | --ticks N] [--input EVENTS.json] [--out OUT.png]\n");
+    std::fprintf(stderr,
+                 "usage: swfrender --info FILE\n"
+                 "       swfrender FILE --out OUT.png [--frames N] [--size WxH] [--scale showall|noscale]\n"
+                 "       swfrender FILE --audio OUT.wav [--frames N | --ticks N]\n"
+                 "       swfrender --trace FILE [--frames N | --ticks N] [--input EVENTS.json] [--out OUT.png]\n");
     return 2;
 }
 
@@ -39,18 +40,24 @@ int fail(const QString& message)
 const char* compressionName(swf::Compression c)
 {
     switch (c) {
-    case swf::Compression::Zlib: return "CWS";
-    case swf::Compression::Lzma: return "ZWS";
-    default: return "FWS";
+    case swf::Compression::Zlib:
+        return "CWS";
+    case swf::Compression::Lzma:
+        return "ZWS";
+    default:
+        return "FWS";
     }
 }
 
 const char* scriptName(swf::ScriptKind s)
 {
     switch (s) {
-    case swf::ScriptKind::As12: return "1-2";
-    case swf::ScriptKind::As3: return "3";
-    default: return "none";
+    case swf::ScriptKind::As12:
+        return "1-2";
+    case swf::ScriptKind::As3:
+        return "3";
+    default:
+        return "none";
     }
 }
 
@@ -231,8 +238,8 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     if (out.isEmpty())
         return 0;
-    QImage image = player.snapshot(size, scale == QLatin1String("noscale") ? swf::ScaleMode::NoScale
-                                                                         : swf::ScaleMode::ShowAll);
+    QImage image =
+        player.snapshot(size, scale == QLatin1String("noscale") ? swf::ScaleMode::NoScale : swf::ScaleMode::ShowAll);
     if (!image.convertToFormat(QImage::Format_ARGB32).save(out, "PNG"))
         return fail(QStringLiteral("cannot write %1").arg(out));
     return 0;

@@ -17,7 +17,10 @@ namespace {
 
 TEST(ThumbnailerArguments, LocalPathFromPathOrFileUri)
 {
-    struct { const char* argument; const char* path; } cases[] = {
+    struct {
+        const char* argument;
+        const char* path;
+    } cases[] = {
         {"/home/u/a movie.swf", "/home/u/a movie.swf"},
         {"file:///home/u/a%20movie%23.swf", "/home/u/a movie#.swf"},
         {"file://localhost/srv/x.swf", "/srv/x.swf"},
@@ -33,12 +36,14 @@ TEST(ThumbnailerArguments, LocalPathFromPathOrFileUri)
 
 TEST(ThumbnailerArguments, FitKeepsAspectWithinTheSquare)
 {
-    struct { QSize stage; int size; QSize fitted; } cases[] = {
-        {{550, 400}, 128, {128, 93}},
-        {{400, 550}, 128, {93, 128}},
-        {{20, 10}, 256, {256, 128}}, // small stages grow
-        {{5000, 1}, 100, {100, 1}},  // never thinner than a pixel
-        {{0, 0}, 64, {64, 64}},      // an empty stage still gives a picture
+    struct {
+        QSize stage;
+        int size;
+        QSize fitted;
+    } cases[] = {
+        {{550, 400}, 128, {128, 93}}, {{400, 550}, 128, {93, 128}}, {{20, 10}, 256, {256, 128}}, // small stages grow
+        {{5000, 1}, 100, {100, 1}}, // never thinner than a pixel
+        {{0, 0}, 64, {64, 64}},     // an empty stage still gives a picture
     };
     for (auto c : cases)
         EXPECT_EQ(thumbnailer::fitInto(c.stage, c.size), c.fitted) << c.stage.width() << "x" << c.stage.height();
@@ -117,8 +122,14 @@ TEST_F(ThumbnailerTool, FailuresExitNonZeroAndWriteNothing)
         f.write("this is not a movie at all");
     }
     const QString out = dir.filePath(QStringLiteral("out.png"));
-    struct { const char* what; QStringList args; int exit; } cases[] = {
-        {"missing file", {QStringLiteral("-s"), QStringLiteral("128"), dir.filePath(QStringLiteral("none.swf")), out}, 1},
+    struct {
+        const char* what;
+        QStringList args;
+        int exit;
+    } cases[] = {
+        {"missing file",
+         {QStringLiteral("-s"), QStringLiteral("128"), dir.filePath(QStringLiteral("none.swf")), out},
+         1},
         {"not a movie", {QStringLiteral("-s"), QStringLiteral("128"), garbage, out}, 1},
         {"remote URI", {QStringLiteral("-s"), QStringLiteral("128"), QStringLiteral("sftp://host/x.swf"), out}, 1},
         {"size out of range", {QStringLiteral("-s"), QStringLiteral("100000"), moviePath, out}, 1},

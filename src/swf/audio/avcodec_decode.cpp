@@ -33,11 +33,16 @@ void appendFrame(const AVFrame* f, int channels, PcmSound& out, size_t maxFrames
     auto sample = [&](size_t i, int c) -> int16_t {
         int cc = std::min(c, fch - 1);
         switch (fmt) {
-        case AV_SAMPLE_FMT_S16: return reinterpret_cast<const int16_t*>(f->data[0])[i * fch + cc];
-        case AV_SAMPLE_FMT_S16P: return reinterpret_cast<const int16_t*>(f->data[cc])[i];
-        case AV_SAMPLE_FMT_FLT: return toS16(reinterpret_cast<const float*>(f->data[0])[i * fch + cc]);
-        case AV_SAMPLE_FMT_FLTP: return toS16(reinterpret_cast<const float*>(f->data[cc])[i]);
-        default: return 0;
+        case AV_SAMPLE_FMT_S16:
+            return reinterpret_cast<const int16_t*>(f->data[0])[i * fch + cc];
+        case AV_SAMPLE_FMT_S16P:
+            return reinterpret_cast<const int16_t*>(f->data[cc])[i];
+        case AV_SAMPLE_FMT_FLT:
+            return toS16(reinterpret_cast<const float*>(f->data[0])[i * fch + cc]);
+        case AV_SAMPLE_FMT_FLTP:
+            return toS16(reinterpret_cast<const float*>(f->data[cc])[i]);
+        default:
+            return 0;
         }
     };
     for (size_t i = 0; i < n; ++i)
@@ -47,8 +52,7 @@ void appendFrame(const AVFrame* f, int channels, PcmSound& out, size_t maxFrames
 
 } // namespace
 
-bool decodeWithAvcodec(const SoundFormat& format, const uint8_t* data, size_t len, PcmSound& out,
-                       size_t maxFrames)
+bool decodeWithAvcodec(const SoundFormat& format, const uint8_t* data, size_t len, PcmSound& out, size_t maxFrames)
 {
     static std::once_flag quietOnce;
     std::call_once(quietOnce, [] { av_log_set_level(AV_LOG_QUIET); });

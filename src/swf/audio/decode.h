@@ -28,8 +28,7 @@ std::shared_ptr<PcmSound> decodeSound(const SoundDef& def, size_t maxFrames = kM
 void decodePcm(const SoundFormat& format, const uint8_t* data, size_t len, PcmSound& out, size_t maxFrames);
 void decodeAdpcm(const SoundFormat& format, const uint8_t* data, size_t len, PcmSound& out, size_t maxFrames);
 bool decodeMp3(const uint8_t* data, size_t len, PcmSound& out, size_t maxFrames);
-bool decodeWithAvcodec(const SoundFormat& format, const uint8_t* data, size_t len, PcmSound& out,
-                       size_t maxFrames);
+bool decodeWithAvcodec(const SoundFormat& format, const uint8_t* data, size_t len, PcmSound& out, size_t maxFrames);
 
 // Whether this build can decode MP3, and Nellymoser/Speex.
 bool haveMp3Decoder();

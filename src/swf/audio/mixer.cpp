@@ -55,7 +55,8 @@ void Mixer::stop(ChannelId id)
 void Mixer::stopSound(uint32_t soundKey)
 {
     std::lock_guard lock(mutex_);
-    std::erase_if(channels_, [&](const auto& kv) { return !kv.second.req.stream && kv.second.req.soundKey == soundKey; });
+    std::erase_if(channels_,
+                  [&](const auto& kv) { return !kv.second.req.stream && kv.second.req.soundKey == soundKey; });
 }
 
 void Mixer::stopGroup(uint64_t group)

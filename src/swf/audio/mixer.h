@@ -35,10 +35,10 @@ struct PlayRequest {
     uint64_t cookie = 0;    // handed back when the channel ends by itself
     uint32_t inPoint44 = 0; // in samples at 44.1 kHz
     std::optional<uint32_t> outPoint44;
-    int loops = 1;          // plays this many times (at least once)
+    int loops = 1; // plays this many times (at least once)
     std::vector<SoundEnvelopePoint> envelope;
-    double startMs = 0;     // starts this far into the sound (first play only)
-    bool stream = false;    // a timeline's stream: stopAll/stopSound of event sounds leave it alone
+    double startMs = 0;  // starts this far into the sound (first play only)
+    bool stream = false; // a timeline's stream: stopAll/stopSound of event sounds leave it alone
 };
 
 class Mixer {
@@ -50,8 +50,8 @@ public:
     // request for a sound already playing is the caller's to check (isSoundPlaying).
     ChannelId play(PlayRequest request);
     void stop(ChannelId id);
-    void stopSound(uint32_t soundKey);        // every event channel of that sound
-    void stopGroup(uint64_t group);           // every event channel of a clip
+    void stopSound(uint32_t soundKey); // every event channel of that sound
+    void stopGroup(uint64_t group);    // every event channel of a clip
     void stopAll(bool streamsToo = true);
     bool isActive(ChannelId id) const;
     bool isSoundPlaying(uint32_t soundKey) const;

@@ -51,8 +51,8 @@ std::vector<uint64_t> PlayerAudio::takeCompleted()
 
 void PlayerAudio::startSound(const StartSoundCommand& command, uint64_t clipKey)
 {
-    const SoundDef* def = command.className.isEmpty() ? library_.sound(command.soundId)
-                                                      : library_.exported(command.className);
+    const SoundDef* def =
+        command.className.isEmpty() ? library_.sound(command.soundId) : library_.exported(command.className);
     if (!def)
         return;
     if (command.info.syncStop) {
@@ -200,9 +200,8 @@ void PlayerAudio::stopObjectSounds(uint64_t group, std::optional<uint16_t> sound
 std::shared_ptr<const PcmSound> PlayerAudio::decodeMp3File(const QByteArray& bytes)
 {
     auto pcm = std::make_shared<PcmSound>();
-    if (!decodeMp3(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), *pcm,
-                   kMaxDecodedFrames) ||
-        pcm->frames() == 0)
+    if (!decodeMp3(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), *pcm, kMaxDecodedFrames)
+        || pcm->frames() == 0)
         return nullptr;
     pcm->samples.shrink_to_fit();
     return pcm;

@@ -38,8 +38,8 @@ private:
     size_t budget_;
     size_t used_ = 0;
     uint64_t clock_ = 0;
-    std::map<const void*, Entry> entries_;     // keyed by the definition or timeline decoded
-    std::map<const void*, bool> undecodable_;  // decoding failed once: do not try again
+    std::map<const void*, Entry> entries_;    // keyed by the definition or timeline decoded
+    std::map<const void*, bool> undecodable_; // decoding failed once: do not try again
 };
 
 } // namespace swf::audio

@@ -77,8 +77,8 @@ std::shared_ptr<DecodedStream> decodeStream(const Timeline& timeline, size_t max
             if (!b)
                 continue;
             s->blockStart[i] = int64_t(s->pcm.frames());
-            if (!decodeInto(head->stream, reinterpret_cast<const uint8_t*>(b->constData()) + 1,
-                            size_t(b->size() - 1), s->pcm, maxFrames))
+            if (!decodeInto(head->stream, reinterpret_cast<const uint8_t*>(b->constData()) + 1, size_t(b->size() - 1),
+                            s->pcm, maxFrames))
                 return nullptr;
             any = true;
         }

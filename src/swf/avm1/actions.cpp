@@ -61,9 +61,9 @@ ActionBlock::ActionBlock(const QByteArray& bytes, int swfVersion, Heap& heap) : 
     };
     const auto* begin = reinterpret_cast<const uint8_t*>(bytes.constData());
     const auto* end = begin + bytes.size();
-    std::vector<int> offsets;       // byte offset of each action
-    std::vector<int> rawJump;       // byte target for jumps/sizes, per action (-1 none)
-    std::map<int, int> indexAt;     // byte offset -> action index
+    std::vector<int> offsets;   // byte offset of each action
+    std::vector<int> rawJump;   // byte target for jumps/sizes, per action (-1 none)
+    std::map<int, int> indexAt; // byte offset -> action index
     struct Pending {
         int action;
         int kind; // 0 jump/if target, 1 function body end, 2 with end, 3 try
@@ -161,7 +161,11 @@ ActionBlock::ActionBlock(const QByteArray& bytes, int swfVersion, Heap& heap) : 
             a.a = int(tries.size());
             tries.push_back(t);
             const int64_t base = next - begin;
-            Pending pd{index, 3, base + trySize, int(tries.size()) - 1, base + trySize + catchSize,
+            Pending pd{index,
+                       3,
+                       base + trySize,
+                       int(tries.size()) - 1,
+                       base + trySize + catchSize,
                        base + trySize + catchSize + finallySize};
             pending.push_back(pd);
             break;

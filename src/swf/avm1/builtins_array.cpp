@@ -347,7 +347,8 @@ Value arraySort(Vm& vm, CallArgs& c)
             return r < 0 ? -1 : r > 0 ? 1 : 0;
         });
     }
-    return finishSort(vm, o, items, flags, [&](const Value& a, const Value& b) { return compareValues(vm, a, b, flags); });
+    return finishSort(vm, o, items, flags,
+                      [&](const Value& a, const Value& b) { return compareValues(vm, a, b, flags); });
 }
 
 Value arraySortOn(Vm& vm, CallArgs& c)
@@ -379,18 +380,19 @@ Value arraySortOn(Vm& vm, CallArgs& c)
     if (fields.empty())
         return Value(o);
     const int outerFlags = (fieldFlags.empty() ? flags : fieldFlags[0]) & ~flag::Descending;
-    return finishSort(vm, o, items, outerFlags & (flag::UniqueSort | flag::ReturnIndexedArray), [&](const Value& a, const Value& b) {
-        for (size_t i = 0; i < fields.size(); ++i) {
-            Value x = a.isObject() ? vm.get(a.obj, fields[i]) : Value();
-            Value y = b.isObject() ? vm.get(b.obj, fields[i]) : Value();
-            int r = compareValues(vm, x, y, fieldFlags[i]);
-            if (fieldFlags[i] & flag::Descending)
-                r = -r;
-            if (r)
-                return r;
-        }
-        return 0;
-    });
+    return finishSort(vm, o, items, outerFlags & (flag::UniqueSort | flag::ReturnIndexedArray),
+                      [&](const Value& a, const Value& b) {
+                          for (size_t i = 0; i < fields.size(); ++i) {
+                              Value x = a.isObject() ? vm.get(a.obj, fields[i]) : Value();
+                              Value y = b.isObject() ? vm.get(b.obj, fields[i]) : Value();
+                              int r = compareValues(vm, x, y, fieldFlags[i]);
+                              if (fieldFlags[i] & flag::Descending)
+                                  r = -r;
+                              if (r)
+                                  return r;
+                          }
+                          return 0;
+                      });
 }
 
 } // namespace

@@ -60,8 +60,8 @@ Fields fromUtcMs(double t)
 
 double toUtcMs(const Fields& f)
 {
-    return daysFromCivil(f.year, f.month, f.day) * kMsPerDay + f.hours * 3600000 + f.minutes * 60000 +
-           f.seconds * 1000 + f.ms;
+    return daysFromCivil(f.year, f.month, f.day) * kMsPerDay + f.hours * 3600000 + f.minutes * 60000 + f.seconds * 1000
+           + f.ms;
 }
 
 // Offset of local time from UTC at UTC time `t`, in milliseconds.
@@ -156,15 +156,24 @@ Value dateGet(Vm&, CallArgs& c)
         return Value(t);
     Fields f = fields(t, Utc);
     switch (F) {
-    case Field::Year: return Value(f.year - 1900);
-    case Field::FullYear: return Value(f.year);
-    case Field::Month: return Value(f.month);
-    case Field::Date: return Value(f.day);
-    case Field::Day: return Value(f.weekday);
-    case Field::Hours: return Value(f.hours);
-    case Field::Minutes: return Value(f.minutes);
-    case Field::Seconds: return Value(f.seconds);
-    case Field::Ms: return Value(f.ms);
+    case Field::Year:
+        return Value(f.year - 1900);
+    case Field::FullYear:
+        return Value(f.year);
+    case Field::Month:
+        return Value(f.month);
+    case Field::Date:
+        return Value(f.day);
+    case Field::Day:
+        return Value(f.weekday);
+    case Field::Hours:
+        return Value(f.hours);
+    case Field::Minutes:
+        return Value(f.minutes);
+    case Field::Seconds:
+        return Value(f.seconds);
+    case Field::Ms:
+        return Value(f.ms);
     }
     return Value();
 }
@@ -220,8 +229,8 @@ Value dateSet(Vm& vm, CallArgs& c)
     case Field::Day:
         break;
     }
-    bool finite = std::isfinite(f.year) && std::isfinite(f.month) && std::isfinite(f.day) && std::isfinite(f.hours) &&
-                  std::isfinite(f.minutes) && std::isfinite(f.seconds) && std::isfinite(f.ms);
+    bool finite = std::isfinite(f.year) && std::isfinite(f.month) && std::isfinite(f.day) && std::isfinite(f.hours)
+                  && std::isfinite(f.minutes) && std::isfinite(f.seconds) && std::isfinite(f.ms);
     d->value = Value(finite ? timeClip(compose(f, Utc)) : std::nan(""));
     return d->value;
 }
@@ -264,8 +273,8 @@ Value dateToString(Vm& vm, CallArgs& c)
     int off = int(localOffset(t) / 60000);
     char buf[96];
     std::snprintf(buf, sizeof buf, "%s %s %d %02d:%02d:%02d GMT%c%02d%02d %d", days[int(f.weekday)],
-                  months[int(f.month)], int(f.day), int(f.hours), int(f.minutes), int(f.seconds),
-                  off < 0 ? '-' : '+', std::abs(off) / 60, std::abs(off) % 60, int(f.year));
+                  months[int(f.month)], int(f.day), int(f.hours), int(f.minutes), int(f.seconds), off < 0 ? '-' : '+',
+                  std::abs(off) / 60, std::abs(off) % 60, int(f.year));
     return Value(vm.str(QString::fromLatin1(buf)));
 }
 

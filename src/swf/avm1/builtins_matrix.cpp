@@ -32,14 +32,11 @@ void write(Vm& vm, Object* o, const Six& m)
 // `m` followed by `n`: the matrix that applies m first, then n.
 Six concat(const Six& m, const Six& n)
 {
-    return {m[0] * n[0] + m[1] * n[2], m[0] * n[1] + m[1] * n[3], m[2] * n[0] + m[3] * n[2],
+    return {m[0] * n[0] + m[1] * n[2], m[0] * n[1] + m[1] * n[3],        m[2] * n[0] + m[3] * n[2],
             m[2] * n[1] + m[3] * n[3], m[4] * n[0] + m[5] * n[2] + n[4], m[4] * n[1] + m[5] * n[3] + n[5]};
 }
 
-double number(Vm& vm, CallArgs& c, size_t i, double missing)
-{
-    return c.count() > i ? vm.toNumber(c.arg(i)) : missing;
-}
+double number(Vm& vm, CallArgs& c, size_t i, double missing) { return c.count() > i ? vm.toNumber(c.arg(i)) : missing; }
 
 Value matrixCtor(Vm& vm, CallArgs& c)
 {
@@ -162,8 +159,9 @@ Value matrixCreateGradientBox(Vm& vm, CallArgs& c)
         const double angle = c.arg(2).isUndefined() ? 0.0 : vm.toNumber(c.arg(2));
         const double cos = std::cos(angle), sin = std::sin(angle);
         const double sx = width / 1638.4, sy = height / 1638.4;
-        write(vm, o, {cos * sx, sin * sy, -sin * sx, cos * sy, number(vm, c, 3, 0) + width / 2,
-                      number(vm, c, 4, 0) + height / 2});
+        write(vm, o,
+              {cos * sx, sin * sy, -sin * sx, cos * sy, number(vm, c, 3, 0) + width / 2,
+               number(vm, c, 4, 0) + height / 2});
     }
     return Value();
 }

@@ -59,8 +59,8 @@ Value loadVarsToString(Vm& vm, CallArgs& c)
         Value v = vm.get(o, k);
         if (v.isObject() && v.obj->isFunction())
             continue;
-        parts << QString::fromLatin1(QUrl::toPercentEncoding(k)) + '=' +
-                     QString::fromLatin1(QUrl::toPercentEncoding(vm.toString(v)));
+        parts << QString::fromLatin1(QUrl::toPercentEncoding(k)) + '='
+                     + QString::fromLatin1(QUrl::toPercentEncoding(vm.toString(v)));
     }
     return Value(vm.str(parts.join('&')));
 }
@@ -159,7 +159,7 @@ Value textFormatCtor(Vm& vm, CallArgs& c)
     Object* o = c.thisValue.object();
     if (!o)
         return Value();
-    static const char* const names[] = {"font", "size", "color", "bold", "italic", "underline", "url",
+    static const char* const names[] = {"font",   "size",  "color",      "bold",        "italic", "underline", "url",
                                         "target", "align", "leftMargin", "rightMargin", "indent", "leading"};
     for (size_t i = 0; i < std::size(names); ++i)
         vm.set(o, QLatin1String(names[i]), c.count() > i ? c.arg(i) : Value::null());
@@ -184,8 +184,8 @@ Value pointToString(Vm& vm, CallArgs& c)
     Object* o = c.thisValue.object();
     if (!o)
         return Value();
-    return Value(vm.str(QStringLiteral("(x=") + vm.toString(vm.get(o, QStringLiteral("x"))) + QStringLiteral(", y=") +
-                        vm.toString(vm.get(o, QStringLiteral("y"))) + ')'));
+    return Value(vm.str(QStringLiteral("(x=") + vm.toString(vm.get(o, QStringLiteral("x"))) + QStringLiteral(", y=")
+                        + vm.toString(vm.get(o, QStringLiteral("y"))) + ')'));
 }
 
 Value pointLength(Vm& vm, CallArgs& c)
@@ -216,8 +216,8 @@ Value rectToString(Vm& vm, CallArgs& c)
     if (!o)
         return Value();
     auto part = [&](const char* key) { return vm.toString(vm.get(o, QLatin1String(key))); };
-    return Value(vm.str(QStringLiteral("(x=") + part("x") + QStringLiteral(", y=") + part("y") + QStringLiteral(", w=") +
-                        part("width") + QStringLiteral(", h=") + part("height") + ')'));
+    return Value(vm.str(QStringLiteral("(x=") + part("x") + QStringLiteral(", y=") + part("y") + QStringLiteral(", w=")
+                        + part("width") + QStringLiteral(", h=") + part("height") + ')'));
 }
 
 Value rectClone(Vm& vm, CallArgs& c)
@@ -237,8 +237,8 @@ Value rectIsEmpty(Vm& vm, CallArgs& c)
     Object* o = c.thisValue.object();
     if (!o)
         return Value();
-    return Value(!(vm.toNumber(vm.get(o, QStringLiteral("width"))) > 0) ||
-                 !(vm.toNumber(vm.get(o, QStringLiteral("height"))) > 0));
+    return Value(!(vm.toNumber(vm.get(o, QStringLiteral("width"))) > 0)
+                 || !(vm.toNumber(vm.get(o, QStringLiteral("height"))) > 0));
 }
 
 } // namespace
@@ -271,7 +271,8 @@ void installMiscBuiltins(Vm& vm, Object* global)
     vm.method(lvProto, QStringLiteral("addRequestHeader"), noop);
     vm.method(lvProto, QStringLiteral("getBytesLoaded"), loadVarsBytes);
     vm.method(lvProto, QStringLiteral("getBytesTotal"), loadVarsBytes);
-    lvProto->define(QStringLiteral("contentType"), Value(vm.str(QStringLiteral("application/x-www-form-urlencoded"))), prop::DontEnum);
+    lvProto->define(QStringLiteral("contentType"), Value(vm.str(QStringLiteral("application/x-www-form-urlencoded"))),
+                    prop::DontEnum);
     global->define(QStringLiteral("LoadVars"), Value(static_cast<Object*>(lv)), prop::DontEnum);
 
     Object* soProto = vm.newObject();
@@ -386,9 +387,9 @@ void installMiscBuiltins(Vm& vm, Object* global)
     shell(net, "FileReference");
     shell(net, "FileReferenceList");
     Object* filters = vm.get(flash, QStringLiteral("filters")).object();
-    for (const char* f : {"BitmapFilter", "BevelFilter", "BlurFilter", "ColorMatrixFilter", "ConvolutionFilter",
-                          "DisplacementMapFilter", "DropShadowFilter", "GlowFilter", "GradientBevelFilter",
-                          "GradientGlowFilter"})
+    for (const char* f :
+         {"BitmapFilter", "BevelFilter", "BlurFilter", "ColorMatrixFilter", "ConvolutionFilter",
+          "DisplacementMapFilter", "DropShadowFilter", "GlowFilter", "GradientBevelFilter", "GradientGlowFilter"})
         shell(filters, f);
     shell(vm.get(flash, QStringLiteral("text")).object(), "TextRenderer");
 }

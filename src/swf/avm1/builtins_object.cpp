@@ -294,7 +294,8 @@ Value asSetPropFlags(Vm& vm, CallArgs& c)
         if (Property* p = o->findOwn(n, vm.caseSensitive()))
             apply(*p);
         else if (n == QLatin1String("__proto__")) {
-            Property& pp = o->define(QStringLiteral("__proto__"), o->proto() ? Value(o->proto()) : Value(), prop::Hidden);
+            Property& pp =
+                o->define(QStringLiteral("__proto__"), o->proto() ? Value(o->proto()) : Value(), prop::Hidden);
             apply(pp);
         }
     }

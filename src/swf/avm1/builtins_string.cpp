@@ -194,11 +194,11 @@ double arg0(Vm& vm, CallArgs& c)
     return first;
 }
 
-#define MATH1(name, expr)                                                                              \
-    Value name(Vm& vm, CallArgs& c)                                                                    \
-    {                                                                                                  \
-        double x = arg0(vm, c);                                                                        \
-        return Value(double(expr));                                                                    \
+#define MATH1(name, expr)                                                                                              \
+    Value name(Vm& vm, CallArgs& c)                                                                                    \
+    {                                                                                                                  \
+        double x = arg0(vm, c);                                                                                        \
+        return Value(double(expr));                                                                                    \
     }
 MATH1(mathAbs, std::fabs(x))
 MATH1(mathAcos, std::acos(x))
@@ -288,11 +288,10 @@ void installMathBuiltins(Vm& vm, Object* global)
         const char* name;
         NativeFn fn;
     } fns[] = {
-        {"abs", mathAbs}, {"acos", mathAcos}, {"asin", mathAsin}, {"atan", mathAtan},
-        {"atan2", mathAtan2}, {"ceil", mathCeil}, {"cos", mathCos}, {"exp", mathExp},
-        {"floor", mathFloor}, {"log", mathLog}, {"max", mathMax}, {"min", mathMin},
-        {"pow", mathPow}, {"random", mathRandom}, {"round", mathRound}, {"sin", mathSin},
-        {"sqrt", mathSqrt}, {"tan", mathTan},
+        {"abs", mathAbs},   {"acos", mathAcos}, {"asin", mathAsin}, {"atan", mathAtan},     {"atan2", mathAtan2},
+        {"ceil", mathCeil}, {"cos", mathCos},   {"exp", mathExp},   {"floor", mathFloor},   {"log", mathLog},
+        {"max", mathMax},   {"min", mathMin},   {"pow", mathPow},   {"random", mathRandom}, {"round", mathRound},
+        {"sin", mathSin},   {"sqrt", mathSqrt}, {"tan", mathTan},
     };
     for (const auto& f : fns)
         vm.method(m, QLatin1String(f.name), f.fn);

@@ -72,12 +72,23 @@ QString escapeText(const QString& s)
     QString out;
     for (QChar c : s) {
         switch (c.unicode()) {
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '&': out += QLatin1String("&amp;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        case '\'': out += QLatin1String("&apos;"); break;
-        default: out += c;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        case '\'':
+            out += QLatin1String("&apos;");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -94,15 +105,22 @@ QString unescapeEntities(const QString& s)
             if (semi > i && semi - i < 12) {
                 QString ent = s.mid(i + 1, semi - i - 1);
                 QString rep;
-                if (ent == QLatin1String("lt")) rep = QStringLiteral("<");
-                else if (ent == QLatin1String("gt")) rep = QStringLiteral(">");
-                else if (ent == QLatin1String("amp")) rep = QStringLiteral("&");
-                else if (ent == QLatin1String("quot")) rep = QStringLiteral("\"");
-                else if (ent == QLatin1String("apos")) rep = QStringLiteral("'");
-                else if (ent == QLatin1String("nbsp")) rep = QString(QChar(0xA0));
+                if (ent == QLatin1String("lt"))
+                    rep = QStringLiteral("<");
+                else if (ent == QLatin1String("gt"))
+                    rep = QStringLiteral(">");
+                else if (ent == QLatin1String("amp"))
+                    rep = QStringLiteral("&");
+                else if (ent == QLatin1String("quot"))
+                    rep = QStringLiteral("\"");
+                else if (ent == QLatin1String("apos"))
+                    rep = QStringLiteral("'");
+                else if (ent == QLatin1String("nbsp"))
+                    rep = QString(QChar(0xA0));
                 else if (ent.startsWith('#')) {
                     bool ok = false;
-                    uint code = ent.startsWith(QLatin1String("#x")) ? ent.mid(2).toUInt(&ok, 16) : ent.mid(1).toUInt(&ok);
+                    uint code =
+                        ent.startsWith(QLatin1String("#x")) ? ent.mid(2).toUInt(&ok, 16) : ent.mid(1).toUInt(&ok);
                     if (ok && code > 0 && code <= 0x10FFFF) {
                         char32_t c = char32_t(code);
                         rep = QString::fromUcs4(&c, 1);
@@ -279,9 +297,9 @@ Value xmlNodeCtor(Vm& vm, CallArgs& c)
     return Value(static_cast<Object*>(n));
 }
 
-#define NODE_OR_UNDEFINED                                                                              \
-    XmlNode* n = nodeOf(c.thisValue);                                                                  \
-    if (!n)                                                                                            \
+#define NODE_OR_UNDEFINED                                                                                              \
+    XmlNode* n = nodeOf(c.thisValue);                                                                                  \
+    if (!n)                                                                                                            \
         return Value();
 
 Value getNodeType(Vm&, CallArgs& c) { NODE_OR_UNDEFINED return Value(double(n->nodeType)); }
@@ -564,7 +582,8 @@ void installXmlBuiltins(Vm& vm, Object* global)
     vm.method(x, QStringLiteral("sendAndLoad"), xmlNoop);
     vm.method(x, QStringLiteral("addRequestHeader"), xmlNoop);
     x->define(QStringLiteral("ignoreWhite"), Value(false), prop::DontEnum);
-    x->define(QStringLiteral("contentType"), Value(vm.str(QStringLiteral("application/x-www-form-urlencoded"))), prop::DontEnum);
+    x->define(QStringLiteral("contentType"), Value(vm.str(QStringLiteral("application/x-www-form-urlencoded"))),
+              prop::DontEnum);
     global->define(QStringLiteral("XML"), Value(static_cast<Object*>(xmlC)), prop::DontEnum);
 }
 

@@ -72,10 +72,9 @@ struct Field {
     bool percent;
 };
 constexpr Field kFields[] = {
-    {"ra", &ColorTransform::rMul, true}, {"rb", &ColorTransform::rAdd, false},
-    {"ga", &ColorTransform::gMul, true}, {"gb", &ColorTransform::gAdd, false},
-    {"ba", &ColorTransform::bMul, true}, {"bb", &ColorTransform::bAdd, false},
-    {"aa", &ColorTransform::aMul, true}, {"ab", &ColorTransform::aAdd, false},
+    {"ra", &ColorTransform::rMul, true},  {"rb", &ColorTransform::rAdd, false}, {"ga", &ColorTransform::gMul, true},
+    {"gb", &ColorTransform::gAdd, false}, {"ba", &ColorTransform::bMul, true},  {"bb", &ColorTransform::bAdd, false},
+    {"aa", &ColorTransform::aMul, true},  {"ab", &ColorTransform::aAdd, false},
 };
 
 Value colorSetTransform(Vm& vm, CallArgs& c)

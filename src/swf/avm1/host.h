@@ -57,7 +57,7 @@ public:
     virtual StageObject* parentObject() = 0;
     virtual StageObject* rootObject() = 0; // `_root` as seen from here (honours _lockroot)
     virtual StageObject* childByName(const QString& name, bool caseSensitive) = 0;
-    virtual bool isSprite() const { return true; }  // timelines: movie clips and roots
+    virtual bool isSprite() const { return true; } // timelines: movie clips and roots
     virtual bool isButton() const { return false; }
     virtual bool isTextField() const { return false; }
 
@@ -77,7 +77,7 @@ public:
     virtual void stop() {}
     virtual void nextFrame() {}
     virtual void prevFrame() {}
-    virtual int currentFrame() const { return 0; }  // 0-based
+    virtual int currentFrame() const { return 0; } // 0-based
     virtual int totalFrames() const { return 1; }
     virtual int framesLoaded() const { return totalFrames(); }
 
@@ -93,10 +93,10 @@ private:
 enum class UrlMethod { None, Get, Post };
 struct UrlRequest {
     QString url;
-    QString target;           // window name, "_levelN", or a clip path for loads
+    QString target; // window name, "_levelN", or a clip path for loads
     UrlMethod method = UrlMethod::None;
-    bool loadTarget = false;   // loadMovie into a clip (target is a path)
-    bool loadVariables = false; // loadVariables into the target
+    bool loadTarget = false;       // loadMovie into a clip (target is a path)
+    bool loadVariables = false;    // loadVariables into the target
     StageObject* source = nullptr; // the clip whose script asked (variables to send)
 };
 

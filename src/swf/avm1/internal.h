@@ -29,11 +29,10 @@ public:
 
 class ScriptFunction final : public Function {
 public:
-    ScriptFunction(Object* proto, std::shared_ptr<const ActionBlock> b, const FunctionDef* d, Scope* s,
-                   int pool, StageObject* clip)
+    ScriptFunction(Object* proto, std::shared_ptr<const ActionBlock> b, const FunctionDef* d, Scope* s, int pool,
+                   StageObject* clip)
         : Function(proto), block(std::move(b)), def(d), scope(s), poolIndex(pool), baseClip(clip)
-    {
-    }
+    {}
     Value call(Vm& vm, CallArgs& call) override;
     void trace(Tracer& t) override;
 
@@ -50,8 +49,7 @@ class SuperObject final : public Object {
 public:
     SuperObject(Value self, Object* holder, Object* superProto)
         : Object(nullptr, ObjectClass::Super), thisValue(self), holder(holder), superProto(superProto)
-    {
-    }
+    {}
     Value thisValue;
     Object* holder;
     Object* superProto;
@@ -98,7 +96,7 @@ struct TryState {
     enum Phase { InTry, InCatch, InFinally } phase = InTry;
     bool hasPending = false; // a throw waits for the finally block to end
     Value pending;
-    size_t stackHeight = 0;  // the stack returns to this height when the region is left
+    size_t stackHeight = 0; // the stack returns to this height when the region is left
 };
 
 struct WithState {
@@ -137,7 +135,7 @@ struct RunAbort {};
 
 struct Timer {
     int id;
-    Value fn;          // function, or the object whose method is called
+    Value fn; // function, or the object whose method is called
     Str* method = nullptr;
     std::vector<Value> args;
     double interval;
@@ -188,8 +186,8 @@ Value runFunctionBody(Vm& vm, ScriptFunction* fn, CallArgs& call);
 // Calls any function value with a holder for super; used by CallMethod and natives.
 // `direct` marks the interpreter's own call actions; every other caller counts as native code, so
 // the collector does not run while C++ frames hold unrooted values.
-Value callFunction(Vm& vm, Object* fn, const Value& thisValue, std::span<const Value> args,
-                   Object* holder = nullptr, bool direct = false);
+Value callFunction(Vm& vm, Object* fn, const Value& thisValue, std::span<const Value> args, Object* holder = nullptr,
+                   bool direct = false);
 Value construct(Vm& vm, Object* ctor, std::span<const Value> args);
 
 // Built-in installers (builtins_*.cpp).

@@ -14,9 +14,10 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 const char* const kPropertyNames[] = {
-    "_x", "_y", "_xscale", "_yscale", "_currentframe", "_totalframes", "_alpha", "_visible",
-    "_width", "_height", "_rotation", "_target", "_framesloaded", "_name", "_droptarget", "_url",
-    "_highquality", "_focusrect", "_soundbuftime", "_quality", "_xmouse", "_ymouse",
+    "_x",          "_y",     "_xscale",      "_yscale",    "_currentframe", "_totalframes",  "_alpha",
+    "_visible",    "_width", "_height",      "_rotation",  "_target",       "_framesloaded", "_name",
+    "_droptarget", "_url",   "_highquality", "_focusrect", "_soundbuftime", "_quality",      "_xmouse",
+    "_ymouse",
 };
 
 bool eqName(const QString& a, const char* b, bool cs)
@@ -128,8 +129,8 @@ private:
 void Interpreter::checkBudget()
 {
     const Limits& lim = vm_.limits();
-    if ((lim.maxSteps && in_.steps > lim.maxSteps) ||
-        (lim.maxStepsPerFrame && in_.frameSteps + in_.steps > lim.maxStepsPerFrame))
+    if ((lim.maxSteps && in_.steps > lim.maxSteps)
+        || (lim.maxStepsPerFrame && in_.frameSteps + in_.steps > lim.maxStepsPerFrame))
         vm_.abortRun(QStringLiteral("A script has executed for too long and was stopped."));
     if ((in_.steps & 0xFFF) == 0) {
         auto elapsed = std::chrono::steady_clock::now() - in_.runStart;
@@ -207,8 +208,7 @@ bool Interpreter::splitPath(const QString& name, StageObject** clip, QString* va
         int slash = name.lastIndexOf('/');
         QString path = name.left(slash);
         *var = name.mid(slash + 1);
-        *clip = path.isEmpty() ? vm_.resolveTarget(QStringLiteral("/"), f_.target)
-                               : vm_.resolveTarget(path, f_.target);
+        *clip = path.isEmpty() ? vm_.resolveTarget(QStringLiteral("/"), f_.target) : vm_.resolveTarget(path, f_.target);
         return true;
     }
     return false;
@@ -232,7 +232,8 @@ bool Interpreter::resolveDotPath(const QStringList& parts, int count, Value& out
     if (parts.isEmpty() || parts[0].isEmpty())
         return false;
     Value first;
-    if (specialVariable(parts[0], first) || (eqName(parts[0], "_parent", f_.cs) && (first = getVariable(parts[0]), true)))
+    if (specialVariable(parts[0], first)
+        || (eqName(parts[0], "_parent", f_.cs) && (first = getVariable(parts[0]), true)))
         return walk(first);
     for (Scope* sc = f_.scope; sc; sc = sc->parent) {
         if (getPresent(vm_, sc->obj, parts[0], first) && walk(first))
@@ -664,12 +665,24 @@ void Interpreter::run(int pc, int end)
                     int32_t b = vm_.toInt32(pop()), x = vm_.toInt32(pop());
                     double r = 0;
                     switch (a.code) {
-                    case op::BitAnd: r = x & b; break;
-                    case op::BitOr: r = x | b; break;
-                    case op::BitXor: r = x ^ b; break;
-                    case op::BitLShift: r = int32_t(uint32_t(x) << (b & 31)); break;
-                    case op::BitRShift: r = x >> (b & 31); break;
-                    default: r = uint32_t(x) >> (b & 31); break;
+                    case op::BitAnd:
+                        r = x & b;
+                        break;
+                    case op::BitOr:
+                        r = x | b;
+                        break;
+                    case op::BitXor:
+                        r = x ^ b;
+                        break;
+                    case op::BitLShift:
+                        r = int32_t(uint32_t(x) << (b & 31));
+                        break;
+                    case op::BitRShift:
+                        r = x >> (b & 31);
+                        break;
+                    default:
+                        r = uint32_t(x) >> (b & 31);
+                        break;
                     }
                     push(Value(r));
                     break;
@@ -1077,7 +1090,8 @@ void Interpreter::run(int pc, int end)
                     if (sup && sub) {
                         Object* superProto = vm_.get(sup, QStringLiteral("prototype")).object();
                         auto* proto = vm_.heap().make<Object>(superProto);
-                        proto->define(QStringLiteral("__proto__"), superProto ? Value(superProto) : Value(), prop::Hidden);
+                        proto->define(QStringLiteral("__proto__"), superProto ? Value(superProto) : Value(),
+                                      prop::Hidden);
                         proto->define(QStringLiteral("__constructor__"), Value(sup), prop::Hidden);
                         vm_.set(sub, QStringLiteral("prototype"), Value(proto));
                     }

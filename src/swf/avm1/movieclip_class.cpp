@@ -78,12 +78,40 @@ void gotoArg(Vm& vm, Clip* clip, const Value& frame, StageObject::AfterGoto afte
     stageOf(vm).runQueue();
 }
 
-Value mcGotoAndPlay(Vm& vm, CallArgs& c) { gotoArg(vm, thisClip(vm, c), c.arg(0), StageObject::AfterGoto::Play); return Value(); }
-Value mcGotoAndStop(Vm& vm, CallArgs& c) { gotoArg(vm, thisClip(vm, c), c.arg(0), StageObject::AfterGoto::Stop); return Value(); }
-Value mcPlay(Vm& vm, CallArgs& c) { if (Clip* k = thisClip(vm, c)) k->play(); return Value(); }
-Value mcStop(Vm& vm, CallArgs& c) { if (Clip* k = thisClip(vm, c)) k->stop(); return Value(); }
-Value mcNextFrame(Vm& vm, CallArgs& c) { if (Clip* k = thisClip(vm, c)) k->nextFrame(); return Value(); }
-Value mcPrevFrame(Vm& vm, CallArgs& c) { if (Clip* k = thisClip(vm, c)) k->prevFrame(); return Value(); }
+Value mcGotoAndPlay(Vm& vm, CallArgs& c)
+{
+    gotoArg(vm, thisClip(vm, c), c.arg(0), StageObject::AfterGoto::Play);
+    return Value();
+}
+Value mcGotoAndStop(Vm& vm, CallArgs& c)
+{
+    gotoArg(vm, thisClip(vm, c), c.arg(0), StageObject::AfterGoto::Stop);
+    return Value();
+}
+Value mcPlay(Vm& vm, CallArgs& c)
+{
+    if (Clip* k = thisClip(vm, c))
+        k->play();
+    return Value();
+}
+Value mcStop(Vm& vm, CallArgs& c)
+{
+    if (Clip* k = thisClip(vm, c))
+        k->stop();
+    return Value();
+}
+Value mcNextFrame(Vm& vm, CallArgs& c)
+{
+    if (Clip* k = thisClip(vm, c))
+        k->nextFrame();
+    return Value();
+}
+Value mcPrevFrame(Vm& vm, CallArgs& c)
+{
+    if (Clip* k = thisClip(vm, c))
+        k->prevFrame();
+    return Value();
+}
 
 int depthArg(Vm& vm, const Value& v)
 {
@@ -115,9 +143,12 @@ Value mcCreateTextField(Vm& vm, CallArgs& c)
     if (!k || c.count() < 6)
         return Value();
     QRectF r(vm.toNumber(c.arg(2)), vm.toNumber(c.arg(3)), vm.toNumber(c.arg(4)), vm.toNumber(c.arg(5)));
-    if (!std::isfinite(r.x()) || !std::isfinite(r.y())) r.moveTo(0, 0);
-    if (!std::isfinite(r.width())) r.setWidth(0);
-    if (!std::isfinite(r.height())) r.setHeight(0);
+    if (!std::isfinite(r.x()) || !std::isfinite(r.y()))
+        r.moveTo(0, 0);
+    if (!std::isfinite(r.width()))
+        r.setWidth(0);
+    if (!std::isfinite(r.height()))
+        r.setHeight(0);
     Clip* n = stageOf(vm).makeTextField(k, vm.toString(c.arg(0)), depthArg(vm, c.arg(1)), r);
     return vm.currentVersion() >= 8 ? clipValue(n) : Value();
 }
@@ -306,7 +337,11 @@ Value mcStartDrag(Vm& vm, CallArgs& c)
     return Value();
 }
 
-Value mcStopDrag(Vm& vm, CallArgs&) { stageOf(vm).stopDrag(); return Value(); }
+Value mcStopDrag(Vm& vm, CallArgs&)
+{
+    stageOf(vm).stopDrag();
+    return Value();
+}
 
 Value mcGetBytes(Vm& vm, CallArgs& c)
 {
@@ -383,8 +418,10 @@ Rgba colorArg(Vm& vm, const Value& rgb, const Value& alpha)
 QPointF twipsPoint(Vm& vm, const Value& x, const Value& y)
 {
     double px = vm.toNumber(x), py = vm.toNumber(y);
-    if (!std::isfinite(px)) px = 0;
-    if (!std::isfinite(py)) py = 0;
+    if (!std::isfinite(px))
+        px = 0;
+    if (!std::isfinite(py))
+        py = 0;
     return QPointF(px * kTwipsPerPixel, py * kTwipsPerPixel);
 }
 
@@ -456,7 +493,8 @@ Value mcBeginGradientFill(Vm& vm, CallArgs& c)
     // translations, which become twips here).
     if (mt.isString() && mt.str->text == u"box") {
         double w = num("w"), h = num("h"), r = num("r"), x = num("x"), y = num("y");
-        if (std::isnan(r)) r = 0;
+        if (std::isnan(r))
+            r = 0;
         double cs = std::cos(r), sn = std::sin(r);
         double sx = w / 1638.4, sy = h / 1638.4;
         f.matrix = Matrix{cs * sx, sn * sx, -sn * sy, cs * sy, (x + w / 2) * 20, (y + h / 2) * 20};
@@ -593,19 +631,45 @@ void installDisplayClasses(ScriptStage& stage, Vm& vm, Object* global)
     NativeFunction* mcCtor = vm.newClass(ctorReturnThis, mcProto);
     global->define(QStringLiteral("MovieClip"), Value(static_cast<Object*>(mcCtor)), prop::DontEnum);
     const std::pair<const char*, NativeFn> mcMethods[] = {
-        {"gotoAndPlay", mcGotoAndPlay}, {"gotoAndStop", mcGotoAndStop}, {"play", mcPlay}, {"stop", mcStop},
-        {"nextFrame", mcNextFrame}, {"prevFrame", mcPrevFrame}, {"attachMovie", mcAttachMovie},
-        {"createEmptyMovieClip", mcCreateEmptyMovieClip}, {"createTextField", mcCreateTextField},
-        {"duplicateMovieClip", mcDuplicateMovieClip}, {"removeMovieClip", mcRemoveMovieClip},
-        {"getDepth", mcGetDepth}, {"getNextHighestDepth", mcGetNextHighestDepth},
-        {"getInstanceAtDepth", mcGetInstanceAtDepth}, {"swapDepths", mcSwapDepths},
-        {"getBounds", mcGetBounds}, {"getRect", mcGetBounds}, {"localToGlobal", mcLocalToGlobal},
-        {"globalToLocal", mcGlobalToLocal}, {"hitTest", mcHitTest}, {"startDrag", mcStartDrag},
-        {"stopDrag", mcStopDrag}, {"getBytesLoaded", mcGetBytesTotal}, {"getBytesTotal", mcGetBytesTotal},
-        {"getURL", mcGetURL}, {"loadMovie", mcNoop}, {"unloadMovie", mcNoop}, {"loadVariables", mcNoop},
-        {"setMask", mcSetMask}, {"moveTo", mcMoveTo}, {"lineTo", mcLineTo}, {"curveTo", mcCurveTo},
-        {"beginFill", mcBeginFill}, {"beginGradientFill", mcBeginGradientFill}, {"beginBitmapFill", mcNoop},
-        {"lineStyle", mcLineStyle}, {"lineGradientStyle", mcNoop}, {"endFill", mcEndFill}, {"clear", mcClear},
+        {"gotoAndPlay", mcGotoAndPlay},
+        {"gotoAndStop", mcGotoAndStop},
+        {"play", mcPlay},
+        {"stop", mcStop},
+        {"nextFrame", mcNextFrame},
+        {"prevFrame", mcPrevFrame},
+        {"attachMovie", mcAttachMovie},
+        {"createEmptyMovieClip", mcCreateEmptyMovieClip},
+        {"createTextField", mcCreateTextField},
+        {"duplicateMovieClip", mcDuplicateMovieClip},
+        {"removeMovieClip", mcRemoveMovieClip},
+        {"getDepth", mcGetDepth},
+        {"getNextHighestDepth", mcGetNextHighestDepth},
+        {"getInstanceAtDepth", mcGetInstanceAtDepth},
+        {"swapDepths", mcSwapDepths},
+        {"getBounds", mcGetBounds},
+        {"getRect", mcGetBounds},
+        {"localToGlobal", mcLocalToGlobal},
+        {"globalToLocal", mcGlobalToLocal},
+        {"hitTest", mcHitTest},
+        {"startDrag", mcStartDrag},
+        {"stopDrag", mcStopDrag},
+        {"getBytesLoaded", mcGetBytesTotal},
+        {"getBytesTotal", mcGetBytesTotal},
+        {"getURL", mcGetURL},
+        {"loadMovie", mcNoop},
+        {"unloadMovie", mcNoop},
+        {"loadVariables", mcNoop},
+        {"setMask", mcSetMask},
+        {"moveTo", mcMoveTo},
+        {"lineTo", mcLineTo},
+        {"curveTo", mcCurveTo},
+        {"beginFill", mcBeginFill},
+        {"beginGradientFill", mcBeginGradientFill},
+        {"beginBitmapFill", mcNoop},
+        {"lineStyle", mcLineStyle},
+        {"lineGradientStyle", mcNoop},
+        {"endFill", mcEndFill},
+        {"clear", mcClear},
         {"getSWFVersion", nullptr},
     };
     for (const auto& [name, fn] : mcMethods)
@@ -634,9 +698,10 @@ void installDisplayClasses(ScriptStage& stage, Vm& vm, Object* global)
     // Key
     Object* key = vm.newObject();
     const std::pair<const char*, int> keyCodes[] = {
-        {"BACKSPACE", 8}, {"CAPSLOCK", 20}, {"CONTROL", 17}, {"DELETEKEY", 46}, {"DOWN", 40}, {"END", 35},
-        {"ENTER", 13}, {"ESCAPE", 27}, {"HOME", 36}, {"INSERT", 45}, {"LEFT", 37}, {"PGDN", 34},
-        {"PGUP", 33}, {"RIGHT", 39}, {"SHIFT", 16}, {"SPACE", 32}, {"TAB", 9}, {"UP", 38}, {"ALT", 18},
+        {"BACKSPACE", 8}, {"CAPSLOCK", 20}, {"CONTROL", 17}, {"DELETEKEY", 46}, {"DOWN", 40},
+        {"END", 35},      {"ENTER", 13},    {"ESCAPE", 27},  {"HOME", 36},      {"INSERT", 45},
+        {"LEFT", 37},     {"PGDN", 34},     {"PGUP", 33},    {"RIGHT", 39},     {"SHIFT", 16},
+        {"SPACE", 32},    {"TAB", 9},       {"UP", 38},      {"ALT", 18},
     };
     for (const auto& [name, code] : keyCodes)
         key->define(QLatin1String(name), Value(code), prop::Hidden | prop::ReadOnly);

@@ -6,10 +6,7 @@
 
 namespace swf::avm1 {
 
-Function* Object::asFunction()
-{
-    return class_ == ObjectClass::Function ? static_cast<Function*>(this) : nullptr;
-}
+Function* Object::asFunction() { return class_ == ObjectClass::Function ? static_cast<Function*>(this) : nullptr; }
 
 Property* Object::findOwn(const QString& name, bool caseSensitive)
 {

@@ -44,8 +44,19 @@ struct Property {
 // What kind of object this is, for typeof, instanceof shortcuts and built-ins that check their
 // receiver ("this is not an Array").
 enum class ObjectClass : uint8_t {
-    Object, Function, Array, String, Number, Boolean, Date, Error, XmlNode, Xml, Arguments,
-    Super, Host, // display objects and other host classes
+    Object,
+    Function,
+    Array,
+    String,
+    Number,
+    Boolean,
+    Date,
+    Error,
+    XmlNode,
+    Xml,
+    Arguments,
+    Super,
+    Host, // display objects and other host classes
 };
 
 class Object : public Cell {
@@ -146,8 +157,7 @@ class NativeFunction final : public Function {
 public:
     NativeFunction(Object* proto, NativeFn fn, bool constructs = false)
         : Function(proto), fn_(fn), constructs_(constructs)
-    {
-    }
+    {}
     Value call(Vm& vm, CallArgs& call) override { return fn_(vm, call); }
     bool constructsItself() const override { return constructs_; }
     NativeFn native() const { return fn_; }

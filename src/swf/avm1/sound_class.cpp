@@ -314,15 +314,15 @@ void installSoundClass(Vm& vm, Object* global)
     NativeFunction* ctor = vm.newClass(soundCtor, proto, true);
     global->define(QStringLiteral("Sound"), Value(static_cast<Object*>(ctor)), prop::DontEnum);
     const std::pair<const char*, NativeFn> always[] = {
-        {"getPan", soundGetPan},     {"getTransform", soundGetTransform}, {"getVolume", soundGetVolume},
-        {"setPan", soundSetPan},     {"setTransform", soundSetTransform}, {"setVolume", soundSetVolume},
-        {"stop", soundStop},         {"attachSound", soundAttach},        {"start", soundStart},
+        {"getPan", soundGetPan}, {"getTransform", soundGetTransform}, {"getVolume", soundGetVolume},
+        {"setPan", soundSetPan}, {"setTransform", soundSetTransform}, {"setVolume", soundSetVolume},
+        {"stop", soundStop},     {"attachSound", soundAttach},        {"start", soundStart},
     };
     for (const auto& [name, fn] : always)
         vm.method(proto, QLatin1String(name), fn);
     const std::pair<const char*, NativeFn> fromSwf6[] = {
-        {"getDuration", soundDuration},  {"setDuration", soundNoop},       {"getPosition", soundPosition},
-        {"setPosition", soundNoop},      {"loadSound", soundLoad},         {"getBytesLoaded", soundBytes},
+        {"getDuration", soundDuration}, {"setDuration", soundNoop}, {"getPosition", soundPosition},
+        {"setPosition", soundNoop},     {"loadSound", soundLoad},   {"getBytesLoaded", soundBytes},
         {"getBytesTotal", soundBytes},
     };
     for (const auto& [name, fn] : fromSwf6)
@@ -357,7 +357,8 @@ void deliverSoundEvents(ScriptStage& stage, Vm& vm)
             stage.soundsPlaying.erase(it);
             // A sound that played to its end stands at its end.
             if (auto* s = dynamic_cast<SoundObject*>(ended.object); s && s->channel == ended.channel && hasSound(s))
-                s->lastPositionMs = s->attached ? audio::PlayerAudio::durationMs(*s->attached) : s->loaded->durationMs();
+                s->lastPositionMs =
+                    s->attached ? audio::PlayerAudio::durationMs(*s->attached) : s->loaded->durationMs();
             vm.callMethod(ended.object, QStringLiteral("onSoundComplete"));
         }
     }

@@ -16,8 +16,9 @@ namespace {
 bool visibleIn(const Property& p, int version)
 {
     const uint16_t f = p.flags;
-    if (!(f & (prop::OnlySwf6Up | prop::IgnoreSwf6 | prop::OnlySwf7Up | prop::OnlySwf8Up | prop::OnlySwf9Up |
-               prop::OnlySwf10Up)))
+    if (!(f
+          & (prop::OnlySwf6Up | prop::IgnoreSwf6 | prop::OnlySwf7Up | prop::OnlySwf8Up | prop::OnlySwf9Up
+             | prop::OnlySwf10Up)))
         return true;
     if ((f & prop::OnlySwf6Up) && version < 6)
         return false;
@@ -77,10 +78,7 @@ Vm::Vm(Host& host, int rootSwfVersion, Limits limits)
 
 Vm::~Vm() = default;
 
-int Vm::currentVersion() const
-{
-    return in_->frames.empty() ? rootVersion_ : in_->frames.back()->version;
-}
+int Vm::currentVersion() const { return in_->frames.empty() ? rootVersion_ : in_->frames.back()->version; }
 
 // --- Values --------------------------------------------------------------------------------------
 
@@ -303,7 +301,8 @@ bool lookup(Vm& vm, Object* self, Object* o, const QString& name, Value& out)
                     out = a->items[size_t(idx)];
                     return true;
                 }
-            } else if (name == QLatin1String("length") || (!cs && name.compare(QLatin1String("length"), Qt::CaseInsensitive) == 0)) {
+            } else if (name == QLatin1String("length")
+                       || (!cs && name.compare(QLatin1String("length"), Qt::CaseInsensitive) == 0)) {
                 out = Value(double(a->items.size()));
                 return true;
             }
@@ -326,8 +325,7 @@ bool lookup(Vm& vm, Object* self, Object* o, const QString& name, Value& out)
 
 bool isProtoName(const QString& name, bool cs)
 {
-    return cs ? name == QLatin1String("__proto__")
-              : name.compare(QLatin1String("__proto__"), Qt::CaseInsensitive) == 0;
+    return cs ? name == QLatin1String("__proto__") : name.compare(QLatin1String("__proto__"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -429,7 +427,8 @@ void Vm::set(Object* obj, const QString& name, const Value& v)
             a->items[size_t(idx)] = v.unholed();
             return;
         }
-        if (name == QLatin1String("length") || (!cs && name.compare(QLatin1String("length"), Qt::CaseInsensitive) == 0)) {
+        if (name == QLatin1String("length")
+            || (!cs && name.compare(QLatin1String("length"), Qt::CaseInsensitive) == 0)) {
             setArrayLength(*this, a, toNumber(v));
             return;
         }
@@ -438,8 +437,8 @@ void Vm::set(Object* obj, const QString& name, const Value& v)
     Value value = v;
     Property* p = obj->findOwn(name, cs);
     if (p && !visibleIn(*p, version)) {
-        p->flags &= uint16_t(~(prop::OnlySwf6Up | prop::IgnoreSwf6 | prop::OnlySwf7Up | prop::OnlySwf8Up |
-                               prop::OnlySwf9Up | prop::OnlySwf10Up));
+        p->flags &= uint16_t(~(prop::OnlySwf6Up | prop::IgnoreSwf6 | prop::OnlySwf7Up | prop::OnlySwf8Up
+                               | prop::OnlySwf9Up | prop::OnlySwf10Up));
     }
     if (!p) {
         // A setter up the chain takes the write.

@@ -20,22 +20,22 @@ namespace swf::avm1 {
 // Bounds on what scripts may do. The defaults are the interactive player's; tools that must
 // finish quickly (thumbnails, fuzzing) give a small step budget.
 struct Limits {
-    uint64_t maxSteps = 0;          // actions per outermost run; 0 = unbounded (time still is)
+    uint64_t maxSteps = 0; // actions per outermost run; 0 = unbounded (time still is)
     // Actions of all runs between two startFrameBudget() calls (a player frame, an input event):
     // many small scripts cannot add up to a hang. 0 = unbounded.
     uint64_t maxStepsPerFrame = 0;
-    double maxSeconds = 15.0;       // wall time per outermost run
-    int maxCallDepth = 256;         // nested function calls (the player's recursion limit)
-    int maxStringLength = 1 << 26;  // characters of one string
+    double maxSeconds = 15.0;           // wall time per outermost run
+    int maxCallDepth = 256;             // nested function calls (the player's recursion limit)
+    int maxStringLength = 1 << 26;      // characters of one string
     uint32_t maxArrayLength = 1u << 24; // elements of one array
-    size_t maxCells = 20'000'000;   // live heap cells before a run is ended
-    size_t maxStack = 1 << 20;      // operand stack entries
+    size_t maxCells = 20'000'000;       // live heap cells before a run is ended
+    size_t maxStack = 1 << 20;          // operand stack entries
 };
 
 enum class RunStatus {
     Completed,
-    Thrown,   // an uncaught script exception ended the run (already reported by trace)
-    Aborted,  // a limit ended the run (steps, time, recursion, memory)
+    Thrown,  // an uncaught script exception ended the run (already reported by trace)
+    Aborted, // a limit ended the run (steps, time, recursion, memory)
 };
 
 class ActionBlock;
@@ -70,8 +70,7 @@ public:
     // and give undefined; limits end it too. Safe to call from host code at any time.
     Value call(const Value& fn, const Value& thisValue, std::span<const Value> args);
     // Calls obj[name] when it is a function. Returns false when there is no such function.
-    bool callMethod(Object* obj, const QString& name, std::span<const Value> args = {},
-                    Value* result = nullptr);
+    bool callMethod(Object* obj, const QString& name, std::span<const Value> args = {}, Value* result = nullptr);
     // Runs timers that fell due on the host clock and delivers finished loads. The runtime calls
     // this once per frame (before or after the frame's scripts, as its order needs).
     void tick();
@@ -109,7 +108,7 @@ public:
     Value getValueMember(const Value& base, const QString& name); // primitives get their class
     // Writes obj[name] with setters (up the chain), watchers, ReadOnly and host hooks.
     void set(Object* obj, const QString& name, const Value& v);
-    bool has(Object* obj, const QString& name);  // own or inherited
+    bool has(Object* obj, const QString& name); // own or inherited
     bool hasOwn(Object* obj, const QString& name);
     bool remove(Object* obj, const QString& name);
     // for..in order: newest first, own then inherited, DontEnum skipped.

@@ -18,7 +18,10 @@ namespace {
 constexpr size_t kMaxBitmapPixels = size_t(kMaxBitmapSide) * kMaxBitmapSide;
 
 uint16_t readU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t readU32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+uint32_t readU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
 
 bool sizeAllowed(int w, int h)
 {
@@ -96,8 +99,8 @@ QImage decodeEmbedded(const uint8_t* data, size_t len, const QByteArray& tables)
     case Embedded::Jpeg:
         break;
     }
-    const QByteArray stream = normalizeJpegStream(reinterpret_cast<const uint8_t*>(tables.constData()),
-                                                  size_t(tables.size()), data, len);
+    const QByteArray stream =
+        normalizeJpegStream(reinterpret_cast<const uint8_t*>(tables.constData()), size_t(tables.size()), data, len);
     if (stream.isEmpty())
         return {};
     return decodeJpeg(reinterpret_cast<const uint8_t*>(stream.constData()), size_t(stream.size()), kMaxBitmapSide);

@@ -55,8 +55,8 @@ QByteArray unlzmaBounded(const uint8_t* props, const uint8_t* data, size_t len, 
     // The stored dictionary size is only a request: matches can never reach back past the start
     // of the output, so a dictionary larger than the output we accept buys nothing. Clamping it
     // keeps a hostile header from making the decoder allocate gigabytes.
-    uint32_t dictionary = uint32_t(header[1]) | uint32_t(header[2]) << 8 | uint32_t(header[3]) << 16 |
-                          uint32_t(header[4]) << 24;
+    uint32_t dictionary =
+        uint32_t(header[1]) | uint32_t(header[2]) << 8 | uint32_t(header[3]) << 16 | uint32_t(header[4]) << 24;
     const uint32_t enough = uint32_t(std::max<size_t>(limit, 4096));
     if (dictionary > enough) {
         for (int i = 0; i < 4; ++i)
@@ -99,10 +99,17 @@ bool openContainer(const QByteArray& file, Container& out, QString* error)
     if (p[1] != 'W' || p[2] != 'S')
         return fail(QStringLiteral("not a SWF file (bad signature)"));
     switch (p[0]) {
-    case 'F': out.compression = Compression::None; break;
-    case 'C': out.compression = Compression::Zlib; break;
-    case 'Z': out.compression = Compression::Lzma; break;
-    default: return fail(QStringLiteral("not a SWF file (bad signature)"));
+    case 'F':
+        out.compression = Compression::None;
+        break;
+    case 'C':
+        out.compression = Compression::Zlib;
+        break;
+    case 'Z':
+        out.compression = Compression::Lzma;
+        break;
+    default:
+        return fail(QStringLiteral("not a SWF file (bad signature)"));
     }
     out.version = p[3];
     out.declaredLength = uint32_t(p[4]) | uint32_t(p[5]) << 8 | uint32_t(p[6]) << 16 | uint32_t(p[7]) << 24;

@@ -127,8 +127,8 @@ bool runDecoder(JpegJob& job, const uint8_t* data, size_t len, int maxSide)
         jpeg_destroy_decompress(&job.cinfo);
         return false;
     }
-    if (job.cinfo.image_width == 0 || job.cinfo.image_height == 0
-        || job.cinfo.image_width > unsigned(maxSide) || job.cinfo.image_height > unsigned(maxSide)) {
+    if (job.cinfo.image_width == 0 || job.cinfo.image_height == 0 || job.cinfo.image_width > unsigned(maxSide)
+        || job.cinfo.image_height > unsigned(maxSide)) {
         jpeg_destroy_decompress(&job.cinfo);
         return false;
     }
@@ -208,7 +208,10 @@ QImage decodeJpeg(const uint8_t* data, size_t len, int maxSide)
                     // Adobe writers store CMYK inverted (0 = full ink).
                     int c = src[0], m = src[1], yy = src[2], k = src[3];
                     if (!job->adobeInverted) {
-                        c = 255 - c; m = 255 - m; yy = 255 - yy; k = 255 - k;
+                        c = 255 - c;
+                        m = 255 - m;
+                        yy = 255 - yy;
+                        k = 255 - k;
                     }
                     dst[x] = qRgb(c * k / 255, m * k / 255, yy * k / 255);
                 }

@@ -19,7 +19,7 @@ struct MovieInfo {
     int frameCount = 0;          // the header's frame count
     Rgba background{255, 255, 255, 255};
     ScriptKind script = ScriptKind::None;
-    bool truncated = false;      // the file ended before its End tag or declared length
+    bool truncated = false; // the file ended before its End tag or declared length
 
     int stageWidth() const { return int((stageRect.xMax - stageRect.xMin) / kTwipsPerPixel); }
     int stageHeight() const { return int((stageRect.yMax - stageRect.yMin) / kTwipsPerPixel); }

@@ -35,9 +35,8 @@ struct Matrix {
     // Applies `inner` first, then this.
     Matrix operator*(const Matrix& inner) const
     {
-        return Matrix{a * inner.a + c * inner.b, b * inner.a + d * inner.b,
-                      a * inner.c + c * inner.d, b * inner.c + d * inner.d,
-                      a * inner.tx + c * inner.ty + tx, b * inner.tx + d * inner.ty + ty};
+        return Matrix{a * inner.a + c * inner.b, b * inner.a + d * inner.b,        a * inner.c + c * inner.d,
+                      b * inner.c + d * inner.d, a * inner.tx + c * inner.ty + tx, b * inner.tx + d * inner.ty + ty};
     }
 };
 

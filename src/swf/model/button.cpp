@@ -14,19 +14,33 @@ QByteArray readFilterList(BitReader& r)
     uint8_t count = r.u8();
     for (int i = 0; i < count && !r.overrun(); ++i) {
         switch (r.u8()) {
-        case 0: r.skip(23); break;
-        case 1: r.skip(9); break;
-        case 2: r.skip(15); break;
-        case 3: r.skip(27); break;
+        case 0:
+            r.skip(23);
+            break;
+        case 1:
+            r.skip(9);
+            break;
+        case 2:
+            r.skip(15);
+            break;
+        case 3:
+            r.skip(27);
+            break;
         case 4:
-        case 7: r.skip(size_t(r.u8()) * 5 + 19); break;
+        case 7:
+            r.skip(size_t(r.u8()) * 5 + 19);
+            break;
         case 5: {
             uint8_t w = r.u8(), h = r.u8();
             r.skip(8 + size_t(w) * h * 4 + 5);
             break;
         }
-        case 6: r.skip(80); break;
-        default: r.skip(r.remaining()); break;
+        case 6:
+            r.skip(80);
+            break;
+        default:
+            r.skip(r.remaining());
+            break;
         }
     }
     return QByteArray(reinterpret_cast<const char*>(start), qsizetype(r.pos() - from));

@@ -53,7 +53,8 @@ public:
         auto it = characters_.find(id);
         return it == characters_.end() ? nullptr : &it->second;
     }
-    template <class T> std::shared_ptr<const T> get(uint16_t id) const
+    template <class T>
+    std::shared_ptr<const T> get(uint16_t id) const
     {
         const Character* c = find(id);
         if (!c)
@@ -77,7 +78,8 @@ public:
     void addFont(uint16_t id, std::shared_ptr<FontDef> f) { fonts_.try_emplace(id, std::move(f)); }
     size_t size() const { return characters_.size(); }
     size_t fontCount() const { return fonts_.size(); }
-    template <class F> void forEach(F&& visit) const
+    template <class F>
+    void forEach(F&& visit) const
     {
         for (const auto& [id, character] : characters_)
             visit(id, character);

@@ -1,8 +1,8 @@
 #pragma once
 // Dynamic and input text fields (DefineEditText).
 
-#include "swf/model/font.h"
 #include "swf/format/types.h"
+#include "swf/model/font.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,8 @@
 
 namespace swf {
 
-struct EditTextDef; // bounds, flags, font id/height/colour, max length, layout (align, margins, indent, leading), variable name, initial text
+struct
+    EditTextDef; // bounds, flags, font id/height/colour, max length, layout (align, margins, indent, leading), variable name, initial text
 std::shared_ptr<EditTextDef> parseDefineEditText(const uint8_t* body, size_t len, int swfVersion); // tag 37, with id
 TwipsRect editTextBounds(const EditTextDef&);
 

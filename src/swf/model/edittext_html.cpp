@@ -20,14 +20,14 @@ QString decodeEntity(const QString& s, qsizetype& pos)
     if (name.startsWith(u'#')) {
         bool ok = false;
         const uint code = name.size() > 1 && (name[1] == u'x' || name[1] == u'X') ? name.mid(2).toUInt(&ok, 16)
-                                                                                   : name.mid(1).toUInt(&ok, 10);
+                                                                                  : name.mid(1).toUInt(&ok, 10);
         if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
             return {};
         const char32_t c = char32_t(code);
         out = QString::fromUcs4(&c, 1);
     } else {
         static const QHash<QString, QChar> named = {
-            {QStringLiteral("lt"), u'<'},   {QStringLiteral("gt"), u'>'},     {QStringLiteral("amp"), u'&'},
+            {QStringLiteral("lt"), u'<'},   {QStringLiteral("gt"), u'>'},    {QStringLiteral("amp"), u'&'},
             {QStringLiteral("quot"), u'"'}, {QStringLiteral("apos"), u'\''}, {QStringLiteral("nbsp"), QChar(0xA0)},
         };
         const auto it = named.find(name.toLower());

@@ -18,10 +18,10 @@ struct FontDef {
     QString name;
     bool bold = false, italic = false, smallText = false;
     bool hasLayout = false;
-    double emSquare = 1024;                  // 20480 for DefineFont3
-    std::vector<QPainterPath> glyphs;        // in font units (EM square), y down as stored
-    std::vector<uint16_t> codes;             // code point of each glyph (may be empty before DefineFontInfo)
-    std::vector<double> advances;            // in font units... (twips for layout fonts, as stored)
+    double emSquare = 1024;           // 20480 for DefineFont3
+    std::vector<QPainterPath> glyphs; // in font units (EM square), y down as stored
+    std::vector<uint16_t> codes;      // code point of each glyph (may be empty before DefineFontInfo)
+    std::vector<double> advances;     // in font units... (twips for layout fonts, as stored)
     double ascent = 0, descent = 0, leading = 0;
 };
 

@@ -116,8 +116,8 @@ Rgba lerpColor(Rgba a, Rgba b, double t)
 
 Matrix lerpMatrix(const Matrix& a, const Matrix& b, double t)
 {
-    return Matrix{lerp(a.a, b.a, t), lerp(a.b, b.b, t), lerp(a.c, b.c, t), lerp(a.d, b.d, t),
-                  lerp(a.tx, b.tx, t), lerp(a.ty, b.ty, t)};
+    return Matrix{lerp(a.a, b.a, t), lerp(a.b, b.b, t),   lerp(a.c, b.c, t),
+                  lerp(a.d, b.d, t), lerp(a.tx, b.tx, t), lerp(a.ty, b.ty, t)};
 }
 
 FillStyle lerpFill(const FillStyle& a, const FillStyle& b, double t)

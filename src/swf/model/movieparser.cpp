@@ -6,9 +6,9 @@
 
 #include "swf/format/bitmap_decode.h"
 #include "swf/format/limits.h"
-#include "swf/model/moviedata.h"
 #include "swf/format/records.h"
 #include "swf/format/tagcodes.h"
+#include "swf/model/moviedata.h"
 
 namespace swf {
 namespace {

@@ -145,8 +145,8 @@ bool readShapeRecords(BitReader& r, int shapeVersion, std::vector<StyleGroup>* g
             uint32_t flags = r.ubits(5);
             if (flags == 0)
                 break; // EndShapeRecord
-            bool newStyles = flags & 0x10, hasLine = flags & 0x08, hasFill1 = flags & 0x04,
-                 hasFill0 = flags & 0x02, hasMove = flags & 0x01;
+            bool newStyles = flags & 0x10, hasLine = flags & 0x08, hasFill1 = flags & 0x04, hasFill0 = flags & 0x02,
+                 hasMove = flags & 0x01;
             if (hasMove) {
                 int n = int(r.ubits(5));
                 x = r.sbits(n);
@@ -342,7 +342,10 @@ std::shared_ptr<ShapeDef> parseDefineShape(int tagCode, const uint8_t* body, siz
 {
     BitReader r(body, len);
     auto shape = std::make_shared<ShapeDef>();
-    shape->version = tagCode == tag::DefineShape4 ? 4 : tagCode == tag::DefineShape3 ? 3 : tagCode == tag::DefineShape2 ? 2 : 1;
+    shape->version = tagCode == tag::DefineShape4   ? 4
+                     : tagCode == tag::DefineShape3 ? 3
+                     : tagCode == tag::DefineShape2 ? 2
+                                                    : 1;
     shape->id = r.u16();
     shape->bounds = readRect(r);
     if (shape->version == 4) {

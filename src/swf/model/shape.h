@@ -6,8 +6,8 @@
 // as they are, fillStyle0 edges reversed) and chain them into closed contours.
 
 #include "swf/format/bitreader.h"
-#include "swf/model/styles.h"
 #include "swf/format/types.h"
+#include "swf/model/styles.h"
 
 #include <QPainterPath>
 

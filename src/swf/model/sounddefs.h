@@ -18,7 +18,7 @@ namespace swf {
 
 // The codec numbers of the format's sound header.
 enum class SoundCodec : uint8_t {
-    PcmNative = 0,    // uncompressed in the authoring machine's order; stored files are little-endian
+    PcmNative = 0, // uncompressed in the authoring machine's order; stored files are little-endian
     Adpcm = 1,
     Mp3 = 2,
     PcmLittle = 3,
@@ -29,8 +29,8 @@ enum class SoundCodec : uint8_t {
 };
 
 struct SoundFormat {
-    uint8_t codec = 0;  // a SoundCodec value; unknown values are kept and play silent
-    int rate = 5512;    // 5512, 11025, 22050 or 44100 as coded by two bits
+    uint8_t codec = 0; // a SoundCodec value; unknown values are kept and play silent
+    int rate = 5512;   // 5512, 11025, 22050 or 44100 as coded by two bits
     bool sixteenBit = false;
     bool stereo = false;
 
@@ -48,8 +48,8 @@ struct SoundDef {
 };
 
 struct SoundEnvelopePoint {
-    uint32_t pos44 = 0;      // in samples at 44.1 kHz from the start of the sound
-    uint16_t left = 32768;   // 0..32768
+    uint32_t pos44 = 0;    // in samples at 44.1 kHz from the start of the sound
+    uint16_t left = 32768; // 0..32768
     uint16_t right = 32768;
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 // Static text (DefineText/DefineText2): runs of embedded-font glyphs placed at fixed positions.
 
-#include "swf/model/font.h"
 #include "swf/format/types.h"
+#include "swf/model/font.h"
 
 #include <cstddef>
 #include <cstdint>

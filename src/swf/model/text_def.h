@@ -8,7 +8,7 @@
 namespace swf {
 
 struct GlyphEntry {
-    uint32_t index = 0; // into the font's glyphs
+    uint32_t index = 0;  // into the font's glyphs
     int32_t advance = 0; // twips to the next glyph's pen position
 };
 

@@ -50,23 +50,35 @@ FrameCommand readPlaceObject2or3(BitReader& r, bool v3, int swfVersion)
             for (int i = 0; i < count && !r.overrun(); ++i) {
                 uint8_t id = r.u8();
                 switch (id) {
-                case 0: r.skip(23); break;                    // drop shadow
-                case 1: r.skip(9); break;                     // blur
-                case 2: r.skip(15); break;                    // glow
-                case 3: r.skip(27); break;                    // bevel
+                case 0:
+                    r.skip(23);
+                    break; // drop shadow
+                case 1:
+                    r.skip(9);
+                    break; // blur
+                case 2:
+                    r.skip(15);
+                    break; // glow
+                case 3:
+                    r.skip(27);
+                    break; // bevel
                 case 4:
-                case 7: {                                     // gradient glow / bevel
+                case 7: { // gradient glow / bevel
                     uint8_t n = r.u8();
                     r.skip(size_t(n) * 5 + 19);
                     break;
                 }
-                case 5: {                                     // convolution
+                case 5: { // convolution
                     uint8_t w = r.u8(), h = r.u8();
                     r.skip(8 + size_t(w) * h * 4 + 5);
                     break;
                 }
-                case 6: r.skip(80); break;                    // colour matrix
-                default: r.skip(r.remaining()); break;
+                case 6:
+                    r.skip(80);
+                    break; // colour matrix
+                default:
+                    r.skip(r.remaining());
+                    break;
                 }
             }
             size_t end = r.pos();

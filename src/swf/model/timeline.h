@@ -17,7 +17,7 @@ namespace swf {
 
 struct PlaceCommand {
     uint16_t depth = 0;
-    bool move = false;                // modify (or replace) what is at the depth
+    bool move = false; // modify (or replace) what is at the depth
     std::optional<uint16_t> characterId;
     std::optional<Matrix> matrix;
     std::optional<ColorTransform> colorTransform;
@@ -25,11 +25,11 @@ struct PlaceCommand {
     std::optional<QString> name;
     std::optional<uint16_t> clipDepth;
     std::optional<uint8_t> blendMode;
-    QByteArray filters;               // raw FILTERLIST, drawn in a later edition
+    QByteArray filters; // raw FILTERLIST, drawn in a later edition
     bool cacheAsBitmap = false;
     std::optional<bool> visible;
     std::optional<Rgba> opaqueBackground; // drawn under the instance's bounds
-    QByteArray clipActions;           // raw CLIPACTIONS, run in a later edition
+    QByteArray clipActions;               // raw CLIPACTIONS, run in a later edition
 };
 
 struct FrameCommand {
@@ -57,7 +57,7 @@ struct PlacedEntry {
     uint16_t ratio = 0;
     uint16_t clipDepth = 0;
     uint8_t blendMode = 0;
-    QByteArray filters;         // raw FILTERLIST as placed
+    QByteArray filters; // raw FILTERLIST as placed
     bool cacheAsBitmap = false;
     QString name;
     bool visible = true;

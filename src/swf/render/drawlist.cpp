@@ -5,7 +5,8 @@
 
 namespace swf {
 
-template <class T> const T* DrawList::keep(const T& def, Item& item)
+template <class T>
+const T* DrawList::keep(const T& def, Item& item)
 {
     if (dictionary_) {
         std::shared_ptr<const T> own = dictionary_->get<T>(def.id);
@@ -180,8 +181,8 @@ bool DrawList::sameItem(const Item& a, const Item& b) const
 
 bool DrawList::samePicture(const DrawList& other) const
 {
-    if (background_ != other.background_ || stageVisible_ != other.stageVisible_ ||
-        !(deviceToStage_ == other.deviceToStage_) || items_.size() != other.items_.size())
+    if (background_ != other.background_ || stageVisible_ != other.stageVisible_
+        || !(deviceToStage_ == other.deviceToStage_) || items_.size() != other.items_.size())
         return false;
     for (size_t i = 0; i < items_.size(); ++i)
         if (!sameItem(items_[i], other.items_[i]))

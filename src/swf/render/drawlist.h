@@ -38,20 +38,32 @@ public:
     void popLayer() override;
 
 private:
-    enum class Kind : uint8_t { Shape, Morph, Bitmap, Video, StaticText, EditText, BeginMask, BeginMasked, EndMask,
-                                PushLayer, PopLayer };
+    enum class Kind : uint8_t {
+        Shape,
+        Morph,
+        Bitmap,
+        Video,
+        StaticText,
+        EditText,
+        BeginMask,
+        BeginMasked,
+        EndMask,
+        PushLayer,
+        PopLayer
+    };
     struct Item {
         Kind kind = Kind::Shape;
-        const void* def = nullptr;       // what is drawn: the dictionary's or `owned`
+        const void* def = nullptr;         // what is drawn: the dictionary's or `owned`
         std::shared_ptr<const void> owned; // a copy made at recording time
-        QTransform transform;            // item space to the recorded stage placement's device
+        QTransform transform;              // item space to the recorded stage placement's device
         ColorTransform cx;
         double ratio = 0;
-        QImage picture;                  // Video
-        bool smoothing = false;          // Video
-        LayerParams layer;               // PushLayer
+        QImage picture;         // Video
+        bool smoothing = false; // Video
+        LayerParams layer;      // PushLayer
     };
-    template <class T> const T* keep(const T& def, Item& item);
+    template <class T>
+    const T* keep(const T& def, Item& item);
     void add(Kind kind, const void* def, const QTransform& transform, const ColorTransform& cx, Item&& item);
     void mark(Kind kind);
     bool sameItem(const Item& a, const Item& b) const;

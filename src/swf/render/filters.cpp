@@ -16,8 +16,7 @@ class ByteReader {
 public:
     explicit ByteReader(const QByteArray& data)
         : p_(reinterpret_cast<const uint8_t*>(data.constData())), n_(size_t(data.size()))
-    {
-    }
+    {}
     bool bad() const { return bad_; }
     uint8_t u8()
     {
@@ -78,8 +77,8 @@ inline uint8_t clampByte(double v) { return uint8_t(v <= 0 ? 0 : (v >= 255 ? 255
 inline uint32_t premultiplied(QRgb c, int coverage)
 {
     int a = div255(qAlpha(c) * coverage);
-    return (uint32_t(a) << 24) | (uint32_t(div255(qRed(c) * a)) << 16) | (uint32_t(div255(qGreen(c) * a)) << 8) |
-           uint32_t(div255(qBlue(c) * a));
+    return (uint32_t(a) << 24) | (uint32_t(div255(qRed(c) * a)) << 16) | (uint32_t(div255(qGreen(c) * a)) << 8)
+           | uint32_t(div255(qBlue(c) * a));
 }
 
 // `top` over `bottom`, both premultiplied.
@@ -443,8 +442,8 @@ void applyConvolution(QImage& image, const Filter& f)
             }
             QRgb own = src[size_t(y) * size_t(w) + size_t(x)];
             uint8_t na = f.preserveAlpha ? uint8_t(qAlpha(own)) : clampByte(a / divisor + f.bias);
-            line[x] = qPremultiply(
-                qRgba(clampByte(r / divisor + f.bias), clampByte(g / divisor + f.bias), clampByte(b / divisor + f.bias), na));
+            line[x] = qPremultiply(qRgba(clampByte(r / divisor + f.bias), clampByte(g / divisor + f.bias),
+                                         clampByte(b / divisor + f.bias), na));
         }
     }
 }
@@ -555,8 +554,8 @@ QMargins filterMargins(const std::vector<Filter>& filters, double scale)
         int ex = passes * ((blurBox(f.blurX, scale) + 1) / 2);
         int ey = passes * ((blurBox(f.blurY, scale) + 1) / 2);
         QMargins m(ex, ey, ex, ey);
-        if (f.kind == FilterKind::DropShadow || f.kind == FilterKind::Bevel || f.kind == FilterKind::GradientBevel ||
-            f.kind == FilterKind::GradientGlow) {
+        if (f.kind == FilterKind::DropShadow || f.kind == FilterKind::Bevel || f.kind == FilterKind::GradientBevel
+            || f.kind == FilterKind::GradientGlow) {
             QPoint d = offsetOf(f, scale);
             bool bothWays = f.kind != FilterKind::DropShadow; // bevels look both ways along the light
             m.setLeft(m.left() + (bothWays ? std::abs(d.x()) : std::max(0, -d.x())));

@@ -126,13 +126,23 @@ QPen linePen(const LineStyle& line, const ColorTransform& cx, const Dictionary& 
         pen.setWidthF(std::isfinite(deviceWidth) ? std::clamp(deviceWidth, 1.0, kMaxPenWidth) : 1.0);
     }
     switch (line.startCap) {
-    case CapStyle::Round: pen.setCapStyle(Qt::RoundCap); break;
-    case CapStyle::None: pen.setCapStyle(Qt::FlatCap); break;
-    case CapStyle::Square: pen.setCapStyle(Qt::SquareCap); break;
+    case CapStyle::Round:
+        pen.setCapStyle(Qt::RoundCap);
+        break;
+    case CapStyle::None:
+        pen.setCapStyle(Qt::FlatCap);
+        break;
+    case CapStyle::Square:
+        pen.setCapStyle(Qt::SquareCap);
+        break;
     }
     switch (line.join) {
-    case JoinStyle::Round: pen.setJoinStyle(Qt::RoundJoin); break;
-    case JoinStyle::Bevel: pen.setJoinStyle(Qt::BevelJoin); break;
+    case JoinStyle::Round:
+        pen.setJoinStyle(Qt::RoundJoin);
+        break;
+    case JoinStyle::Bevel:
+        pen.setJoinStyle(Qt::BevelJoin);
+        break;
     case JoinStyle::Miter:
         pen.setJoinStyle(Qt::MiterJoin);
         pen.setMiterLimit(std::max(1.0, line.miterLimit));

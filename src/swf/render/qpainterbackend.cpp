@@ -28,15 +28,24 @@ constexpr double kBoundsSlack = 3;
 QPainter::CompositionMode compositionFor(BlendMode mode)
 {
     switch (mode) {
-    case BlendMode::Multiply: return QPainter::CompositionMode_Multiply;
-    case BlendMode::Screen: return QPainter::CompositionMode_Screen;
-    case BlendMode::Lighten: return QPainter::CompositionMode_Lighten;
-    case BlendMode::Darken: return QPainter::CompositionMode_Darken;
-    case BlendMode::Difference: return QPainter::CompositionMode_Difference;
-    case BlendMode::Add: return QPainter::CompositionMode_Plus;
-    case BlendMode::Overlay: return QPainter::CompositionMode_Overlay;
-    case BlendMode::HardLight: return QPainter::CompositionMode_HardLight;
-    default: return QPainter::CompositionMode_SourceOver;
+    case BlendMode::Multiply:
+        return QPainter::CompositionMode_Multiply;
+    case BlendMode::Screen:
+        return QPainter::CompositionMode_Screen;
+    case BlendMode::Lighten:
+        return QPainter::CompositionMode_Lighten;
+    case BlendMode::Darken:
+        return QPainter::CompositionMode_Darken;
+    case BlendMode::Difference:
+        return QPainter::CompositionMode_Difference;
+    case BlendMode::Add:
+        return QPainter::CompositionMode_Plus;
+    case BlendMode::Overlay:
+        return QPainter::CompositionMode_Overlay;
+    case BlendMode::HardLight:
+        return QPainter::CompositionMode_HardLight;
+    default:
+        return QPainter::CompositionMode_SourceOver;
     }
 }
 

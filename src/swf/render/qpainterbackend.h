@@ -56,7 +56,7 @@ private:
     };
 
     QPainter* target();
-    Level* drawingLevel(); // the level that receives drawing, past pass-through levels
+    Level* drawingLevel();                         // the level that receives drawing, past pass-through levels
     QImage* imageBelow(size_t index, QRect* clip); // what level `index` composites onto
     bool insideLayerGroup(size_t index) const;
     void touched(const QRectF& deviceRect);
@@ -68,7 +68,7 @@ private:
     QPainter& painter_;
     FrameSetup setup_;
     std::vector<std::unique_ptr<Level>> levels_; // held by pointer: painters point at their images
-    std::vector<QImage> spare_; // cleared device-sized images for the next level
+    std::vector<QImage> spare_;                  // cleared device-sized images for the next level
 };
 
 } // namespace swf

@@ -87,19 +87,32 @@ void RecordingBackend::mark(RenderCommand::Kind kind)
 const char* renderCommandName(RenderCommand::Kind kind)
 {
     switch (kind) {
-    case RenderCommand::Kind::BeginFrame: return "beginFrame";
-    case RenderCommand::Kind::EndFrame: return "endFrame";
-    case RenderCommand::Kind::Shape: return "shape";
-    case RenderCommand::Kind::Morph: return "morph";
-    case RenderCommand::Kind::Bitmap: return "bitmap";
-    case RenderCommand::Kind::Video: return "video";
-    case RenderCommand::Kind::StaticText: return "staticText";
-    case RenderCommand::Kind::EditText: return "editText";
-    case RenderCommand::Kind::BeginMask: return "beginMask";
-    case RenderCommand::Kind::BeginMasked: return "beginMasked";
-    case RenderCommand::Kind::EndMask: return "endMask";
-    case RenderCommand::Kind::PushLayer: return "pushLayer";
-    case RenderCommand::Kind::PopLayer: return "popLayer";
+    case RenderCommand::Kind::BeginFrame:
+        return "beginFrame";
+    case RenderCommand::Kind::EndFrame:
+        return "endFrame";
+    case RenderCommand::Kind::Shape:
+        return "shape";
+    case RenderCommand::Kind::Morph:
+        return "morph";
+    case RenderCommand::Kind::Bitmap:
+        return "bitmap";
+    case RenderCommand::Kind::Video:
+        return "video";
+    case RenderCommand::Kind::StaticText:
+        return "staticText";
+    case RenderCommand::Kind::EditText:
+        return "editText";
+    case RenderCommand::Kind::BeginMask:
+        return "beginMask";
+    case RenderCommand::Kind::BeginMasked:
+        return "beginMasked";
+    case RenderCommand::Kind::EndMask:
+        return "endMask";
+    case RenderCommand::Kind::PushLayer:
+        return "pushLayer";
+    case RenderCommand::Kind::PopLayer:
+        return "popLayer";
     }
     return "?";
 }

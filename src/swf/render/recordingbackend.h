@@ -25,14 +25,14 @@ struct RenderCommand {
         PopLayer,
     };
     Kind kind = Kind::BeginFrame;
-    uint16_t characterId = 0;   // drawing commands
-    QTransform transform;       // drawing commands
-    ColorTransform cx;          // drawing commands
-    double ratio = 0;           // Morph
-    LayerParams layer;          // PushLayer
-    Rgba background;            // BeginFrame
-    QRect viewport;             // BeginFrame
-    bool stageVisible = false;  // BeginFrame
+    uint16_t characterId = 0;  // drawing commands
+    QTransform transform;      // drawing commands
+    ColorTransform cx;         // drawing commands
+    double ratio = 0;          // Morph
+    LayerParams layer;         // PushLayer
+    Rgba background;           // BeginFrame
+    QRect viewport;            // BeginFrame
+    bool stageVisible = false; // BeginFrame
 };
 
 class RecordingBackend final : public RenderBackend {

@@ -18,10 +18,10 @@ namespace swf {
 // What one frame is drawn into.
 struct FrameSetup {
     Rgba background;
-    QRect viewport;              // the area the stage is shown in, in the target's coordinates
-    QTransform stageToDevice;    // stage twips to device pixels (the target's own transform included)
-    double stageScale = 1;       // stage twips to device pixels, for strokes that keep their width
-    bool stageVisible = false;   // false when the stage or the viewport is empty: background only
+    QRect viewport;                         // the area the stage is shown in, in the target's coordinates
+    QTransform stageToDevice;               // stage twips to device pixels (the target's own transform included)
+    double stageScale = 1;                  // stage twips to device pixels, for strokes that keep their width
+    bool stageVisible = false;              // false when the stage or the viewport is empty: background only
     const Dictionary* dictionary = nullptr; // bitmap fills find their bitmaps here
     FontLookup fonts;                       // text finds its embedded fonts here
 };
@@ -29,8 +29,8 @@ struct FrameSetup {
 // How an object is composited with what lies below it. Passed through as placed; a backend that
 // does not know a setting draws the layer's contents as they are.
 struct LayerParams {
-    uint8_t blendMode = 0;      // 0 and 1 are normal; the others as stored
-    QByteArray filters;         // raw FILTERLIST
+    uint8_t blendMode = 0; // 0 and 1 are normal; the others as stored
+    QByteArray filters;    // raw FILTERLIST
     bool cacheAsBitmap = false;
 
     bool needsLayer() const { return blendMode > 1 || !filters.isEmpty() || cacheAsBitmap; }

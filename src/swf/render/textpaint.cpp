@@ -42,7 +42,8 @@ enum class FramePart { Background, Border };
 // The box under the text (white unless a script chose), or the one-pixel line drawn over it.
 void paintFrame(QPainter& painter, const EditTextDef& field, const ColorTransform& cx, FramePart part)
 {
-    const QColor colour = cx.apply(part == FramePart::Background ? field.backgroundColor : field.borderColor).toQColor();
+    const QColor colour =
+        cx.apply(part == FramePart::Background ? field.backgroundColor : field.borderColor).toQColor();
     const QRectF box = field.bounds.toQRectF();
     const QTransform t = painter.transform();
     painter.save();

@@ -2,10 +2,10 @@
 
 #include "swf/avm1/vm.h"
 #include "swf/format/bitreader.h"
+#include "swf/model/text_def.h"
 #include "swf/runtime/clip_parts.h"
 #include "swf/runtime/script_stage.h"
 #include "swf/runtime/text_field.h"
-#include "swf/model/text_def.h"
 
 #include <QPainterPath>
 
@@ -54,8 +54,7 @@ std::vector<ClipActionRecord> parseClipActions(const QByteArray& raw, int swfVer
 
 Clip::Clip(ScriptStage& s, avm1::Object* proto, Kind k)
     : StageObject(proto), stage(s), kind(k), soundKey(s.nextSoundKey())
-{
-}
+{}
 
 Clip::~Clip() = default;
 
@@ -331,10 +330,37 @@ void Clip::prevFrame()
 
 namespace {
 
-enum class Prop { None, X, Y, XScale, YScale, CurrentFrame, TotalFrames, Alpha, Visible, Width, Height,
-                  Rotation, Target, FramesLoaded, Name, DropTarget, Url, HighQuality, FocusRect,
-                  SoundBufTime, Quality, XMouse, YMouse, Parent, Root, Level0, LockRoot, Enabled,
-                  UseHandCursor };
+enum class Prop {
+    None,
+    X,
+    Y,
+    XScale,
+    YScale,
+    CurrentFrame,
+    TotalFrames,
+    Alpha,
+    Visible,
+    Width,
+    Height,
+    Rotation,
+    Target,
+    FramesLoaded,
+    Name,
+    DropTarget,
+    Url,
+    HighQuality,
+    FocusRect,
+    SoundBufTime,
+    Quality,
+    XMouse,
+    YMouse,
+    Parent,
+    Root,
+    Level0,
+    LockRoot,
+    Enabled,
+    UseHandCursor
+};
 
 Prop propNamed(const QString& name)
 {
@@ -346,15 +372,32 @@ Prop propNamed(const QString& name)
         return Prop::None;
     }
     static const std::pair<const char*, Prop> table[] = {
-        {"_x", Prop::X}, {"_y", Prop::Y}, {"_xscale", Prop::XScale}, {"_yscale", Prop::YScale},
-        {"_currentframe", Prop::CurrentFrame}, {"_totalframes", Prop::TotalFrames}, {"_alpha", Prop::Alpha},
-        {"_visible", Prop::Visible}, {"_width", Prop::Width}, {"_height", Prop::Height},
-        {"_rotation", Prop::Rotation}, {"_target", Prop::Target}, {"_framesloaded", Prop::FramesLoaded},
-        {"_name", Prop::Name}, {"_droptarget", Prop::DropTarget}, {"_url", Prop::Url},
-        {"_highquality", Prop::HighQuality}, {"_focusrect", Prop::FocusRect},
-        {"_soundbuftime", Prop::SoundBufTime}, {"_quality", Prop::Quality}, {"_xmouse", Prop::XMouse},
-        {"_ymouse", Prop::YMouse}, {"_parent", Prop::Parent}, {"_root", Prop::Root},
-        {"_level0", Prop::Level0}, {"_lockroot", Prop::LockRoot},
+        {"_x", Prop::X},
+        {"_y", Prop::Y},
+        {"_xscale", Prop::XScale},
+        {"_yscale", Prop::YScale},
+        {"_currentframe", Prop::CurrentFrame},
+        {"_totalframes", Prop::TotalFrames},
+        {"_alpha", Prop::Alpha},
+        {"_visible", Prop::Visible},
+        {"_width", Prop::Width},
+        {"_height", Prop::Height},
+        {"_rotation", Prop::Rotation},
+        {"_target", Prop::Target},
+        {"_framesloaded", Prop::FramesLoaded},
+        {"_name", Prop::Name},
+        {"_droptarget", Prop::DropTarget},
+        {"_url", Prop::Url},
+        {"_highquality", Prop::HighQuality},
+        {"_focusrect", Prop::FocusRect},
+        {"_soundbuftime", Prop::SoundBufTime},
+        {"_quality", Prop::Quality},
+        {"_xmouse", Prop::XMouse},
+        {"_ymouse", Prop::YMouse},
+        {"_parent", Prop::Parent},
+        {"_root", Prop::Root},
+        {"_level0", Prop::Level0},
+        {"_lockroot", Prop::LockRoot},
     };
     for (const auto& [n, p] : table)
         if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
@@ -374,8 +417,10 @@ DisplayProp displayPropNamed(avm1::Vm& vm, const QString& name)
     if (vm.currentVersion() < 8)
         return DisplayProp::None;
     static const std::pair<const char*, DisplayProp> table[] = {
-        {"scrollRect", DisplayProp::ScrollRect}, {"opaqueBackground", DisplayProp::OpaqueBackground},
-        {"cacheAsBitmap", DisplayProp::CacheAsBitmap}, {"blendMode", DisplayProp::BlendMode},
+        {"scrollRect", DisplayProp::ScrollRect},
+        {"opaqueBackground", DisplayProp::OpaqueBackground},
+        {"cacheAsBitmap", DisplayProp::CacheAsBitmap},
+        {"blendMode", DisplayProp::BlendMode},
     };
     const Qt::CaseSensitivity cs = vm.caseSensitive() ? Qt::CaseSensitive : Qt::CaseInsensitive;
     for (const auto& [n, p] : table)
@@ -385,9 +430,8 @@ DisplayProp displayPropNamed(avm1::Vm& vm, const QString& name)
 }
 
 // Blend modes by their PlaceObject3 number (1 is normal, as 0 is).
-const char* const kBlendModeNames[] = {"normal", "layer",    "multiply", "screen",  "lighten",
-                                       "darken", "difference", "add",    "subtract", "invert",
-                                       "alpha",  "erase",    "overlay",  "hardlight"};
+const char* const kBlendModeNames[] = {"normal", "layer",    "multiply", "screen", "lighten", "darken",  "difference",
+                                       "add",    "subtract", "invert",   "alpha",  "erase",   "overlay", "hardlight"};
 
 avm1::Object* newRectangle(avm1::Vm& vm, const QRectF& r)
 {
@@ -422,16 +466,37 @@ bool Clip::getSpecial(avm1::Vm& vm, const QString& n, Value& out)
         return false;
     }
     switch (p) {
-    case Prop::X: out = Value(px(matrix.tx)); return true;
-    case Prop::Y: out = Value(px(matrix.ty)); return true;
-    case Prop::XScale: ensureTransformParts(); out = Value(xscale); return true;
-    case Prop::YScale: ensureTransformParts(); out = Value(yscale); return true;
-    case Prop::Rotation: ensureTransformParts(); out = Value(rotation); return true;
-    case Prop::CurrentFrame: out = Value(double(timeline ? frame + 1 : 1)); return true;
+    case Prop::X:
+        out = Value(px(matrix.tx));
+        return true;
+    case Prop::Y:
+        out = Value(px(matrix.ty));
+        return true;
+    case Prop::XScale:
+        ensureTransformParts();
+        out = Value(xscale);
+        return true;
+    case Prop::YScale:
+        ensureTransformParts();
+        out = Value(yscale);
+        return true;
+    case Prop::Rotation:
+        ensureTransformParts();
+        out = Value(rotation);
+        return true;
+    case Prop::CurrentFrame:
+        out = Value(double(timeline ? frame + 1 : 1));
+        return true;
     case Prop::TotalFrames:
-    case Prop::FramesLoaded: out = Value(double(totalFrames())); return true;
-    case Prop::Alpha: out = Value(colorTransform.aMul * 100.0 / 256.0); return true;
-    case Prop::Visible: out = Value(visible); return true;
+    case Prop::FramesLoaded:
+        out = Value(double(totalFrames()));
+        return true;
+    case Prop::Alpha:
+        out = Value(colorTransform.aMul * 100.0 / 256.0);
+        return true;
+    case Prop::Visible:
+        out = Value(visible);
+        return true;
     case Prop::Width:
     case Prop::Height: {
         QRectF b = localBounds();
@@ -439,14 +504,30 @@ bool Clip::getSpecial(avm1::Vm& vm, const QString& n, Value& out)
         out = Value(px(p == Prop::Width ? r.width() : r.height()));
         return true;
     }
-    case Prop::Target: out = Value(vm.str(slashPath())); return true;
-    case Prop::Name: out = Value(vm.str(name)); return true;
-    case Prop::DropTarget: out = Value(vm.emptyString()); return true;
-    case Prop::Url: out = Value(vm.str(stage.movieUrl())); return true;
-    case Prop::HighQuality: out = Value(1); return true;
-    case Prop::FocusRect: out = Value(true); return true;
-    case Prop::SoundBufTime: out = Value(5); return true;
-    case Prop::Quality: out = Value(vm.str(QStringLiteral("HIGH"))); return true;
+    case Prop::Target:
+        out = Value(vm.str(slashPath()));
+        return true;
+    case Prop::Name:
+        out = Value(vm.str(name));
+        return true;
+    case Prop::DropTarget:
+        out = Value(vm.emptyString());
+        return true;
+    case Prop::Url:
+        out = Value(vm.str(stage.movieUrl()));
+        return true;
+    case Prop::HighQuality:
+        out = Value(1);
+        return true;
+    case Prop::FocusRect:
+        out = Value(true);
+        return true;
+    case Prop::SoundBufTime:
+        out = Value(5);
+        return true;
+    case Prop::Quality:
+        out = Value(vm.str(QStringLiteral("HIGH")));
+        return true;
     case Prop::XMouse:
     case Prop::YMouse: {
         bool ok = false;
@@ -459,12 +540,22 @@ bool Clip::getSpecial(avm1::Vm& vm, const QString& n, Value& out)
     case Prop::Parent:
         out = parent ? Value(static_cast<avm1::Object*>(parent)) : Value();
         return true;
-    case Prop::Root: out = Value(static_cast<avm1::Object*>(rootObject())); return true;
-    case Prop::Level0: out = Value(static_cast<avm1::Object*>(stage.root())); return true;
-    case Prop::LockRoot: return false;
-    case Prop::Enabled: out = Value(enabled); return true;
-    case Prop::UseHandCursor: out = Value(useHandCursor); return true;
-    default: return false;
+    case Prop::Root:
+        out = Value(static_cast<avm1::Object*>(rootObject()));
+        return true;
+    case Prop::Level0:
+        out = Value(static_cast<avm1::Object*>(stage.root()));
+        return true;
+    case Prop::LockRoot:
+        return false;
+    case Prop::Enabled:
+        out = Value(enabled);
+        return true;
+    case Prop::UseHandCursor:
+        out = Value(useHandCursor);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -488,29 +579,48 @@ bool Clip::setSpecial(avm1::Vm& vm, const QString& n, const Value& v)
     double d = 0;
     switch (p) {
     case Prop::X:
-        if (number(&d)) { matrix.tx = std::round(d * kTwipsPerPixel); scriptTransformed = true; }
+        if (number(&d)) {
+            matrix.tx = std::round(d * kTwipsPerPixel);
+            scriptTransformed = true;
+        }
         return true;
     case Prop::Y:
-        if (number(&d)) { matrix.ty = std::round(d * kTwipsPerPixel); scriptTransformed = true; }
+        if (number(&d)) {
+            matrix.ty = std::round(d * kTwipsPerPixel);
+            scriptTransformed = true;
+        }
         return true;
     case Prop::XScale:
-        if (number(&d)) { ensureTransformParts(); xscale = d; applyTransformParts(); }
+        if (number(&d)) {
+            ensureTransformParts();
+            xscale = d;
+            applyTransformParts();
+        }
         return true;
     case Prop::YScale:
-        if (number(&d)) { ensureTransformParts(); yscale = d; applyTransformParts(); }
+        if (number(&d)) {
+            ensureTransformParts();
+            yscale = d;
+            applyTransformParts();
+        }
         return true;
     case Prop::Rotation:
         if (number(&d)) {
             ensureTransformParts();
             d = std::fmod(d, 360.0);
-            if (d > 180) d -= 360;
-            else if (d < -180) d += 360;
+            if (d > 180)
+                d -= 360;
+            else if (d < -180)
+                d += 360;
             rotation = d;
             applyTransformParts();
         }
         return true;
     case Prop::Alpha:
-        if (number(&d)) { colorTransform.aMul = int16_t(std::clamp(d * 2.56, -32768.0, 32767.0)); scriptTransformed = true; }
+        if (number(&d)) {
+            colorTransform.aMul = int16_t(std::clamp(d * 2.56, -32768.0, 32767.0));
+            scriptTransformed = true;
+        }
         return true;
     case Prop::Visible:
         visible = vm.toBoolean(v);
@@ -541,8 +651,12 @@ bool Clip::setSpecial(avm1::Vm& vm, const QString& n, const Value& v)
     case Prop::Name:
         name = vm.toString(v);
         return true;
-    case Prop::Enabled: enabled = vm.toBoolean(v); return false; // also kept as a plain property
-    case Prop::UseHandCursor: useHandCursor = vm.toBoolean(v); return false;
+    case Prop::Enabled:
+        enabled = vm.toBoolean(v);
+        return false; // also kept as a plain property
+    case Prop::UseHandCursor:
+        useHandCursor = vm.toBoolean(v);
+        return false;
     case Prop::Quality:
     case Prop::HighQuality:
     case Prop::FocusRect:
@@ -557,17 +671,22 @@ bool Clip::setSpecial(avm1::Vm& vm, const QString& n, const Value& v)
 bool Clip::getDisplayProp(avm1::Vm& vm, const QString& n, Value& out)
 {
     switch (displayPropNamed(vm, n)) {
-    case DisplayProp::ScrollRect: out = scrollRect ? Value(newRectangle(vm, *scrollRect)) : Value(); return true;
-    case DisplayProp::OpaqueBackground:
-        out = opaqueBackground ? Value(double((opaqueBackground->r << 16) | (opaqueBackground->g << 8) |
-                                              opaqueBackground->b))
-                               : Value::null();
+    case DisplayProp::ScrollRect:
+        out = scrollRect ? Value(newRectangle(vm, *scrollRect)) : Value();
         return true;
-    case DisplayProp::CacheAsBitmap: out = Value(cacheAsBitmap); return true;
+    case DisplayProp::OpaqueBackground:
+        out = opaqueBackground
+                  ? Value(double((opaqueBackground->r << 16) | (opaqueBackground->g << 8) | opaqueBackground->b))
+                  : Value::null();
+        return true;
+    case DisplayProp::CacheAsBitmap:
+        out = Value(cacheAsBitmap);
+        return true;
     case DisplayProp::BlendMode:
         out = Value(vm.str(QLatin1String(kBlendModeNames[blendMode >= 1 && blendMode <= 14 ? blendMode - 1 : 0])));
         return true;
-    case DisplayProp::None: return false;
+    case DisplayProp::None:
+        return false;
     }
     return false;
 }
@@ -598,7 +717,9 @@ bool Clip::setDisplayProp(avm1::Vm& vm, const QString& n, const Value& v)
             opaqueBackground = Rgba{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255};
         }
         return true;
-    case DisplayProp::CacheAsBitmap: cacheAsBitmap = vm.toBoolean(v); return true;
+    case DisplayProp::CacheAsBitmap:
+        cacheAsBitmap = vm.toBoolean(v);
+        return true;
     case DisplayProp::BlendMode: {
         if (v.isString()) {
             const QString name = vm.toString(v);
@@ -612,7 +733,8 @@ bool Clip::setDisplayProp(avm1::Vm& vm, const QString& n, const Value& v)
         }
         return true;
     }
-    case DisplayProp::None: return false;
+    case DisplayProp::None:
+        return false;
     }
     return false;
 }

@@ -24,11 +24,11 @@ struct TextFieldState;
 
 // Clip events as the CLIPEVENTFLAGS bits number them (first stored byte lowest).
 namespace clipev {
-constexpr uint32_t Load = 1u << 0, EnterFrame = 1u << 1, Unload = 1u << 2, MouseMove = 1u << 3,
-                   MouseDown = 1u << 4, MouseUp = 1u << 5, KeyDown = 1u << 6, KeyUp = 1u << 7,
-                   Data = 1u << 8, Initialize = 1u << 9, Press = 1u << 10, Release = 1u << 11,
-                   ReleaseOutside = 1u << 12, RollOver = 1u << 13, RollOut = 1u << 14,
-                   DragOver = 1u << 15, DragOut = 1u << 16, KeyPress = 1u << 17, Construct = 1u << 18;
+constexpr uint32_t Load = 1u << 0, EnterFrame = 1u << 1, Unload = 1u << 2, MouseMove = 1u << 3, MouseDown = 1u << 4,
+                   MouseUp = 1u << 5, KeyDown = 1u << 6, KeyUp = 1u << 7, Data = 1u << 8, Initialize = 1u << 9,
+                   Press = 1u << 10, Release = 1u << 11, ReleaseOutside = 1u << 12, RollOver = 1u << 13,
+                   RollOut = 1u << 14, DragOver = 1u << 15, DragOut = 1u << 16, KeyPress = 1u << 17,
+                   Construct = 1u << 18;
 }
 
 struct ClipActionRecord {
@@ -62,7 +62,10 @@ public:
     bool isSprite() const override { return kind == Kind::Sprite; }
     bool isButton() const override { return kind == Kind::Button; }
     bool isTextField() const override { return kind == Kind::EditText; }
-    const char* typeOfName() const override { return kind == Kind::EditText || kind == Kind::Button ? "object" : "movieclip"; }
+    const char* typeOfName() const override
+    {
+        return kind == Kind::EditText || kind == Kind::Button ? "object" : "movieclip";
+    }
 
     void gotoFrame(int frame, AfterGoto after) override;
     bool gotoLabel(const QString& label, AfterGoto after) override;
@@ -105,8 +108,8 @@ public:
     std::vector<Clip*> children; // by depth
     int depth = 0;               // timeline depth (script depth + kDepthOffset)
     uint16_t characterId = 0;
-    int createdAt = -1;           // frame of the parent's timeline that placed it, -1 for scripts
-    bool scriptCreated = false;   // attachMovie and friends; survives timeline rebuilds
+    int createdAt = -1;             // frame of the parent's timeline that placed it, -1 for scripts
+    bool scriptCreated = false;     // attachMovie and friends; survives timeline rebuilds
     bool scriptTransformed = false; // a script moved it: timeline moves no longer apply
     Matrix matrix;
     ColorTransform colorTransform;
@@ -117,7 +120,7 @@ public:
     bool cacheAsBitmap = false;
     bool visible = true;
     QString name;
-    std::optional<QRectF> scrollRect;        // pixels, as scripts set it
+    std::optional<QRectF> scrollRect; // pixels, as scripts set it
     std::optional<Rgba> opaqueBackground;
 
     const Timeline* timeline = nullptr; // sprites and the root

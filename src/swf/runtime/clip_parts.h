@@ -42,8 +42,8 @@ private:
 
 struct TextFieldState {
     std::shared_ptr<EditTextDef> def; // the field's own copy, changed by scripts
-    QString text;                      // plain text
-    QString htmlText;                  // as set, when html
+    QString text;                     // plain text
+    QString htmlText;                 // as set, when html
     bool html = false;
     QString variable;
     QString autoSize = QStringLiteral("none");

@@ -53,10 +53,7 @@ void Stage::reset()
     root_.frame = 0;
 }
 
-void Stage::advance()
-{
-    advanceContainer(root_, &movie_->root, 0);
-}
+void Stage::advance() { advanceContainer(root_, &movie_->root, 0); }
 
 DisplayObject* Stage::childAt(DisplayObject& container, uint16_t depth, size_t* index)
 {
@@ -186,8 +183,8 @@ void Stage::jumpTo(DisplayObject& container, const Timeline& timeline, int frame
     for (const auto& [depth, entry] : want) {
         while (oi < old.size() && old[oi].depth < depth)
             ++oi;
-        if (oi < old.size() && old[oi].depth == depth && old[oi].characterId == entry.characterId &&
-            old[oi].createdAt == entry.createdAt) {
+        if (oi < old.size() && old[oi].depth == depth && old[oi].characterId == entry.characterId
+            && old[oi].createdAt == entry.createdAt) {
             // The same instance lives on across the jump; it keeps its own playhead.
             kept[oi] = true;
             DisplayObject obj = std::move(old[oi]);

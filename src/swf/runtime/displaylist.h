@@ -22,7 +22,7 @@ struct DisplayObject {
     uint16_t ratio = 0;
     uint16_t clipDepth = 0;
     uint8_t blendMode = 0;
-    QByteArray filters;         // raw FILTERLIST, drawn by a backend that knows filters
+    QByteArray filters; // raw FILTERLIST, drawn by a backend that knows filters
     bool cacheAsBitmap = false;
     bool visible = true;
     QString name;

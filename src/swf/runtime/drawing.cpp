@@ -117,10 +117,7 @@ void Drawing::lineStyle(bool on, const LineStyle& l)
     linePath.moveTo(pen);
 }
 
-void Drawing::clear()
-{
-    *this = Drawing();
-}
+void Drawing::clear() { *this = Drawing(); }
 
 std::shared_ptr<const ShapeDef> Drawing::shape() const
 {

@@ -20,21 +20,36 @@ constexpr uint32_t IdleToOverUp = 1u << 0, OverUpToIdle = 1u << 1, OverUpToOverD
 int buttonKeyFor(int code, char32_t ch)
 {
     switch (code) {
-    case 37: return 1;
-    case 39: return 2;
-    case 36: return 3;
-    case 35: return 4;
-    case 45: return 5;
-    case 46: return 6;
-    case 8: return 8;
-    case 13: return 13;
-    case 38: return 14;
-    case 40: return 15;
-    case 33: return 16;
-    case 34: return 17;
-    case 9: return 18;
-    case 27: return 19;
-    default: return ch >= 32 && ch < 127 ? int(ch) : 0;
+    case 37:
+        return 1;
+    case 39:
+        return 2;
+    case 36:
+        return 3;
+    case 35:
+        return 4;
+    case 45:
+        return 5;
+    case 46:
+        return 6;
+    case 8:
+        return 8;
+    case 13:
+        return 13;
+    case 38:
+        return 14;
+    case 40:
+        return 15;
+    case 33:
+        return 16;
+    case 34:
+        return 17;
+    case 9:
+        return 18;
+    case 27:
+        return 19;
+    default:
+        return ch >= 32 && ch < 127 ? int(ch) : 0;
     }
 }
 
@@ -100,10 +115,10 @@ Clip* ScriptStage::interactiveAt(Clip* clip, QPointF p) const
         }
         if (c->kind != Clip::Kind::Sprite)
             continue;
-        bool handlers = hasHandler(*vm_, c, "onPress") || hasHandler(*vm_, c, "onRelease") ||
-                        hasHandler(*vm_, c, "onRollOver") || hasHandler(*vm_, c, "onRollOut") ||
-                        hasHandler(*vm_, c, "onReleaseOutside") || hasHandler(*vm_, c, "onDragOver") ||
-                        hasHandler(*vm_, c, "onDragOut");
+        bool handlers = hasHandler(*vm_, c, "onPress") || hasHandler(*vm_, c, "onRelease")
+                        || hasHandler(*vm_, c, "onRollOver") || hasHandler(*vm_, c, "onRollOut")
+                        || hasHandler(*vm_, c, "onReleaseOutside") || hasHandler(*vm_, c, "onDragOver")
+                        || hasHandler(*vm_, c, "onDragOut");
         if (handlers && c->enabled) {
             if (c->hitTestPoint(p, true))
                 return c;

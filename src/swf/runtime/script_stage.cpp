@@ -22,13 +22,20 @@ Clip::Kind kindOf(const Character* c)
 {
     if (!c)
         return Clip::Kind::Empty;
-    if (std::holds_alternative<std::shared_ptr<const SpriteDef>>(*c)) return Clip::Kind::Sprite;
-    if (std::holds_alternative<std::shared_ptr<const ShapeDef>>(*c)) return Clip::Kind::Shape;
-    if (std::holds_alternative<std::shared_ptr<const MorphShapeDef>>(*c)) return Clip::Kind::Morph;
-    if (std::holds_alternative<std::shared_ptr<const ButtonDef>>(*c)) return Clip::Kind::Button;
-    if (std::holds_alternative<std::shared_ptr<const TextDef>>(*c)) return Clip::Kind::StaticText;
-    if (std::holds_alternative<std::shared_ptr<const EditTextDef>>(*c)) return Clip::Kind::EditText;
-    if (std::holds_alternative<std::shared_ptr<const BitmapDef>>(*c)) return Clip::Kind::Bitmap;
+    if (std::holds_alternative<std::shared_ptr<const SpriteDef>>(*c))
+        return Clip::Kind::Sprite;
+    if (std::holds_alternative<std::shared_ptr<const ShapeDef>>(*c))
+        return Clip::Kind::Shape;
+    if (std::holds_alternative<std::shared_ptr<const MorphShapeDef>>(*c))
+        return Clip::Kind::Morph;
+    if (std::holds_alternative<std::shared_ptr<const ButtonDef>>(*c))
+        return Clip::Kind::Button;
+    if (std::holds_alternative<std::shared_ptr<const TextDef>>(*c))
+        return Clip::Kind::StaticText;
+    if (std::holds_alternative<std::shared_ptr<const EditTextDef>>(*c))
+        return Clip::Kind::EditText;
+    if (std::holds_alternative<std::shared_ptr<const BitmapDef>>(*c))
+        return Clip::Kind::Bitmap;
     return Clip::Kind::Empty;
 }
 
@@ -41,8 +48,7 @@ avm1::Limits scriptLimits()
 
 } // namespace
 
-ScriptStage::ScriptStage(const MovieData& data)
-    : data_(data)
+ScriptStage::ScriptStage(const MovieData& data) : data_(data)
 {
     vm_ = std::make_unique<avm1::Vm>(*this, data.info.version, scriptLimits());
     if (!movieClipProto)
@@ -115,7 +121,7 @@ Clip* ScriptStage::instantiate(uint16_t characterId, Clip* parent, int depth, in
         return nullptr;
     const Character* c = data_.dictionary.find(characterId);
     Clip::Kind kind = kindOf(c);
-    avm1::Object* proto = kind == Clip::Kind::Button ? buttonProto
+    avm1::Object* proto = kind == Clip::Kind::Button     ? buttonProto
                           : kind == Clip::Kind::EditText ? textFieldProto
                                                          : movieClipProto;
     Clip* clip = vm_->heap().make<Clip>(*this, proto ? proto : vm_->objectProto, kind);
@@ -255,10 +261,14 @@ void ScriptStage::removeClip(Clip* clip, bool runUnload)
         dropQueuedFor(c);
         if (liveClips_ > 0)
             --liveClips_;
-        if (hovered_ == c) hovered_ = nullptr;
-        if (pressed_ == c) pressed_ = nullptr;
-        if (dragged == c) dragged = nullptr;
-        if (focus == c) focus = nullptr;
+        if (hovered_ == c)
+            hovered_ = nullptr;
+        if (pressed_ == c)
+            pressed_ = nullptr;
+        if (dragged == c)
+            dragged = nullptr;
+        if (focus == c)
+            focus = nullptr;
         for (Clip* child : c->children)
             stack.push_back(child);
     }
@@ -303,8 +313,8 @@ void ScriptStage::placeNew(Clip* parent, const PlaceCommand& p, int frame, int n
 
 void ScriptStage::constructClip(Clip* clip, int nesting)
 {
-    if (clip->name.isEmpty() && clip->kind != Clip::Kind::Shape && clip->kind != Clip::Kind::Morph &&
-        clip->kind != Clip::Kind::StaticText && clip->kind != Clip::Kind::Bitmap)
+    if (clip->name.isEmpty() && clip->kind != Clip::Kind::Shape && clip->kind != Clip::Kind::Morph
+        && clip->kind != Clip::Kind::StaticText && clip->kind != Clip::Kind::Bitmap)
         clip->name = QStringLiteral("instance%1").arg(nextInstanceNumber());
     if (clip->text && !clip->text->variable.isEmpty())
         bindTextVariable(clip);
@@ -392,9 +402,10 @@ void ScriptStage::runFrame(Clip* clip, int f, bool queueScripts, int nesting)
     auto queueUpTo = [&](size_t commandsDone) {
         if (!queueScripts)
             return;
-        while (nextAction < frame.actions.size() &&
-               (nextAction < frame.actionAfterCommands.size() ? frame.actionAfterCommands[nextAction]
-                                                               : frame.commands.size()) <= commandsDone)
+        while (nextAction < frame.actions.size()
+               && (nextAction < frame.actionAfterCommands.size() ? frame.actionAfterCommands[nextAction]
+                                                                 : frame.commands.size())
+                      <= commandsDone)
             queueActions(clip, &frame.actions[nextAction++]);
     };
     size_t commandIndex = 0;
@@ -413,12 +424,16 @@ void ScriptStage::runFrame(Clip* clip, int f, bool queueScripts, int nesting)
             if (!existing)
                 continue;
             if (p.characterId && *p.characterId != existing->characterId) {
-                if (existing->kind == Clip::Kind::Sprite || kindOf(data_.dictionary.find(*p.characterId)) == Clip::Kind::Sprite) {
+                if (existing->kind == Clip::Kind::Sprite
+                    || kindOf(data_.dictionary.find(*p.characterId)) == Clip::Kind::Sprite) {
                     // A replaced clip is a new instance in the old one's place.
                     PlaceCommand merged = p;
-                    if (!merged.matrix) merged.matrix = existing->matrix;
-                    if (!merged.colorTransform) merged.colorTransform = existing->colorTransform;
-                    if (!merged.name && !existing->name.isEmpty()) merged.name = existing->name;
+                    if (!merged.matrix)
+                        merged.matrix = existing->matrix;
+                    if (!merged.colorTransform)
+                        merged.colorTransform = existing->colorTransform;
+                    if (!merged.name && !existing->name.isEmpty())
+                        merged.name = existing->name;
                     removeClip(existing, true);
                     placeNew(clip, merged, f, nesting);
                 } else {
@@ -432,8 +447,10 @@ void ScriptStage::runFrame(Clip* clip, int f, bool queueScripts, int nesting)
                 applyPlacedFields(*existing, p);
                 existing->partsValid = false;
             } else {
-                if (p.ratio) existing->ratio = *p.ratio;
-                if (p.clipDepth) existing->clipDepth = *p.clipDepth;
+                if (p.ratio)
+                    existing->ratio = *p.ratio;
+                if (p.clipDepth)
+                    existing->clipDepth = *p.clipDepth;
             }
             continue;
         }
@@ -468,8 +485,7 @@ void ScriptStage::gotoFrame(Clip* clip, int target)
         if (child->scriptCreated || child->depth >= kDepthOffset)
             continue;
         auto it = want.find(uint16_t(child->depth));
-        bool keep = it != want.end() && it->second.characterId == child->characterId &&
-                    child->createdAt <= target;
+        bool keep = it != want.end() && it->second.characterId == child->characterId && child->createdAt <= target;
         if (!keep) {
             removeClip(child, true);
         } else if (!child->scriptTransformed) {
@@ -496,9 +512,12 @@ void ScriptStage::gotoFrame(Clip* clip, int target)
         p.characterId = e.characterId;
         p.matrix = e.matrix;
         p.colorTransform = e.colorTransform;
-        if (e.ratio) p.ratio = e.ratio;
-        if (e.clipDepth) p.clipDepth = e.clipDepth;
-        if (!e.name.isEmpty()) p.name = e.name;
+        if (e.ratio)
+            p.ratio = e.ratio;
+        if (e.clipDepth)
+            p.clipDepth = e.clipDepth;
+        if (!e.name.isEmpty())
+            p.name = e.name;
         p.visible = e.visible;
         // Clip actions of the placing command.
         if (e.createdAt >= 0 && e.createdAt < tl->frameCount())
@@ -674,8 +693,8 @@ Clip* ScriptStage::duplicate(Clip* source, const QString& name, int depth, avm1:
         return nullptr;
     if (Clip* old = parent->childAtDepth(depth))
         removeClip(old, true);
-    Clip* clip = source->characterId ? instantiate(source->characterId, parent, depth, 0)
-                                     : makeEmptyClip(parent, name, depth);
+    Clip* clip =
+        source->characterId ? instantiate(source->characterId, parent, depth, 0) : makeEmptyClip(parent, name, depth);
     if (!clip)
         return nullptr;
     clip->scriptCreated = true;
@@ -790,8 +809,9 @@ void ScriptStage::requestUrl(const avm1::UrlRequest& r)
         req.kind = HostRequest::Kind::OpenUrl;
         req.url = r.url;
         req.target = r.target;
-        req.method = r.method == avm1::UrlMethod::Get ? QStringLiteral("GET")
-                     : r.method == avm1::UrlMethod::Post ? QStringLiteral("POST") : QString();
+        req.method = r.method == avm1::UrlMethod::Get    ? QStringLiteral("GET")
+                     : r.method == avm1::UrlMethod::Post ? QStringLiteral("POST")
+                                                         : QString();
     }
     if (requestHandler)
         requestHandler(req);

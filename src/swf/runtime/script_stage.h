@@ -14,10 +14,10 @@
 #include <QElapsedTimer>
 
 #include <deque>
-#include <map>
-#include <unordered_map>
 #include <functional>
+#include <map>
 #include <set>
+#include <unordered_map>
 
 namespace swf {
 
@@ -148,7 +148,7 @@ private:
     struct Queued {
         Clip* clip = nullptr;
         const QByteArray* actions = nullptr; // frame or init actions
-        uint32_t event = 0;                   // or a clip event with its method
+        uint32_t event = 0;                  // or a clip event with its method
         const char* method = nullptr;
     };
 

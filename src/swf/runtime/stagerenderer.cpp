@@ -208,8 +208,10 @@ void StageRenderer::drawContent(const DisplayObject& obj, const QTransform& t, c
     }
     const Dictionary& dict = movie_.dictionary;
     const Character* c = dict.find(obj.characterId);
-    if (!obj.children.empty() || (c && (std::holds_alternative<std::shared_ptr<const SpriteDef>>(*c) ||
-                                        std::holds_alternative<std::shared_ptr<const ButtonDef>>(*c)))) {
+    if (!obj.children.empty()
+        || (c
+            && (std::holds_alternative<std::shared_ptr<const SpriteDef>>(*c)
+                || std::holds_alternative<std::shared_ptr<const ButtonDef>>(*c)))) {
         drawRange(obj.children, 0, obj.children.size(), t, cx, nesting + 1);
         return;
     }

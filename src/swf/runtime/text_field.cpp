@@ -36,27 +36,48 @@ bool textFieldGet(Clip& f, avm1::Vm& vm, const QString& n, avm1::Value& out)
     if (!t)
         return false;
     EditTextDef& d = *t->def;
-    if (is(n, "text")) out = avm1::Value(vm.str(t->text));
-    else if (is(n, "htmlText")) out = avm1::Value(vm.str(t->html ? t->htmlText : t->text));
-    else if (is(n, "html")) out = avm1::Value(t->html);
-    else if (is(n, "length")) out = avm1::Value(double(t->text.size()));
-    else if (is(n, "textColor")) out = avm1::Value(double((d.textColor.r << 16) | (d.textColor.g << 8) | d.textColor.b));
-    else if (is(n, "variable")) out = t->variable.isEmpty() ? avm1::Value::null() : avm1::Value(vm.str(t->variable));
-    else if (is(n, "autoSize")) out = avm1::Value(vm.str(t->autoSize));
-    else if (is(n, "wordWrap")) out = avm1::Value(d.wordWrap);
-    else if (is(n, "multiline")) out = avm1::Value(d.multiline);
-    else if (is(n, "password")) out = avm1::Value(d.password);
-    else if (is(n, "border")) out = avm1::Value(t->border);
-    else if (is(n, "background")) out = avm1::Value(t->background);
-    else if (is(n, "selectable")) out = avm1::Value(t->selectable);
-    else if (is(n, "embedFonts")) out = avm1::Value(t->embedFonts);
-    else if (is(n, "type")) out = avm1::Value(vm.str(t->type));
-    else if (is(n, "maxChars")) out = d.maxLength > 0 ? avm1::Value(double(d.maxLength)) : avm1::Value::null();
-    else if (is(n, "scroll")) out = avm1::Value(double(t->scroll));
-    else if (is(n, "hscroll")) out = avm1::Value(double(t->hscroll));
-    else if (is(n, "maxscroll")) out = avm1::Value(1);
-    else if (is(n, "maxhscroll")) out = avm1::Value(0);
-    else if (is(n, "bottomScroll")) out = avm1::Value(1);
+    if (is(n, "text"))
+        out = avm1::Value(vm.str(t->text));
+    else if (is(n, "htmlText"))
+        out = avm1::Value(vm.str(t->html ? t->htmlText : t->text));
+    else if (is(n, "html"))
+        out = avm1::Value(t->html);
+    else if (is(n, "length"))
+        out = avm1::Value(double(t->text.size()));
+    else if (is(n, "textColor"))
+        out = avm1::Value(double((d.textColor.r << 16) | (d.textColor.g << 8) | d.textColor.b));
+    else if (is(n, "variable"))
+        out = t->variable.isEmpty() ? avm1::Value::null() : avm1::Value(vm.str(t->variable));
+    else if (is(n, "autoSize"))
+        out = avm1::Value(vm.str(t->autoSize));
+    else if (is(n, "wordWrap"))
+        out = avm1::Value(d.wordWrap);
+    else if (is(n, "multiline"))
+        out = avm1::Value(d.multiline);
+    else if (is(n, "password"))
+        out = avm1::Value(d.password);
+    else if (is(n, "border"))
+        out = avm1::Value(t->border);
+    else if (is(n, "background"))
+        out = avm1::Value(t->background);
+    else if (is(n, "selectable"))
+        out = avm1::Value(t->selectable);
+    else if (is(n, "embedFonts"))
+        out = avm1::Value(t->embedFonts);
+    else if (is(n, "type"))
+        out = avm1::Value(vm.str(t->type));
+    else if (is(n, "maxChars"))
+        out = d.maxLength > 0 ? avm1::Value(double(d.maxLength)) : avm1::Value::null();
+    else if (is(n, "scroll"))
+        out = avm1::Value(double(t->scroll));
+    else if (is(n, "hscroll"))
+        out = avm1::Value(double(t->hscroll));
+    else if (is(n, "maxscroll"))
+        out = avm1::Value(1);
+    else if (is(n, "maxhscroll"))
+        out = avm1::Value(0);
+    else if (is(n, "bottomScroll"))
+        out = avm1::Value(1);
     else if (is(n, "backgroundColor"))
         out = avm1::Value(double((t->backgroundColor.r << 16) | (t->backgroundColor.g << 8) | t->backgroundColor.b));
     else if (is(n, "borderColor"))
@@ -87,9 +108,12 @@ bool textFieldSet(Clip& f, avm1::Vm& vm, const QString& n, const avm1::Value& v)
         } else {
             t->text = s;
         }
-    } else if (is(n, "html")) t->html = vm.toBoolean(v);
-    else if (is(n, "textColor")) rgb(d.textColor);
-    else if (is(n, "variable")) t->variable = v.isNullish() ? QString() : vm.toString(v);
+    } else if (is(n, "html"))
+        t->html = vm.toBoolean(v);
+    else if (is(n, "textColor"))
+        rgb(d.textColor);
+    else if (is(n, "variable"))
+        t->variable = v.isNullish() ? QString() : vm.toString(v);
     else if (is(n, "autoSize")) {
         if (v.isBool())
             t->autoSize = v.boolean ? QStringLiteral("left") : QStringLiteral("none");
@@ -97,22 +121,34 @@ bool textFieldSet(Clip& f, avm1::Vm& vm, const QString& n, const avm1::Value& v)
             QString s = vm.toString(v).toLower();
             t->autoSize = (s == u"left" || s == u"right" || s == u"center") ? s : QStringLiteral("none");
         }
-    } else if (is(n, "wordWrap")) d.wordWrap = vm.toBoolean(v);
-    else if (is(n, "multiline")) d.multiline = vm.toBoolean(v);
-    else if (is(n, "password")) d.password = vm.toBoolean(v);
-    else if (is(n, "border")) t->border = vm.toBoolean(v);
-    else if (is(n, "background")) t->background = vm.toBoolean(v);
-    else if (is(n, "selectable")) t->selectable = vm.toBoolean(v);
-    else if (is(n, "embedFonts")) t->embedFonts = vm.toBoolean(v);
+    } else if (is(n, "wordWrap"))
+        d.wordWrap = vm.toBoolean(v);
+    else if (is(n, "multiline"))
+        d.multiline = vm.toBoolean(v);
+    else if (is(n, "password"))
+        d.password = vm.toBoolean(v);
+    else if (is(n, "border"))
+        t->border = vm.toBoolean(v);
+    else if (is(n, "background"))
+        t->background = vm.toBoolean(v);
+    else if (is(n, "selectable"))
+        t->selectable = vm.toBoolean(v);
+    else if (is(n, "embedFonts"))
+        t->embedFonts = vm.toBoolean(v);
     else if (is(n, "type")) {
         QString s = vm.toString(v).toLower();
         if (s == u"input" || s == u"dynamic")
             t->type = s;
-    } else if (is(n, "maxChars")) d.maxLength = v.isNullish() ? 0 : std::max(0, int(vm.toInt32(v)));
-    else if (is(n, "scroll")) t->scroll = std::max(1, int(vm.toInt32(v)));
-    else if (is(n, "hscroll")) t->hscroll = std::max(0, int(vm.toInt32(v)));
-    else if (is(n, "backgroundColor")) rgb(t->backgroundColor);
-    else if (is(n, "borderColor")) rgb(t->borderColor);
+    } else if (is(n, "maxChars"))
+        d.maxLength = v.isNullish() ? 0 : std::max(0, int(vm.toInt32(v)));
+    else if (is(n, "scroll"))
+        t->scroll = std::max(1, int(vm.toInt32(v)));
+    else if (is(n, "hscroll"))
+        t->hscroll = std::max(0, int(vm.toInt32(v)));
+    else if (is(n, "backgroundColor"))
+        rgb(t->backgroundColor);
+    else if (is(n, "borderColor"))
+        rgb(t->borderColor);
     else if (is(n, "length") || is(n, "maxscroll") || is(n, "maxhscroll") || is(n, "bottomScroll"))
         return true; // read-only
     else

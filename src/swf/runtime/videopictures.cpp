@@ -31,13 +31,13 @@ const QImage& videoPicture(const std::shared_ptr<const VideoStreamDef>& stream, 
         const VideoStreamDef* def = stream.get();
         Entry e;
         e.stream = stream;
-        e.playback = std::make_unique<VideoPlayback>(
-            VideoCodec(def->codec), def->width, def->height, int(def->frames.size()),
-            [def](int i) -> const QByteArray* {
-                if (i < 0 || size_t(i) >= def->frames.size() || def->frames[size_t(i)].isEmpty())
-                    return nullptr;
-                return &def->frames[size_t(i)];
-            });
+        e.playback = std::make_unique<VideoPlayback>(VideoCodec(def->codec), def->width, def->height,
+                                                     int(def->frames.size()), [def](int i) -> const QByteArray* {
+                                                         if (i < 0 || size_t(i) >= def->frames.size()
+                                                             || def->frames[size_t(i)].isEmpty())
+                                                             return nullptr;
+                                                         return &def->frames[size_t(i)];
+                                                     });
         entries.push_back(std::move(e));
         it = entries.end() - 1;
     }

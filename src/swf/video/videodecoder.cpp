@@ -22,12 +22,18 @@ constexpr int kMaxVideoSide = 4096;
 AVCodecID codecIdOf(VideoCodec codec)
 {
     switch (codec) {
-    case VideoCodec::SorensonH263: return AV_CODEC_ID_FLV1;
-    case VideoCodec::ScreenVideo: return AV_CODEC_ID_FLASHSV;
-    case VideoCodec::ScreenVideo2: return AV_CODEC_ID_FLASHSV2;
-    case VideoCodec::Vp6: return AV_CODEC_ID_VP6F;
-    case VideoCodec::Vp6Alpha: return AV_CODEC_ID_VP6A;
-    case VideoCodec::None: break;
+    case VideoCodec::SorensonH263:
+        return AV_CODEC_ID_FLV1;
+    case VideoCodec::ScreenVideo:
+        return AV_CODEC_ID_FLASHSV;
+    case VideoCodec::ScreenVideo2:
+        return AV_CODEC_ID_FLASHSV2;
+    case VideoCodec::Vp6:
+        return AV_CODEC_ID_VP6F;
+    case VideoCodec::Vp6Alpha:
+        return AV_CODEC_ID_VP6A;
+    case VideoCodec::None:
+        break;
     }
     return AV_CODEC_ID_NONE;
 }
@@ -214,8 +220,7 @@ QImage VideoDecoder::decode(const QByteArray& data)
 
 #else
 // Built without libavcodec: no stream decodes and video shows nothing.
-struct VideoDecoder::Impl {
-};
+struct VideoDecoder::Impl {};
 
 VideoDecoder::VideoDecoder(VideoCodec, int, int) : d(std::make_unique<Impl>()) {}
 
@@ -231,8 +236,7 @@ QImage VideoDecoder::decode(const QByteArray&) { return {}; }
 
 VideoPlayback::VideoPlayback(VideoCodec codec, int width, int height, int frameCount, FrameSource frames)
     : codec_(codec), width_(width), height_(height), frameCount_(frameCount), frames_(std::move(frames))
-{
-}
+{}
 
 int VideoPlayback::keyFrameAtOrBefore(int frame) const
 {

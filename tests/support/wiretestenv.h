@@ -1,8 +1,8 @@
 #pragma once
 // The real frame over a private settings folder with the thumbnail cache on, and fixture movies.
 
-#include "../support/findwidget.h"
 #include "browser/filelistmodel.h"
+#include "findwidget.h"
 #include "frame/mainframe.h"
 #include "player/playerpanel.h"
 #include "settings/programsettings.h"

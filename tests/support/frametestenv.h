@@ -1,9 +1,9 @@
 #pragma once
 // Shared pieces of the frame tests: a frame over a private settings folder, and fixture folders.
 
-#include "../support/findwidget.h"
 #include "browser/filelistmodel.h"
 #include "browser/foldertree.h"
+#include "findwidget.h"
 #include "frame/mainframe.h"
 #include "player/playerpanel.h"
 #include "settings/programsettings.h"

@@ -169,6 +169,14 @@ public:
     // script too; 0 lifts the bound (scripts are then ended after 15 s each). Hosts that must stay
     // responsive whatever a movie does (thumbnails, the player window, fuzzing) set one.
     void setScriptStepBudget(uint64_t steps);
+    // Whether the movie may read further local files: movies and pictures it loads into clips and
+    // levels, variables and XML. On by default; hosts that must not open other files (thumbnails)
+    // switch it off, and the movie then sees every such load fail. Nothing is ever fetched from
+    // the network, whatever this says.
+    void setLocalLoads(bool enabled);
+    // The folder that relative names of those loads resolve in; empty (the default) is the folder
+    // of the movie's own file. A movie loaded from bytes loads nothing without one.
+    void setLoadFolder(const QString& folder);
 
 private:
     std::shared_ptr<const Movie> movie_;

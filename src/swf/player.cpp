@@ -469,6 +469,18 @@ void Player::setScriptStepBudget(uint64_t steps)
     vm.setLimits(limits);
 }
 
+void Player::setLocalLoads(bool enabled)
+{
+    if (state_->script)
+        state_->script->localLoads = enabled;
+}
+
+void Player::setLoadFolder(const QString& folder)
+{
+    if (state_->script)
+        state_->script->loadFolder = folder;
+}
+
 void Player::setHostRequestHandler(HostRequestHandler handler)
 {
     if (state_->script)

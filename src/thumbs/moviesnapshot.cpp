@@ -85,6 +85,7 @@ TMovieFrame renderMovieThumbnailFrame(const QString& path, QSize size, QDeadline
         result.loaded = true;
         swf::Player player(movie);
         player.setScriptStepBudget(kScriptStepsPerFrame);
+        player.setLocalLoads(false); // a thumbnail shows the file itself and opens no other
         player.setVolume(0.0);
         result.frameCount = std::max(0, player.totalFrames());
 

@@ -60,6 +60,7 @@ bool writeThumbnail(const QString& input, int size, const QString& output, QStri
 
     swf::Player player(movie);
     player.setScriptStepBudget(kScriptStepsPerFrame); // a hostile script cannot hold the file manager up
+    player.setLocalLoads(false);                      // a thumbnail shows the file itself and opens no other
     player.gotoFrame(player.totalFrames() / 10);
     const QSize stage(movie->info().stageWidth(), movie->info().stageHeight());
     const QImage picture = player.snapshot(fitInto(stage, size), swf::ScaleMode::ShowAll);

@@ -16,6 +16,8 @@ void installDisplayClasses(ScriptStage& stage, Vm& vm, Object* global);
 QString constructorTargetPath(Vm& vm, const Value& arg);
 // The Color class.
 void installColorClass(Vm& vm, Object* global);
+// The MovieClipLoader class.
+void installMovieClipLoaderClass(Vm& vm, Object* global);
 // The Sound class.
 void installSoundClass(Vm& vm, Object* global);
 // Calls onSoundComplete for Sound objects whose sound played to its end and onLoad for sounds

@@ -853,11 +853,12 @@ void Interpreter::run(int pc, int end)
                     UrlRequest r;
                     r.url = str(url);
                     r.target = str(target);
-                    const int method = a.u8 >> 6;
+                    // As stored: the method in the low two bits, "target is a clip" in bit 6,
+                    // "load variables" in bit 7.
+                    const int method = a.u8 & 3;
                     r.method = method == 1 ? UrlMethod::Get : method == 2 ? UrlMethod::Post : UrlMethod::None;
-                    r.loadTarget = a.u8 & 0x40 ? false : (a.u8 & 2) != 0;
-                    r.loadTarget = (a.u8 & 2) != 0;
-                    r.loadVariables = (a.u8 & 1) != 0;
+                    r.loadTarget = (a.u8 & 0x40) != 0;
+                    r.loadVariables = (a.u8 & 0x80) != 0;
                     r.source = vm_.resolveClip(f_.target);
                     vm_.host().requestUrl(r);
                     break;

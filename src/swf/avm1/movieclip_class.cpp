@@ -343,12 +343,35 @@ Value mcStopDrag(Vm& vm, CallArgs&)
     return Value();
 }
 
-Value mcGetBytes(Vm& vm, CallArgs& c)
+// loadMovie(url): the movie or picture at `url` replaces what the clip shows, at the next frame;
+// loadMovie("") and unloadMovie() empty it.
+Value mcLoadMovie(Vm& vm, CallArgs& c)
+{
+    if (Clip* k = thisClip(vm, c))
+        stageOf(vm).requestMovieLoad(k, -1, c.count() > 0 ? vm.toString(c.arg(0)) : QString(), nullptr);
+    return Value();
+}
+
+Value mcUnloadMovie(Vm& vm, CallArgs& c)
+{
+    if (Clip* k = thisClip(vm, c))
+        stageOf(vm).requestMovieLoad(k, -1, QString(), nullptr);
+    return Value();
+}
+
+Value mcLoadVariables(Vm& vm, CallArgs& c)
 {
     Clip* k = thisClip(vm, c);
-    if (!k)
+    if (!k || c.count() == 0)
         return Value();
-    return Value(double(k->parent ? 0 : 1)); // refined below for the root
+    UrlRequest r;
+    r.url = vm.toString(c.arg(0));
+    r.target = k->targetPath();
+    r.loadTarget = true;
+    r.loadVariables = true;
+    r.source = k;
+    stageOf(vm).requestUrl(r);
+    return Value();
 }
 
 Value mcGetBytesTotal(Vm& vm, CallArgs& c)
@@ -356,7 +379,7 @@ Value mcGetBytesTotal(Vm& vm, CallArgs& c)
     Clip* k = thisClip(vm, c);
     if (!k)
         return Value();
-    return Value(double(stageOf(vm).movie().info.declaredLength));
+    return Value(stageOf(vm).bytesTotalOf(k));
 }
 
 Value mcGetURL(Vm& vm, CallArgs& c)
@@ -656,9 +679,9 @@ void installDisplayClasses(ScriptStage& stage, Vm& vm, Object* global)
         {"getBytesLoaded", mcGetBytesTotal},
         {"getBytesTotal", mcGetBytesTotal},
         {"getURL", mcGetURL},
-        {"loadMovie", mcNoop},
-        {"unloadMovie", mcNoop},
-        {"loadVariables", mcNoop},
+        {"loadMovie", mcLoadMovie},
+        {"unloadMovie", mcUnloadMovie},
+        {"loadVariables", mcLoadVariables},
         {"setMask", mcSetMask},
         {"moveTo", mcMoveTo},
         {"lineTo", mcLineTo},
@@ -675,7 +698,6 @@ void installDisplayClasses(ScriptStage& stage, Vm& vm, Object* global)
     for (const auto& [name, fn] : mcMethods)
         if (fn)
             vm.method(mcProto, QLatin1String(name), fn);
-    (void)mcGetBytes;
     stage.movieClipProto = mcProto;
 
     // Button

@@ -53,33 +53,46 @@ std::vector<ClipActionRecord> parseClipActions(const QByteArray& raw, int swfVer
 }
 
 Clip::Clip(ScriptStage& s, avm1::Object* proto, Kind k)
-    : StageObject(proto), stage(s), kind(k), soundKey(s.nextSoundKey())
+    : StageObject(proto), stage(s), kind(k), soundKey(s.nextSoundKey()), movie(&s.movie())
 {}
 
 Clip::~Clip() = default;
 
-int Clip::swfVersion() const { return stage.movie().info.version; }
+int Clip::swfVersion() const { return movie->info.version; }
+
+int Clip::levelNumber() const
+{
+    const Clip* c = this;
+    while (c->parent)
+        c = c->parent;
+    return std::max(0, c->level);
+}
 
 QString Clip::targetPath() const
 {
     if (!parent)
-        return QStringLiteral("_level0");
+        return QStringLiteral("_level%1").arg(std::max(0, level));
     return parent->targetPath() + u'.' + name;
 }
 
 QString Clip::slashPath() const
 {
     if (!parent)
-        return QStringLiteral("/");
+        return level > 0 ? QStringLiteral("_level%1").arg(level) : QStringLiteral("/");
     QString up = parent->slashPath();
-    return (up == u"/" ? up : up + u'/') + name;
+    return (up.endsWith(u'/') ? up : up + u'/') + name;
 }
 
 avm1::StageObject* Clip::rootObject()
 {
+    // A movie loaded into a clip whose `_lockroot` is set sees that clip as its root; otherwise
+    // `_root` is the level the clip is in.
     Clip* c = this;
-    while (c->parent)
+    while (c->parent) {
+        if (c->movieRoot && c->lockRoot)
+            return c;
         c = c->parent;
+    }
     return c;
 }
 
@@ -140,7 +153,7 @@ QRectF unite(const QRectF& a, const QRectF& b)
 QRectF Clip::localBounds() const
 {
     QRectF r;
-    const Dictionary& dict = stage.movie().dictionary;
+    const Dictionary& dict = movie->dictionary;
     switch (kind) {
     case Kind::Shape:
         if (auto s = dict.get<ShapeDef>(characterId))
@@ -190,7 +203,7 @@ bool Clip::hitTestPoint(QPointF p, bool shapeOnly) const
         QRectF b = localBounds();
         return !b.isNull() && world.mapRect(b).contains(p);
     }
-    const Dictionary& dict = stage.movie().dictionary;
+    const Dictionary& dict = movie->dictionary;
     auto inGroups = [&](const std::vector<StyleGroup>& groups) {
         for (const StyleGroup& g : groups) {
             for (const QPainterPath& path : g.fillPaths)
@@ -513,8 +526,8 @@ bool Clip::getSpecial(avm1::Vm& vm, const QString& n, Value& out)
     case Prop::DropTarget:
         out = Value(vm.emptyString());
         return true;
-    case Prop::Url:
-        out = Value(vm.str(stage.movieUrl()));
+    case Prop::Url: // the file this clip's movie came from
+        out = Value(vm.str(movie->sourcePath.isEmpty() ? QString() : QStringLiteral("file://") + movie->sourcePath));
         return true;
     case Prop::HighQuality:
         out = Value(1);
@@ -547,7 +560,8 @@ bool Clip::getSpecial(avm1::Vm& vm, const QString& n, Value& out)
         out = Value(static_cast<avm1::Object*>(stage.root()));
         return true;
     case Prop::LockRoot:
-        return false;
+        out = Value(lockRoot);
+        return true;
     case Prop::Enabled:
         out = Value(enabled);
         return true;
@@ -661,8 +675,10 @@ bool Clip::setSpecial(avm1::Vm& vm, const QString& n, const Value& v)
     case Prop::HighQuality:
     case Prop::FocusRect:
     case Prop::SoundBufTime:
-    case Prop::LockRoot:
         return false; // kept as plain properties
+    case Prop::LockRoot:
+        lockRoot = vm.toBoolean(v);
+        return true;
     default:
         return true; // read-only
     }

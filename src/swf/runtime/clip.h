@@ -54,7 +54,7 @@ public:
     QString targetPath() const override;
     QString slashPath() const override;
     QString instanceName() const override { return name; }
-    int levelNumber() const override { return 0; }
+    int levelNumber() const override;
     int swfVersion() const override;
     avm1::StageObject* parentObject() override { return parent; }
     avm1::StageObject* rootObject() override;
@@ -122,6 +122,20 @@ public:
     QString name;
     std::optional<QRectF> scrollRect; // pixels, as scripts set it
     std::optional<Rgba> opaqueBackground;
+
+    // The movie this clip's character, timeline and scripts come from: the stage's own, or one
+    // loaded into a clip or a level later.
+    const MovieData* movie = nullptr;
+    // Roots of a level (no parent) carry their level number; other clips -1.
+    int level = -1;
+    // The root of a movie loaded into this clip (its content came from another file).
+    bool movieRoot = false;
+    // `_lockroot`: scripts of the movie loaded here see this clip as `_root`.
+    bool lockRoot = false;
+    // Bytes of the file its movie came from (getBytesTotal of a loaded movie); 0: not loaded.
+    qint64 loadedBytes = 0;
+    // Skips this clip in the frame it was loaded in: it has just shown its first frame.
+    bool justLoaded = false;
 
     const Timeline* timeline = nullptr; // sprites and the root
     int frame = 0;

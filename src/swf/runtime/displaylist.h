@@ -35,6 +35,8 @@ struct DisplayObject {
     // Scripted players only: the clip setMask gave this one, with its matrix from the stage (the
     // root's own excepted); only its coverage counts.
     std::shared_ptr<const DisplayObject> dynamicMask;
+    // Scripted players only: the movie a loaded clip's characters come from (null: the parent's).
+    const MovieData* movie = nullptr;
 
     // Sprites: playhead (0-based). Sprites and buttons: children sorted by depth.
     int frame = 0;

@@ -63,7 +63,7 @@ bool hasHandler(avm1::Vm& vm, Clip* clip, const char* name)
 
 void ScriptStage::buttonActions(Clip* button, uint32_t mask, int key)
 {
-    auto def = data_.dictionary.get<ButtonDef>(button->characterId);
+    auto def = button->movie->dictionary.get<ButtonDef>(button->characterId);
     if (!def || !def->hasActions)
         return;
     Clip* target = button->parent ? button->parent : root_;
@@ -132,7 +132,7 @@ Clip* ScriptStage::interactiveAt(Clip* clip, QPointF p) const
 
 bool ScriptStage::buttonHit(Clip* button, QPointF p) const
 {
-    auto def = data_.dictionary.get<ButtonDef>(button->characterId);
+    auto def = button->movie->dictionary.get<ButtonDef>(button->characterId);
     if (!def)
         return false;
     QTransform world = button->worldMatrix().toQTransform();
@@ -145,14 +145,14 @@ bool ScriptStage::buttonHit(Clip* button, QPointF p) const
         if (!ok)
             continue;
         QPointF local = inv.map(p);
-        if (auto shape = data_.dictionary.get<ShapeDef>(rec.characterId)) {
+        if (auto shape = button->movie->dictionary.get<ShapeDef>(rec.characterId)) {
             for (const StyleGroup& g : shape->groups)
                 for (const QPainterPath& path : g.fillPaths)
                     if (path.contains(local))
                         return true;
             if (shape->groups.empty() && !shape->bounds.isEmpty() && shape->bounds.toQRectF().contains(local))
                 return true;
-        } else if (auto sprite = data_.dictionary.get<SpriteDef>(rec.characterId)) {
+        } else if (auto sprite = button->movie->dictionary.get<SpriteDef>(rec.characterId)) {
             (void)sprite;
             return false;
         }

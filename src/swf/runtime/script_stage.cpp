@@ -56,6 +56,9 @@ ScriptStage::ScriptStage(const MovieData& data) : data_(data)
     root_ = vm_->heap().make<Clip>(*this, movieClipProto, Clip::Kind::Sprite);
     root_->timeline = &data.root;
     root_->depth = 0;
+    root_->level = 0;
+    if (!data.sourcePath.isEmpty())
+        rootFileBytes_ = QFileInfo(data.sourcePath).size();
     ++liveClips_;
     execList_.push_back(root_);
 }
@@ -83,6 +86,7 @@ void ScriptStage::installGlobals(avm1::Vm& vm, avm1::Object* global)
     avm1::installDisplayClasses(*this, vm, global);
     avm1::installSoundClass(vm, global);
     avm1::installColorClass(vm, global);
+    avm1::installMovieClipLoaderClass(vm, global);
 }
 
 void ScriptStage::markRoots(avm1::Tracer& t)
@@ -96,6 +100,12 @@ void ScriptStage::markRoots(avm1::Tracer& t)
         t.mark(c);
     for (Clip* c : running_)
         t.mark(c);
+    for (const auto& [n, c] : levels_)
+        t.mark(c);
+    for (const MovieLoad& l : movieLoads_) {
+        t.mark(l.target);
+        t.mark(l.loader);
+    }
     t.mark(hovered_);
     t.mark(pressed_);
     t.mark(dragged);
@@ -119,13 +129,15 @@ Clip* ScriptStage::instantiate(uint16_t characterId, Clip* parent, int depth, in
 {
     if (liveClips_ >= limits::kMaxInstances || nesting > limits::kMaxNesting)
         return nullptr;
-    const Character* c = data_.dictionary.find(characterId);
+    const MovieData* movie = parent ? parent->movie : &data_;
+    const Character* c = movie->dictionary.find(characterId);
     Clip::Kind kind = kindOf(c);
     avm1::Object* proto = kind == Clip::Kind::Button     ? buttonProto
                           : kind == Clip::Kind::EditText ? textFieldProto
                                                          : movieClipProto;
     Clip* clip = vm_->heap().make<Clip>(*this, proto ? proto : vm_->objectProto, kind);
     ++liveClips_;
+    clip->movie = movie;
     clip->characterId = characterId;
     clip->depth = depth;
     if (parent)
@@ -166,7 +178,7 @@ Clip* ScriptStage::instantiate(uint16_t characterId, Clip* parent, int depth, in
 
 void ScriptStage::setButtonState(Clip* button, int state, int nesting)
 {
-    auto def = data_.dictionary.get<ButtonDef>(button->characterId);
+    auto def = button->movie->dictionary.get<ButtonDef>(button->characterId);
     if (!def)
         return;
     if (button->buttonState == state && !button->children.empty())
@@ -282,18 +294,18 @@ void ScriptStage::dropQueuedFor(Clip* clip)
 
 // ---- timelines --------------------------------------------------------------------------------
 
-void ScriptStage::runInitActions(const Frame& frame)
+void ScriptStage::runInitActions(Clip* owner, const Frame& frame)
 {
     for (const auto& [spriteId, bytes] : frame.initActions) {
-        if (!initDone_.insert(spriteId).second)
+        if (!initDone_.insert({owner->movie, spriteId}).second)
             continue;
-        runActions(root_, bytes);
+        runActions(owner, bytes);
     }
 }
 
-QString ScriptStage::exportNameOf(uint16_t id) const
+QString ScriptStage::exportNameOf(const MovieData& movie, uint16_t id) const
 {
-    for (const auto& [name, cid] : data_.exports)
+    for (const auto& [name, cid] : movie.exports)
         if (cid == id)
             return name;
     return {};
@@ -307,7 +319,7 @@ void ScriptStage::placeNew(Clip* parent, const PlaceCommand& p, int frame, int n
     clip->createdAt = frame;
     applyPlacedFields(*clip, p);
     if (!p.clipActions.isEmpty())
-        clip->clipActions = parseClipActions(p.clipActions, data_.info.version);
+        clip->clipActions = parseClipActions(p.clipActions, clip->movie->info.version);
     constructClip(clip, nesting);
 }
 
@@ -323,7 +335,7 @@ void ScriptStage::constructClip(Clip* clip, int nesting)
     // A class registered for the symbol gives the clip its prototype; its constructor runs
     // before the clip's first frame.
     avm1::Object* ctor = nullptr;
-    QString symbol = exportNameOf(clip->characterId);
+    QString symbol = exportNameOf(*clip->movie, clip->characterId);
     if (!symbol.isEmpty())
         ctor = vm_->registeredClass(symbol);
     for (const ClipActionRecord& r : clip->clipActions)
@@ -392,8 +404,8 @@ void ScriptStage::runFrame(Clip* clip, int f, bool queueScripts, int nesting)
         return;
     const Frame& frame = tl->frames[size_t(f)];
     clip->frame = f;
-    if (clip == root_ && !frame.initActions.empty())
-        runInitActions(frame);
+    if ((clip == root_ || clip->movieRoot) && !frame.initActions.empty())
+        runInitActions(clip, frame);
     if (queueScripts) // the frame is shown, not passed over on the way to another
         frameSounds(clip, f);
     // Frame scripts are queued where they stand among the frame's tags: a clip placed before a
@@ -425,7 +437,7 @@ void ScriptStage::runFrame(Clip* clip, int f, bool queueScripts, int nesting)
                 continue;
             if (p.characterId && *p.characterId != existing->characterId) {
                 if (existing->kind == Clip::Kind::Sprite
-                    || kindOf(data_.dictionary.find(*p.characterId)) == Clip::Kind::Sprite) {
+                    || kindOf(clip->movie->dictionary.find(*p.characterId)) == Clip::Kind::Sprite) {
                     // A replaced clip is a new instance in the old one's place.
                     PlaceCommand merged = p;
                     if (!merged.matrix)
@@ -439,7 +451,7 @@ void ScriptStage::runFrame(Clip* clip, int f, bool queueScripts, int nesting)
                 } else {
                     // Shapes and texts change character in place.
                     existing->characterId = *p.characterId;
-                    existing->kind = kindOf(data_.dictionary.find(*p.characterId));
+                    existing->kind = kindOf(clip->movie->dictionary.find(*p.characterId));
                     if (!existing->scriptTransformed)
                         applyPlacedFields(*existing, p);
                 }
@@ -499,9 +511,9 @@ void ScriptStage::gotoFrame(Clip* clip, int target)
         }
     }
     clip->frame = target;
-    if (clip == root_)
+    if (clip == root_ || clip->movieRoot)
         for (int f = 0; f <= target; ++f)
-            runInitActions(tl->frames[size_t(f)]);
+            runInitActions(clip, tl->frames[size_t(f)]);
     for (const auto& [depth, e] : want) {
         if (clip->removed)
             return;
@@ -533,8 +545,9 @@ void ScriptStage::gotoFrame(Clip* clip, int target)
 
 void ScriptStage::frameSounds(Clip* clip, int frame)
 {
-    if (audio_ && clip->timeline)
-        audio_->runFrameSounds(*clip->timeline, frame, clip->soundKey, data_.info.version);
+    // The player's sounds are those of the first movie: loaded movies stay silent.
+    if (audio_ && clip->timeline && clip->movie == &data_)
+        audio_->runFrameSounds(*clip->timeline, frame, clip->soundKey, clip->movie->info.version);
 }
 
 void ScriptStage::timelineHalted(Clip* clip)
@@ -545,7 +558,7 @@ void ScriptStage::timelineHalted(Clip* clip)
 
 void ScriptStage::buttonSound(Clip* button, int transition)
 {
-    if (audio_ && transition >= 0 && transition < 4)
+    if (audio_ && transition >= 0 && transition < 4 && button->movie == &data_)
         audio_->buttonTransition(button->characterId, ButtonSoundsDef::Transition(transition), button->soundKey);
 }
 
@@ -560,7 +573,7 @@ void ScriptStage::stopSounds()
 void ScriptStage::runActions(Clip* clip, const QByteArray& bytes)
 {
     running_.push_back(clip);
-    vm_->runActions(bytes, data_.info.version, clip);
+    vm_->runActions(bytes, clip->movie->info.version, clip);
     running_.pop_back();
 }
 
@@ -643,10 +656,18 @@ void ScriptStage::advance(double ms)
     // Clips run newest first: the order they were made in, backwards. Clips made while this frame
     // runs have already shown their first frame.
     std::erase_if(execList_, [](Clip* c) { return c->removed; });
-    traversal_.assign(execList_.rbegin(), execList_.rend());
+    // Movies asked for in earlier frames arrive first; they show their first frame now and move
+    // on from the next one, like the clips they make.
+    const size_t known = execList_.size();
+    runMovieLoads();
+    traversal_.assign(execList_.rbegin() + ptrdiff_t(execList_.size() - known), execList_.rend());
     for (Clip* clip : traversal_) {
         if (clip->removed)
             continue;
+        if (clip->justLoaded) {
+            clip->justLoaded = false;
+            continue;
+        }
         bool hasEnterFrame = false;
         for (const ClipActionRecord& r : clip->clipActions)
             hasEnterFrame = hasEnterFrame || (r.events & clipev::EnterFrame);
@@ -664,6 +685,8 @@ void ScriptStage::advance(double ms)
             runFrame(clip, next, true);
     }
     traversal_.clear();
+    for (Clip* clip : execList_)
+        clip->justLoaded = false;
     runQueue();
     clockMs_ += ms;
     vm_->tick();
@@ -716,17 +739,19 @@ Clip* ScriptStage::duplicate(Clip* source, const QString& name, int depth, avm1:
 
 Clip* ScriptStage::attach(Clip* parent, const QString& exportName, const QString& name, int depth, avm1::Object* init)
 {
-    auto it = data_.exports.find(exportName);
-    if (it == data_.exports.end()) {
-        for (auto i = data_.exports.begin(); i != data_.exports.end(); ++i)
+    // Symbols come from the library of the movie the parent belongs to.
+    const MovieData& movie = *parent->movie;
+    auto it = movie.exports.find(exportName);
+    if (it == movie.exports.end()) {
+        for (auto i = movie.exports.begin(); i != movie.exports.end(); ++i)
             if (i->first.compare(exportName, Qt::CaseInsensitive) == 0) {
                 it = i;
                 break;
             }
     }
-    if (it == data_.exports.end())
+    if (it == movie.exports.end())
         return nullptr;
-    if (kindOf(data_.dictionary.find(it->second)) != Clip::Kind::Sprite)
+    if (kindOf(movie.dictionary.find(it->second)) != Clip::Kind::Sprite)
         return nullptr;
     if (Clip* old = parent->childAtDepth(depth))
         removeClip(old, true);
@@ -804,8 +829,8 @@ void ScriptStage::requestUrl(const avm1::UrlRequest& r)
         req.url = r.url.mid(10);
         req.target = r.target;
     } else {
-        if (r.loadTarget || r.loadVariables)
-            return; // loading movies into clips from URLs is not done by this player
+        if (loadRequest(r))
+            return; // movies, pictures and variables load from local files only
         req.kind = HostRequest::Kind::OpenUrl;
         req.url = r.url;
         req.target = r.target;
@@ -815,35 +840,6 @@ void ScriptStage::requestUrl(const avm1::UrlRequest& r)
     }
     if (requestHandler)
         requestHandler(req);
-}
-
-std::optional<QByteArray> ScriptStage::loadLocalFile(const QString& url)
-{
-    const QString& source = data_.sourcePath;
-    if (source.isEmpty() || url.isEmpty())
-        return std::nullopt;
-    QString name = url;
-    if (name.contains(QLatin1String("://")) && !name.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
-        return std::nullopt; // never the network
-    if (name.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
-        name = name.mid(7);
-    int q = int(name.indexOf(u'?'));
-    if (q >= 0)
-        name = name.left(q);
-    const QDir folder = QFileInfo(source).absoluteDir();
-    const QString path = QDir::cleanPath(folder.absoluteFilePath(name));
-    const QString base = QDir::cleanPath(folder.absolutePath()) + u'/';
-    if (!path.startsWith(base)) {
-        HostRequest req;
-        req.kind = HostRequest::Kind::LoadOutsideFolder;
-        req.url = path;
-        if (!requestHandler || !requestHandler(req))
-            return std::nullopt;
-    }
-    QFile f(path);
-    if (f.size() > qint64(limits::kMaxMovieBytes) || !f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return f.readAll();
 }
 
 // ---- drawing ------------------------------------------------------------------------------------
@@ -862,6 +858,8 @@ void ScriptStage::snapshotInto(const Clip* clip, DisplayObject& out) const
     out.visible = clip->visible;
     out.name = clip->name;
     out.frame = clip->frame;
+    if (clip->movie != (clip->parent ? clip->parent->movie : &data_))
+        out.movie = clip->movie;
     if (clip->scrollRect) {
         const QRectF& r = *clip->scrollRect;
         out.scrollRect = QRectF(r.x() * kTwipsPerPixel, r.y() * kTwipsPerPixel, r.width() * kTwipsPerPixel,
@@ -902,6 +900,16 @@ DisplayObject ScriptStage::snapshot() const
 {
     DisplayObject root;
     snapshotInto(root_, root);
+    // Levels above 0 are drawn over it, the highest last.
+    for (const auto& [n, clip] : levels_) {
+        if (clip->removed)
+            continue;
+        DisplayObject level;
+        snapshotInto(clip, level);
+        level.depth = 65535;
+        level.movie = clip->movie;
+        root.children.push_back(std::move(level));
+    }
     return root;
 }
 

@@ -73,7 +73,7 @@ public:
     // --- Host ----------------------------------------------------------------------------------
     void trace(const QString& line) override;
     double timerMs() override { return clockMs_; }
-    avm1::StageObject* level(int n) override { return n == 0 ? root_ : nullptr; }
+    avm1::StageObject* level(int n) override;
     void installGlobals(avm1::Vm&, avm1::Object* global) override;
     void markRoots(avm1::Tracer&) override;
     void cloneSprite(avm1::StageObject* source, const QString& newName, int depth) override;
@@ -83,6 +83,25 @@ public:
     void stopSounds() override;
     void requestUrl(const avm1::UrlRequest&) override;
     std::optional<QByteArray> loadLocalFile(const QString& url) override;
+
+    // --- Movies and images loaded into clips and levels -----------------------------------------
+    // Whether movies may read further local files at all (movies, images, variables, XML), and
+    // the folder relative names resolve in (empty: the folder of the movie's own file).
+    bool localLoads = true;
+    QString loadFolder;
+    // Asks for `url` to be loaded into `target`, or into level `level` when `target` is null; an
+    // empty url unloads. `loader` is the MovieClipLoader that asked (its listeners hear of it).
+    // The work is done at the start of the next frame, in the order asked. False when nothing
+    // can come of it (no target, loads switched off).
+    bool requestMovieLoad(Clip* target, int level, const QString& url, avm1::Object* loader);
+    // Carries out GetURL requests that load into a clip or a level (loadMovie, loadMovieNum,
+    // unloadMovie, loadVariables); false for those meant for a browser window.
+    bool loadRequest(const avm1::UrlRequest& r);
+    Clip* levelClip(int n) const;
+    // Bytes of a clip's movie as getBytesLoaded/getBytesTotal and getProgress report them.
+    double bytesTotalOf(const Clip* clip) const;
+    // Bytes of the file a clip's movie came from, as a MovieClipLoader reports its progress.
+    double bytesLoadedOf(const Clip* clip) const;
 
     // --- For clips and the display classes ------------------------------------------------------
     // Makes a clip for a character (children of sprites and buttons follow). Null past the limits.
@@ -97,7 +116,7 @@ public:
     // Names, bound variables, registered class, initialize/construct events and the first
     // frame of a clip just placed.
     void constructClip(Clip* clip, int nesting);
-    QString exportNameOf(uint16_t id) const;
+    QString exportNameOf(const MovieData& movie, uint16_t id) const;
     void updateDrag();
     void gotoFrame(Clip* clip, int frame);
     // Runs the action queue until it is empty.
@@ -157,7 +176,7 @@ private:
     void syncTextVariables(Clip* clip);
     void collectClips(Clip* clip, std::vector<Clip*>& out) const;
     void snapshotInto(const Clip* clip, DisplayObject& out) const;
-    void runInitActions(const Frame& frame);
+    void runInitActions(Clip* owner, const Frame& frame);
     void buttonActions(Clip* button, uint32_t transitionMask, int key);
     void queueActionsOwned(Clip* target, QByteArray bytes);
     Clip* interactiveAt(Clip* clip, QPointF stageTwips) const;
@@ -169,13 +188,29 @@ private:
     void dropQueuedFor(Clip* clip);
     void unloadTree(Clip* clip);
     void frameSounds(Clip* clip, int frame);
+    // Movie loads (movie_loads.cpp).
+    struct MovieLoad {
+        Clip* target = nullptr; // null: a level
+        int level = -1;
+        QString url; // empty: unload
+        avm1::Object* loader = nullptr;
+    };
+    void runMovieLoads();
+    void runMovieLoad(const MovieLoad& load);
+    // Empties a clip of what it showed (its unload event first) and of its script properties.
+    void clearContent(Clip* clip, bool runUnload);
+    void unloadLevel(int level);
+    // Reads a local file as the loads may: the path, or empty when it may not or cannot be read.
+    QString localPath(const QString& url);
+    std::shared_ptr<const MovieData> movieFromFile(const QString& path, qint64* bytes);
+    int movieDepth(const Clip* clip) const;
 
     const MovieData& data_;
     std::unique_ptr<avm1::Vm> vm_;
     Clip* root_ = nullptr;
     std::deque<Queued> queue_;
     std::vector<std::unique_ptr<QByteArray>> ownedActions_; // button action slices (kept: cached by address)
-    std::set<uint16_t> initDone_;
+    std::set<std::pair<const MovieData*, uint16_t>> initDone_;
     std::vector<Clip*> execList_;  // sprites in the order they were made (removed ones purged)
     std::vector<Clip*> traversal_; // the clips of the frame being run (kept for the collector)
     bool started_ = false;
@@ -196,6 +231,13 @@ private:
     mutable int maskSnapshots_ = 0;
     uint64_t lastSoundKey_ = 0;
     std::vector<Clip*> running_;
+    std::map<int, Clip*> levels_; // levels above 0 (level 0 is root_)
+    std::vector<MovieLoad> movieLoads_;
+    // Movies read for loads, by path: kept for the stage's life (clips point into them), read
+    // once however often they are loaded.
+    std::map<QString, std::pair<std::shared_ptr<const MovieData>, qint64>> loadedMovies_;
+    size_t loadedBytes_ = 0;
+    qint64 rootFileBytes_ = 0;
 };
 
 } // namespace swf

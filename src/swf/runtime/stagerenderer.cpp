@@ -76,7 +76,11 @@ void StageRenderer::draw(const DisplayObject& root, const QTransform& base)
     maskPass_ = false;
     maskNesting_ = 0;
     base_ = base;
+    const MovieData* outer = movie_;
+    if (root.movie)
+        movie_ = root.movie; // a movie loaded into level 0 over the first one
     drawRange(root.children, 0, root.children.size(), base, ColorTransform{}, 0);
+    movie_ = outer;
 }
 
 void StageRenderer::drawRange(const std::vector<DisplayObject>& list, size_t begin, size_t end,
@@ -128,6 +132,17 @@ void StageRenderer::drawObject(const DisplayObject& obj, const QTransform& paren
     if (!obj.visible || budget_ == 0 || nesting > limits::kMaxNesting)
         return;
     --budget_;
+    // A movie loaded into a clip draws from its own dictionary.
+    const MovieData* outer = movie_;
+    if (obj.movie)
+        movie_ = obj.movie;
+    drawPlaced(obj, parent, parentCx, nesting);
+    movie_ = outer;
+}
+
+void StageRenderer::drawPlaced(const DisplayObject& obj, const QTransform& parent, const ColorTransform& parentCx,
+                               int nesting)
+{
     QTransform t = obj.matrix.toQTransform() * parent;
     ColorTransform cx = parentCx * obj.colorTransform;
     if (invisibleAlpha(cx))
@@ -167,7 +182,7 @@ QRectF StageRenderer::backgroundRectOf(const DisplayObject& obj) const
 {
     if (!obj.backgroundRect.isEmpty())
         return obj.backgroundRect;
-    if (const Character* c = movie_.dictionary.find(obj.characterId))
+    if (const Character* c = movie_->dictionary.find(obj.characterId))
         if (auto* shape = std::get_if<std::shared_ptr<const ShapeDef>>(c))
             return (*shape)->bounds.toQRectF();
     return {};
@@ -206,7 +221,7 @@ void StageRenderer::drawContent(const DisplayObject& obj, const QTransform& t, c
         backend_.drawEditText(*obj.editText, t, cx);
         return;
     }
-    const Dictionary& dict = movie_.dictionary;
+    const Dictionary& dict = movie_->dictionary;
     const Character* c = dict.find(obj.characterId);
     if (!obj.children.empty()
         || (c

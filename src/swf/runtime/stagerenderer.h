@@ -18,7 +18,7 @@ void renderFrame(const MovieData& movie, const DisplayObject& root, RenderBacken
 
 class StageRenderer {
 public:
-    StageRenderer(const MovieData& movie, RenderBackend& backend) : movie_(movie), backend_(backend) {}
+    StageRenderer(const MovieData& movie, RenderBackend& backend) : movie_(&movie), backend_(backend) {}
 
     // Hands over the children of `root`; `base` maps stage twips to the device.
     void draw(const DisplayObject& root, const QTransform& base);
@@ -30,11 +30,12 @@ private:
     void drawMasked(const DisplayObject& mask, const std::vector<DisplayObject>& list, size_t begin, size_t end,
                     const QTransform& parent, const ColorTransform& parentCx, int nesting);
     void drawObject(const DisplayObject& obj, const QTransform& parent, const ColorTransform& parentCx, int nesting);
+    void drawPlaced(const DisplayObject& obj, const QTransform& parent, const ColorTransform& parentCx, int nesting);
     void drawContent(const DisplayObject& obj, const QTransform& t, const ColorTransform& cx, int nesting);
     QRectF backgroundRectOf(const DisplayObject& obj) const;
     void drawScrolled(const DisplayObject& obj, const QTransform& t, const ColorTransform& cx, int nesting);
 
-    const MovieData& movie_;
+    const MovieData* movie_; // whose dictionary the objects being drawn use
     RenderBackend& backend_;
     size_t budget_ = 0;
     bool maskPass_ = false;

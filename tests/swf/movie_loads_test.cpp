@@ -1,0 +1,234 @@
+// Movies loaded into clips and levels from local files: they arrive a frame later, run their own
+// scripts with their own `_root`, tell a MovieClipLoader's listeners in order, fail quietly when
+// the file is missing, switched off or on the network, and cannot nest without end.
+
+#include "avm1_asm.h"
+#include "swfbuilder.h"
+
+#include "swf/movie.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace swftest;
+using avm1asm::Asm;
+
+namespace {
+
+constexpr uint8_t kGetVar = 0x1C, kSetVar = 0x1D, kCallMethod = 0x52, kSetMember = 0x4F, kGetMember = 0x4E, kPop = 0x17,
+                  kNewObject = 0x40, kAdd2 = 0x47, kStop = 0x07, kDefineLocal = 0x3C;
+
+// Pushes `object.method(args...)` (no arguments or one string) and drops the result.
+Asm& callMethod(Asm& a, const QString& object, const QString& method, const std::vector<QString>& args,
+                bool keep = false)
+{
+    for (auto it = args.rbegin(); it != args.rend(); ++it)
+        a.push(*it);
+    a.push(int(args.size()), object).op(kGetVar).push(method).op(kCallMethod);
+    if (!keep)
+        a.op(kPop);
+    return a;
+}
+
+// clip = this.createEmptyMovieClip(name, depth)
+Asm& makeClip(Asm& a, const QString& name, int depth)
+{
+    a.push(name, depth, name, 2, "this").op(kGetVar).push("createEmptyMovieClip").op(kCallMethod).op(kSetVar);
+    return a;
+}
+
+// GetURL2 with the flags as stored: url and target from the stack.
+Asm& getUrl2(Asm& a, const QString& url, const QString& target, uint8_t flags)
+{
+    a.push(url, target);
+    a.op(0x9A).op(1).op(0).op(flags);
+    return a;
+}
+
+// trace(label + value of `expression` read as a variable path)
+Asm& traceVar(Asm& a, const QString& label, const QString& variable)
+{
+    return a.push(label, variable).op(kGetVar).op(kAdd2).trace();
+}
+
+QByteArray movieOf(std::vector<Asm> frames, int version = 8)
+{
+    MovieBuilder b;
+    b.version = version;
+    for (Asm& f : frames)
+        b.add(doAction(f.bytes())).add(showFrame());
+    return b.build();
+}
+
+// A folder of movies; the first one named plays.
+struct Rig {
+    QTemporaryDir dir;
+    QStringList lines;
+    std::unique_ptr<swf::Player> player;
+
+    void write(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    void play(const QString& name, bool loads = true)
+    {
+        auto movie = swf::Movie::loadFile(dir.filePath(name));
+        ASSERT_TRUE(movie);
+        player = std::make_unique<swf::Player>(movie);
+        player->setLocalLoads(loads);
+        player->setTraceHandler([this](const QString& line) { lines << line; });
+        player->play();
+    }
+    QString run(int advances)
+    {
+        player->currentFrame(); // shows the first frame
+        for (int i = 0; i < advances; ++i)
+            player->advance();
+        return lines.join(u'|');
+    }
+};
+
+// The child traces who it is and what `_root` it sees.
+QByteArray childMovie()
+{
+    Asm a;
+    traceVar(a, "child this=", "this");
+    traceVar(a, "child root=", "_root");
+    return movieOf({a});
+}
+
+} // namespace
+
+TEST(MovieLoads, AMovieLoadedIntoAClipArrivesTheNextFrameWithTheLevelAsRoot)
+{
+    Rig rig;
+    rig.write("child.swf", childMovie());
+    Asm first;
+    first.push("main 1").trace();
+    makeClip(first, "clip", 1);
+    getUrl2(first, "child.swf", "clip", 0x40);
+    first.push("asked").trace();
+    Asm second;
+    second.push("main 2").trace().op(kStop);
+    rig.write("main.swf", movieOf({first, second}));
+    rig.play("main.swf");
+
+    EXPECT_EQ(rig.run(0), "main 1|asked");
+    EXPECT_EQ(rig.run(1), "main 1|asked|child this=_level0.clip|child root=_level0|main 2");
+}
+
+TEST(MovieLoads, LockRootMakesTheClipTheLoadedMoviesRoot)
+{
+    Rig rig;
+    rig.write("child.swf", childMovie());
+    Asm first;
+    makeClip(first, "clip", 1);
+    first.push("clip").op(kGetVar).push("_lockroot", true).op(kSetMember);
+    callMethod(first, "clip", "loadMovie", {"child.swf"});
+    rig.write("main.swf", movieOf({first}));
+    rig.play("main.swf");
+    EXPECT_EQ(rig.run(1), "child this=_level0.clip|child root=_level0.clip");
+}
+
+TEST(MovieLoads, LevelsLoadAndUnloadAFrameAfterTheyAreAsked)
+{
+    Rig rig;
+    Asm child;
+    traceVar(child, "level root=", "_root");
+    rig.write("child.swf", movieOf({child}));
+    Asm first;
+    getUrl2(first, "child.swf", "_level1", 0);
+    traceVar(first, "1: ", "_level1");
+    Asm second;
+    traceVar(second, "2: ", "_level1");
+    Asm unload;
+    getUrl2(unload, "", "_level1", 0);
+    traceVar(unload, "3: ", "_level1");
+    Asm last;
+    traceVar(last, "4: ", "_level1");
+    last.op(kStop);
+    rig.write("main.swf", movieOf({first, second, unload, last}));
+    rig.play("main.swf");
+    EXPECT_EQ(rig.run(3), "1: undefined|level root=_level1|2: _level1|3: _level1|4: undefined");
+}
+
+TEST(MovieLoads, ALoaderTellsItsListenersInOrder)
+{
+    struct Case {
+        const char* name;
+        QString url;
+        bool loads;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"loaded", "child.swf", true,
+         "onLoadStart clip|onLoadProgress clip|onLoadComplete clip|child this=_level0.clip|child "
+         "root=_level0|onLoadInit clip"},
+        {"missing file", "missing.swf", true, "onLoadError clip URLNotFound"},
+        {"not a movie", "junk.swf", true, "onLoadError clip URLNotFound"},
+        {"network", "http://example.invalid/child.swf", true, "onLoadError clip URLNotFound"},
+        {"loads off", "child.swf", false, "onLoadError clip URLNotFound"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.write("child.swf", childMovie());
+        rig.write("junk.swf", QByteArray("not a movie at all"));
+        Asm a;
+        a.push("loader", 0, "MovieClipLoader").op(kNewObject).op(kDefineLocal);
+        // loader.broadcastMessage = function(event, target, more) { trace(event + " " + target._name + ...) }
+        a.push("loader").op(kGetVar).push("broadcastMessage");
+        a.function("", {"event", "target", "more"});
+        a.push("event").op(kGetVar).push(" ").op(kAdd2).push("target").op(kGetVar).push("_name").op(kGetMember);
+        a.op(kAdd2);
+        a.push("event").op(kGetVar).push("onLoadError").op(0x66).op(0x12).branchIf("plain");
+        a.push(" ").op(kAdd2).push("more").op(kGetVar).op(kAdd2);
+        a.label("plain").trace();
+        a.endFunction();
+        a.op(kSetMember);
+        makeClip(a, "clip", 1);
+        a.push("clip").op(kGetVar).push(c.url, 2, "loader").op(kGetVar).push("loadClip").op(kCallMethod).op(kPop);
+        rig.write("main.swf", movieOf({a}));
+        rig.play("main.swf", c.loads);
+        EXPECT_EQ(rig.run(2), c.expected);
+    }
+}
+
+TEST(MovieLoads, AMovieLoadingItselfStopsAtTheNestingBound)
+{
+    // Every copy makes a clip and loads the same file into it: the chain must end, not hang.
+    Rig rig;
+    Asm a;
+    a.push("loaded").trace();
+    makeClip(a, "inner", 1);
+    callMethod(a, "inner", "loadMovie", {"self.swf"});
+    rig.write("self.swf", movieOf({a}));
+    rig.play("self.swf");
+    rig.run(40);
+    EXPECT_GE(rig.lines.size(), 3);
+    EXPECT_LE(rig.lines.size(), 10);
+}
+
+TEST(MovieLoads, APictureLoadsIntoAClipAndIsDrawn)
+{
+    Rig rig;
+    QImage red(4, 4, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(rig.dir.filePath("red.png"), "PNG"));
+    Asm a;
+    makeClip(a, "clip", 1);
+    a.push("clip").op(kGetVar).push("_xscale", 1000).op(kSetMember);
+    a.push("clip").op(kGetVar).push("_yscale", 1000).op(kSetMember);
+    callMethod(a, "clip", "loadMovie", {"red.png"});
+    rig.write("main.swf", movieOf({a}));
+    rig.play("main.swf");
+    rig.run(1);
+    const QImage shot = rig.player->snapshot();
+    EXPECT_EQ(QColor(shot.pixel(20, 20)), QColor(Qt::red));
+    EXPECT_EQ(QColor(shot.pixel(60, 60)), QColor(Qt::white));
+}

@@ -179,12 +179,17 @@ void Vm::tick()
             call(t.fn, Value(), t.args);
         }
     }
-    // Loads that finished since the last tick.
+    deliverLoads();
+    maybeCollect();
+}
+
+void Vm::deliverLoads()
+{
+    // Loads that finished since the last delivery.
     std::vector<PendingLoad> loads;
     loads.swap(in_->loads);
     for (PendingLoad& l : loads)
         deliverLoad(*this, l);
-    maybeCollect();
 }
 
 } // namespace swf::avm1

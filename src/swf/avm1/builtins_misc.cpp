@@ -31,13 +31,34 @@ void decodeVariables(Vm& vm, Object* target, const QString& text)
 
 Value loadVarsCtor(Vm&, CallArgs& c) { return c.thisValue; }
 
+// A new load of `o` replaces any it still waits for.
+void startLoad(Vm& vm, Object* o, const QString& url)
+{
+    vm.set(o, QStringLiteral("loaded"), Value(false));
+    o->define(QStringLiteral("_bytesLoaded"), Value(0), prop::DontEnum);
+    auto& loads = vm.internals().loads;
+    std::erase_if(loads, [o](const PendingLoad& l) { return l.target == o; });
+    std::optional<QByteArray> data = vm.host().loadLocalFile(url);
+    loads.push_back({o, PendingLoad::LoadVars, std::move(data)});
+}
+
 Value loadVarsLoad(Vm& vm, CallArgs& c)
 {
     Object* o = c.thisValue.object();
     if (!o || c.count() == 0)
         return Value(false);
-    vm.set(o, QStringLiteral("loaded"), Value(false));
-    vm.internals().loads.push_back({o, PendingLoad::LoadVars, vm.host().loadLocalFile(vm.toString(c.arg(0)))});
+    startLoad(vm, o, vm.toString(c.arg(0)));
+    return Value(true);
+}
+
+// sendAndLoad(url, target, method): the answer of a local file is its content, loaded into
+// `target` (nothing is sent anywhere).
+Value loadVarsSendAndLoad(Vm& vm, CallArgs& c)
+{
+    Object* target = c.arg(1).object();
+    if (!c.thisValue.object() || c.count() < 2 || !target)
+        return Value(false);
+    startLoad(vm, target, vm.toString(c.arg(0)));
     return Value(true);
 }
 
@@ -251,6 +272,8 @@ void deliverLoad(Vm& vm, PendingLoad& load)
     }
     Value data = load.data ? Value(vm.str(QString::fromUtf8(*load.data))) : Value();
     if (load.kind == PendingLoad::LoadVars) {
+        if (load.data)
+            load.target->define(QStringLiteral("_bytesLoaded"), Value(double(load.data->size())), prop::DontEnum);
         vm.callMethod(load.target, QStringLiteral("onData"), std::span<const Value>(&data, 1));
     } else if (load.data) {
         decodeVariables(vm, load.target, data.str->text);
@@ -267,7 +290,7 @@ void installMiscBuiltins(Vm& vm, Object* global)
     vm.method(lvProto, QStringLiteral("onData"), loadVarsOnData);
     vm.method(lvProto, QStringLiteral("onLoad"), noop);
     vm.method(lvProto, QStringLiteral("send"), noopFalse);
-    vm.method(lvProto, QStringLiteral("sendAndLoad"), noopFalse);
+    vm.method(lvProto, QStringLiteral("sendAndLoad"), loadVarsSendAndLoad);
     vm.method(lvProto, QStringLiteral("addRequestHeader"), noop);
     vm.method(lvProto, QStringLiteral("getBytesLoaded"), loadVarsBytes);
     vm.method(lvProto, QStringLiteral("getBytesTotal"), loadVarsBytes);

@@ -74,6 +74,8 @@ public:
     // Runs timers that fell due on the host clock and delivers finished loads. The runtime calls
     // this once per frame (before or after the frame's scripts, as its order needs).
     void tick();
+    // Delivers the loads of local files asked for so far (their onData/onLoad), without timers.
+    void deliverLoads();
     // Collects garbage when enough was allocated since the last pass. Call between runs.
     void maybeCollect();
     void collectGarbage();

@@ -645,6 +645,9 @@ void ScriptStage::start()
     vm_->startFrameBudget();
     runFrame(root_, 0, true);
     runQueue();
+    // Local files the first frame asked for are there by its end.
+    vm_->deliverLoads();
+    runQueue();
     syncTextVariables(root_);
     vm_->maybeCollect();
 }

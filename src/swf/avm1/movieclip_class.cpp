@@ -352,6 +352,15 @@ Value mcLoadMovie(Vm& vm, CallArgs& c)
     return Value();
 }
 
+// The version of the movie the clip's content comes from; -1 for a loaded picture.
+Value mcGetSWFVersion(Vm& vm, CallArgs& c)
+{
+    Clip* k = thisClip(vm, c);
+    if (!k)
+        return Value();
+    return Value(stageOf(vm).isPicture(k->movie) ? -1 : k->movie->info.version);
+}
+
 Value mcUnloadMovie(Vm& vm, CallArgs& c)
 {
     if (Clip* k = thisClip(vm, c))
@@ -614,8 +623,9 @@ Value mouseShow(Vm& vm, CallArgs&)
     return Value(wasHidden ? 0 : 1);
 }
 
-Value stageWidth(Vm& vm, CallArgs&) { return Value(double(stageOf(vm).movie().info.stageWidth())); }
-Value stageHeight(Vm& vm, CallArgs&) { return Value(double(stageOf(vm).movie().info.stageHeight())); }
+// The size of the movie in level 0 (one loaded over the first brings its own).
+Value stageWidth(Vm& vm, CallArgs&) { return Value(double(stageOf(vm).root()->movie->info.stageWidth())); }
+Value stageHeight(Vm& vm, CallArgs&) { return Value(double(stageOf(vm).root()->movie->info.stageHeight())); }
 
 Value ctorReturnThis(Vm&, CallArgs& c) { return c.thisValue; }
 
@@ -693,7 +703,7 @@ void installDisplayClasses(ScriptStage& stage, Vm& vm, Object* global)
         {"lineGradientStyle", mcNoop},
         {"endFill", mcEndFill},
         {"clear", mcClear},
-        {"getSWFVersion", nullptr},
+        {"getSWFVersion", mcGetSWFVersion},
     };
     for (const auto& [name, fn] : mcMethods)
         if (fn)

@@ -246,6 +246,7 @@ std::shared_ptr<const MovieData> ScriptStage::movieFromFile(const QString& path,
             return nullptr;
         data = imageMovie(image, data_);
         data->sourcePath = path;
+        pictures_.insert(data.get());
     } else {
         return nullptr;
     }

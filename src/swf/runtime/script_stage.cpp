@@ -333,7 +333,8 @@ void ScriptStage::constructClip(Clip* clip, int nesting)
     if (clip->kind != Clip::Kind::Sprite)
         return;
     // A class registered for the symbol gives the clip its prototype; its constructor runs
-    // before the clip's first frame.
+    // once the first frame placed the clip's children (it may use them) and before that frame's
+    // scripts.
     avm1::Object* ctor = nullptr;
     QString symbol = exportNameOf(*clip->movie, clip->characterId);
     if (!symbol.isEmpty())
@@ -348,11 +349,14 @@ void ScriptStage::constructClip(Clip* clip, int nesting)
         for (const ClipActionRecord& r : clip->clipActions)
             if (r.events & clipev::Construct)
                 runActions(clip, r.actions);
-        vm_->call(Value(ctor), Value(static_cast<avm1::Object*>(clip)), {});
     }
     if (clip->removed)
         return;
     runFrame(clip, 0, true, nesting);
+    if (ctor && !clip->removed)
+        vm_->call(Value(ctor), Value(static_cast<avm1::Object*>(clip)), {});
+    if (clip->removed)
+        return;
     queueEvent(clip, clipev::Load, "onLoad");
 }
 

@@ -102,6 +102,8 @@ public:
     double bytesTotalOf(const Clip* clip) const;
     // Bytes of the file a clip's movie came from, as a MovieClipLoader reports its progress.
     double bytesLoadedOf(const Clip* clip) const;
+    // Whether a movie is a picture loaded in a clip's place.
+    bool isPicture(const MovieData* movie) const { return pictures_.count(movie) != 0; }
 
     // --- For clips and the display classes ------------------------------------------------------
     // Makes a clip for a character (children of sprites and buttons follow). Null past the limits.
@@ -238,6 +240,7 @@ private:
     std::map<QString, std::pair<std::shared_ptr<const MovieData>, qint64>> loadedMovies_;
     size_t loadedBytes_ = 0;
     qint64 rootFileBytes_ = 0;
+    std::set<const MovieData*> pictures_;
 };
 
 } // namespace swf

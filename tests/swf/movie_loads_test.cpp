@@ -232,3 +232,29 @@ TEST(MovieLoads, APictureLoadsIntoAClipAndIsDrawn)
     EXPECT_EQ(QColor(shot.pixel(20, 20)), QColor(Qt::red));
     EXPECT_EQ(QColor(shot.pixel(60, 60)), QColor(Qt::white));
 }
+
+TEST(MovieLoads, LoadedVariablesAreReadInTheCodePageBeforeSwf6AndAsUtf8After)
+{
+    struct Case {
+        int version;
+        QByteArray file;
+        QString expected;
+    };
+    const Case cases[] = {
+        {5, QByteArray("v=\x84\xE4\x80"), QStringLiteral("v=\u201E\u00E4\u20AC")},
+        {6, QByteArray("v=\xE2\x80\x9E\xC3\xA4"), QStringLiteral("v=\u201E\u00E4")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        Rig rig;
+        rig.write("vars.txt", c.file);
+        Asm first;
+        getUrl2(first, "vars.txt", "_level0", 0x80);
+        Asm second;
+        traceVar(second, "v=", "v");
+        second.op(kStop);
+        rig.write("main.swf", movieOf({first, second}, c.version));
+        rig.play("main.swf");
+        EXPECT_EQ(rig.run(1), c.expected);
+    }
+}

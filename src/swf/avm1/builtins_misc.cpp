@@ -262,6 +262,23 @@ Value rectIsEmpty(Vm& vm, CallArgs& c)
                  || !(vm.toNumber(vm.get(o, QStringLiteral("height"))) > 0));
 }
 
+// Text of the system code page a desktop player of the era read files in (Windows-1252): the
+// bytes 0x80-0x9F are punctuation and letters there, the rest as in Latin-1.
+QString fromWindows1252(const QByteArray& bytes)
+{
+    static const char16_t k80[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
+                                     0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+    QString out;
+    out.reserve(bytes.size());
+    for (char ch : bytes) {
+        const auto b = uint8_t(ch);
+        out.append(b >= 0x80 && b < 0xA0 ? QChar(k80[b - 0x80]) : QChar(b));
+    }
+    return out;
+}
+
 } // namespace
 
 void deliverLoad(Vm& vm, PendingLoad& load)
@@ -270,7 +287,13 @@ void deliverLoad(Vm& vm, PendingLoad& load)
         deliverXmlLoad(vm, load);
         return;
     }
-    Value data = load.data ? Value(vm.str(QString::fromUtf8(*load.data))) : Value();
+    // Movies before SWF 6 read loaded variables in the system code page; later ones as UTF-8.
+    bool codePage = false;
+    if (load.kind == PendingLoad::Variables && load.target && load.target->isStageObject())
+        codePage = static_cast<StageObject*>(load.target)->swfVersion() < 6;
+    Value data;
+    if (load.data)
+        data = Value(vm.str(codePage ? fromWindows1252(*load.data) : QString::fromUtf8(*load.data)));
     if (load.kind == PendingLoad::LoadVars) {
         if (load.data)
             load.target->define(QStringLiteral("_bytesLoaded"), Value(double(load.data->size())), prop::DontEnum);

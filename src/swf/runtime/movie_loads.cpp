@@ -140,6 +140,8 @@ bool ScriptStage::requestMovieLoad(Clip* target, int level, const QString& url, 
 {
     if (!target && level < 0)
         return false;
+    if (target && target->kind != Clip::Kind::Sprite)
+        return false; // only movie clips take a movie (not buttons, texts or shapes)
     if (movieLoads_.size() >= kMaxPendingLoads)
         return false;
     MovieLoad load;

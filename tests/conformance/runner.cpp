@@ -109,8 +109,12 @@ int runOneCase(const QString& caseDir, const QString& outRoot, bool traces)
         if (!inputError.isEmpty())
             return report(false, 100, inputError);
     }
-    // The script corpus compares pictures only where the case asks for them.
+    // The script corpus compares pictures only where the case asks for them; a picture case that
+    // asks for no picture but holds the expected trace output is checked by its output instead.
     std::vector<conformance::ImageComparison> images = setup.images;
+    if (!traces && !setup.namesImages && QFileInfo::exists(caseDir + "/output.txt")
+        && !QFileInfo::exists(caseDir + "/output.expected.png"))
+        traces = true;
     if (traces && !setup.namesImages)
         images.clear();
 

@@ -206,6 +206,104 @@ TEST(FilterList, ReadsEachKind)
     EXPECT_TRUE(parseFilterList(QByteArray("\x01\x09", 2)).empty()) << "unknown id";
 }
 
+// Filters a script sets are written as a FILTERLIST and read back by the same parser the
+// timeline's filters go through: every field of every kind survives, within the fixed-point steps.
+TEST(FilterList, WritesWhatItReads)
+{
+    std::vector<Filter> in(8);
+    for (int i = 0; i < 8; ++i) {
+        Filter& f = in[size_t(i)];
+        f.kind = FilterKind(i);
+        f.blurX = 3.5 + i;
+        f.blurY = 2.25;
+        f.passes = 1 + i % 3;
+        f.angle = 0.75;
+        f.distance = -6.5;
+        f.strength = 1.5;
+        f.inner = i % 2;
+        f.knockout = i % 3 == 0;
+        f.compositeSource = i != 0;
+        f.onTop = i == 7;
+        f.color = qRgba(10, 20, 30, 128);
+        f.highlight = qRgba(200, 210, 220, 255);
+        f.gradient = {{qRgba(255, 0, 0, 0), 0}, {qRgba(0, 255, 0, 255), 128}, {qRgba(0, 0, 255, 200), 255}};
+        f.matrixX = 3;
+        f.matrixY = 2;
+        f.divisor = 6;
+        f.bias = 0.5f;
+        f.matrix = {1, 2, 3, 4, 5, 6};
+        f.defaultColor = qRgba(1, 2, 3, 4);
+        f.clamp = false;
+        f.preserveAlpha = true;
+        for (int k = 0; k < 20; ++k)
+            f.colorMatrix[size_t(k)] = 0.5f * float(k);
+    }
+    const std::vector<Filter> out = parseFilterList(encodeFilterList(in));
+    ASSERT_EQ(out.size(), in.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Filter &a = in[i], &b = out[i];
+        const FilterKind k = a.kind;
+        EXPECT_EQ(b.kind, k);
+        const bool blurred = k != FilterKind::Convolution && k != FilterKind::ColorMatrix;
+        const bool flagged = blurred && k != FilterKind::Blur;
+        const bool placed = flagged && k != FilterKind::Glow;
+        const bool stops = k == FilterKind::GradientGlow || k == FilterKind::GradientBevel;
+        if (blurred) {
+            EXPECT_DOUBLE_EQ(b.blurX, a.blurX);
+            EXPECT_DOUBLE_EQ(b.blurY, a.blurY);
+            EXPECT_EQ(b.passes, a.passes);
+        }
+        if (flagged) {
+            EXPECT_DOUBLE_EQ(b.strength, a.strength);
+            EXPECT_EQ(b.inner, a.inner);
+            EXPECT_EQ(b.knockout, a.knockout);
+            EXPECT_EQ(b.compositeSource, a.compositeSource);
+        }
+        if (placed) {
+            EXPECT_NEAR(b.angle, a.angle, 1.0 / 65536);
+            EXPECT_DOUBLE_EQ(b.distance, a.distance);
+        }
+        if (k == FilterKind::DropShadow || k == FilterKind::Glow || k == FilterKind::Bevel) {
+            EXPECT_EQ(b.color, a.color);
+        }
+        if (k == FilterKind::Bevel || k == FilterKind::GradientBevel || k == FilterKind::GradientGlow) {
+            EXPECT_EQ(b.onTop, a.onTop);
+        }
+        if (k == FilterKind::Bevel) {
+            EXPECT_EQ(b.highlight, a.highlight);
+        }
+        if (stops) {
+            ASSERT_EQ(b.gradient.size(), 3u);
+            for (size_t s = 0; s < 3; ++s) {
+                EXPECT_EQ(b.gradient[s].color, a.gradient[s].color);
+                EXPECT_EQ(b.gradient[s].ratio, a.gradient[s].ratio);
+            }
+        }
+        if (k == FilterKind::Convolution) {
+            EXPECT_EQ(b.matrixX, 3);
+            EXPECT_EQ(b.matrixY, 2);
+            EXPECT_EQ(b.matrix, a.matrix);
+            EXPECT_FLOAT_EQ(b.divisor, 6);
+            EXPECT_FLOAT_EQ(b.bias, 0.5f);
+            EXPECT_EQ(b.defaultColor, a.defaultColor);
+            EXPECT_FALSE(b.clamp);
+            EXPECT_TRUE(b.preserveAlpha);
+        }
+        if (k == FilterKind::ColorMatrix) {
+            EXPECT_EQ(b.colorMatrix, a.colorMatrix);
+        }
+    }
+    // Out-of-range numbers are clamped into their fields instead of wrapping around.
+    Filter wide;
+    wide.kind = FilterKind::Glow;
+    wide.strength = 1e6;
+    wide.passes = 99;
+    const Filter back = parseFilterList(encodeFilterList({wide})).at(0);
+    EXPECT_GT(back.strength, 127.0);
+    EXPECT_EQ(back.passes, 31);
+}
+
 // A 10x10 opaque white square in the middle of a 40x40 transparent layer.
 QImage squareLayer()
 {

@@ -419,3 +419,46 @@ TEST(ScriptStage, ThisPreloadedIntoARegisterIsTheTimelineWhenCalledWithoutARecei
     (void)t.player.currentFrame();
     EXPECT_EQ(t.lines, QStringList{QStringLiteral("_level0")});
 }
+
+// Filters a script builds: a glow put on a clip draws around it (as a PlaceObject3 glow would),
+// reading `filters` back gives copies with the settings as written (clamped where the class
+// clamps), and assigning an empty list takes the glow away again.
+TEST(ScriptStage, ScriptFiltersDrawOnTheClipAndReadBackAsCopies)
+{
+    // mc = createEmptyMovieClip("mc", 1); a blue square from (20,20) to (40,40);
+    // g = new flash.filters.GlowFilter(0xFF0000, 0.5, 300, 8, 4, 2); mc.filters = [g];
+    Asm a;
+    a.push("mc", 1, "mc", 2, "_root").op(kGetVar).push("createEmptyMovieClip").op(kCallMethod).op(kSetVar);
+    a.push(0x0000FF, 1, "mc").op(kGetVar).push("beginFill").op(kCallMethod).op(kPop);
+    const int corners[][2] = {{20, 20}, {40, 20}, {40, 40}, {20, 40}};
+    a.push(corners[0][1], corners[0][0], 2, "mc").op(kGetVar).push("moveTo").op(kCallMethod).op(kPop);
+    for (int i = 1; i < 4; ++i)
+        a.push(corners[i][1], corners[i][0], 2, "mc").op(kGetVar).push("lineTo").op(kCallMethod).op(kPop);
+    a.push(0, "mc").op(kGetVar).push("endFill").op(kCallMethod).op(kPop);
+    a.push("g", 2, 4, 8, 300, 0.5, 0xFF0000, 6, "flash").op(kGetVar).push("filters").op(kGetMember);
+    a.push("GlowFilter").op(0x53 /* NewMethod */).op(kSetVar);
+    a.push("mc").op(kGetVar).push("filters", "g").op(kGetVar).push(1).op(0x42 /* InitArray */).op(kSetMember);
+    // The copy read back: changing it changes nothing on the clip.
+    a.push("copy", "mc").op(kGetVar).push("filters").op(kGetMember).push(0).op(kGetMember).op(kSetVar);
+    for (const char* key : {"alpha", "blurX", "blurY", "quality", "color", "inner"})
+        a.push("copy").op(kGetVar).push(key).op(kGetMember).trace();
+    a.push("copy").op(kGetVar).push("alpha", 1).op(kSetMember);
+    a.push("copy").op(kGetVar).push("mc").op(kGetVar).push("filters").op(kGetMember).push(0).op(kGetMember);
+    a.op(0x49 /* Equals2 */).trace();
+    a.push("mc").op(kGetVar).push("filters").op(kGetMember).push(0).op(kGetMember).push("alpha").op(kGetMember);
+    a.trace();
+    a.op(kStop);
+    MovieBuilder b;
+    b.version = 8;
+    b.add(doAction(a.bytes())).add(showFrame());
+    Traced t(b.build());
+    t.player.play();
+    const QImage glowing = t.player.snapshot(QSize(), swf::ScaleMode::ShowAll).convertToFormat(QImage::Format_RGB32);
+    // Just outside the square the glow tints the white stage red; far away it is white.
+    const QRgb near = glowing.pixel(43, 30), far = glowing.pixel(90, 90);
+    EXPECT_GT(qRed(near), qBlue(near) + 20) << coretest::rgb(near);
+    EXPECT_LT(qGreen(near), 250) << coretest::rgb(near);
+    EXPECT_EQ(far, qRgb(255, 255, 255)) << coretest::rgb(far);
+    EXPECT_TRUE(coretest::near(glowing.pixel(30, 30), qRgb(0, 0, 255), 2)) << coretest::rgb(glowing.pixel(30, 30));
+    EXPECT_EQ(t.lines, (QStringList{"0.5", "255", "8", "2", "16711680", "false", "false", "0.5"}));
+}

@@ -1,5 +1,6 @@
 // LoadVars, SharedObject, System.capabilities, TextFormat, flash.geom.Point and Rectangle.
 
+#include "swf/avm1/filters.h"
 #include "swf/avm1/internal.h"
 
 #include <QDir>
@@ -433,10 +434,8 @@ void installMiscBuiltins(Vm& vm, Object* global)
     shell(net, "FileReference");
     shell(net, "FileReferenceList");
     Object* filters = vm.get(flash, QStringLiteral("filters")).object();
-    for (const char* f :
-         {"BitmapFilter", "BevelFilter", "BlurFilter", "ColorMatrixFilter", "ConvolutionFilter",
-          "DisplacementMapFilter", "DropShadowFilter", "GlowFilter", "GradientBevelFilter", "GradientGlowFilter"})
-        shell(filters, f);
+    installFilterClasses(vm, filters);
+    shell(filters, "DisplacementMapFilter");
     shell(vm.get(flash, QStringLiteral("text")).object(), "TextRenderer");
 }
 

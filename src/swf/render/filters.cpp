@@ -544,6 +544,127 @@ std::vector<Filter> parseFilterList(const QByteArray& data)
     return out;
 }
 
+namespace {
+
+class ByteWriter {
+public:
+    void u8(int v) { out_.append(char(uint8_t(v))); }
+    void u16(uint32_t v)
+    {
+        u8(int(v & 0xff));
+        u8(int((v >> 8) & 0xff));
+    }
+    void u32(uint32_t v)
+    {
+        u16(v & 0xffff);
+        u16(v >> 16);
+    }
+    void fixed16(double v)
+    {
+        const double c = std::isfinite(v) ? std::clamp(v * 65536.0, -2147483648.0, 2147483647.0) : 0.0;
+        u32(uint32_t(int32_t(std::lround(c))));
+    }
+    void fixed8(double v)
+    {
+        const double c = std::isfinite(v) ? std::clamp(v * 256.0, -32768.0, 32767.0) : 0.0;
+        u16(uint32_t(uint16_t(int16_t(std::lround(c)))));
+    }
+    void f32(float v)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        u32(bits);
+    }
+    void rgba(QRgb c)
+    {
+        u8(qRed(c));
+        u8(qGreen(c));
+        u8(qBlue(c));
+        u8(qAlpha(c));
+    }
+    QByteArray take() { return std::move(out_); }
+
+private:
+    QByteArray out_;
+};
+
+int flagBits(const Filter& f, int passesMask)
+{
+    return (f.inner ? 0x80 : 0) | (f.knockout ? 0x40 : 0) | (f.compositeSource ? 0x20 : 0)
+           | (passesMask == 0x0f && f.onTop ? 0x10 : 0) | (std::clamp(f.passes, 0, passesMask) & passesMask);
+}
+
+} // namespace
+
+QByteArray encodeFilterList(const std::vector<Filter>& filters)
+{
+    ByteWriter w;
+    const size_t count = std::min<size_t>(filters.size(), 255);
+    w.u8(int(count));
+    for (size_t i = 0; i < count; ++i) {
+        const Filter& f = filters[i];
+        w.u8(int(f.kind));
+        switch (f.kind) {
+        case FilterKind::DropShadow:
+        case FilterKind::Glow:
+            w.rgba(f.color);
+            w.fixed16(f.blurX);
+            w.fixed16(f.blurY);
+            if (f.kind == FilterKind::DropShadow) {
+                w.fixed16(f.angle);
+                w.fixed16(f.distance);
+            }
+            w.fixed8(f.strength);
+            w.u8(flagBits(f, 0x1f));
+            break;
+        case FilterKind::Blur:
+            w.fixed16(f.blurX);
+            w.fixed16(f.blurY);
+            w.u8(std::clamp(f.passes, 0, 31) << 3);
+            break;
+        case FilterKind::Bevel:
+        case FilterKind::GradientGlow:
+        case FilterKind::GradientBevel: {
+            if (f.kind == FilterKind::Bevel) {
+                w.rgba(f.highlight); // the order parseFilterList reads
+                w.rgba(f.color);
+            } else {
+                const size_t n = std::min<size_t>(f.gradient.size(), 255);
+                w.u8(int(n));
+                for (size_t k = 0; k < n; ++k)
+                    w.rgba(f.gradient[k].color);
+                for (size_t k = 0; k < n; ++k)
+                    w.u8(f.gradient[k].ratio);
+            }
+            w.fixed16(f.blurX);
+            w.fixed16(f.blurY);
+            w.fixed16(f.angle);
+            w.fixed16(f.distance);
+            w.fixed8(f.strength);
+            w.u8(flagBits(f, 0x0f));
+            break;
+        }
+        case FilterKind::Convolution: {
+            const int mx = std::clamp(f.matrixX, 0, 255), my = std::clamp(f.matrixY, 0, 255);
+            w.u8(mx);
+            w.u8(my);
+            w.f32(f.divisor);
+            w.f32(f.bias);
+            for (size_t k = 0; k < size_t(mx) * size_t(my); ++k)
+                w.f32(k < f.matrix.size() ? f.matrix[k] : 0.0f);
+            w.rgba(f.defaultColor);
+            w.u8((f.clamp ? 0x02 : 0) | (f.preserveAlpha ? 0x01 : 0));
+            break;
+        }
+        case FilterKind::ColorMatrix:
+            for (float v : f.colorMatrix)
+                w.f32(v);
+            break;
+        }
+    }
+    return w.take();
+}
+
 QMargins filterMargins(const std::vector<Filter>& filters, double scale)
 {
     QMargins total;

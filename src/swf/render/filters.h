@@ -63,6 +63,10 @@ struct Filter {
 // id ends the list.
 std::vector<Filter> parseFilterList(const QByteArray& data);
 
+// Writes filters as a FILTERLIST, the inverse of parseFilterList (for filters a script sets).
+// Numbers out of a field's range are clamped to it; at most 255 filters are written.
+QByteArray encodeFilterList(const std::vector<Filter>& filters);
+
 // How far the filters' output reaches past the object's own pixels, in layer pixels, with the
 // filters applied in order.
 QMargins filterMargins(const std::vector<Filter>& filters, double scale);

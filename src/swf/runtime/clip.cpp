@@ -1,5 +1,7 @@
 #include "swf/runtime/clip.h"
 
+#include "swf/avm1/filters.h"
+
 #include "swf/avm1/vm.h"
 #include "swf/format/bitreader.h"
 #include "swf/model/text_def.h"
@@ -423,7 +425,7 @@ double px(double twips) { return std::round(twips) / kTwipsPerPixel; }
 
 // Display properties of SWF 8 movies that have no underscore: scrollRect, opaqueBackground,
 // cacheAsBitmap, blendMode.
-enum class DisplayProp { None, ScrollRect, OpaqueBackground, CacheAsBitmap, BlendMode };
+enum class DisplayProp { None, ScrollRect, OpaqueBackground, CacheAsBitmap, BlendMode, Filters };
 
 DisplayProp displayPropNamed(avm1::Vm& vm, const QString& name)
 {
@@ -434,6 +436,7 @@ DisplayProp displayPropNamed(avm1::Vm& vm, const QString& name)
         {"opaqueBackground", DisplayProp::OpaqueBackground},
         {"cacheAsBitmap", DisplayProp::CacheAsBitmap},
         {"blendMode", DisplayProp::BlendMode},
+        {"filters", DisplayProp::Filters},
     };
     const Qt::CaseSensitivity cs = vm.caseSensitive() ? Qt::CaseSensitive : Qt::CaseInsensitive;
     for (const auto& [n, p] : table)
@@ -701,6 +704,9 @@ bool Clip::getDisplayProp(avm1::Vm& vm, const QString& n, Value& out)
     case DisplayProp::BlendMode:
         out = Value(vm.str(QLatin1String(kBlendModeNames[blendMode >= 1 && blendMode <= 14 ? blendMode - 1 : 0])));
         return true;
+    case DisplayProp::Filters:
+        out = avm1::filterListToValue(vm, filters, filters == scriptFilterBytes ? scriptFilters : nullptr);
+        return true;
     case DisplayProp::None:
         return false;
     }
@@ -735,6 +741,10 @@ bool Clip::setDisplayProp(avm1::Vm& vm, const QString& n, const Value& v)
         return true;
     case DisplayProp::CacheAsBitmap:
         cacheAsBitmap = vm.toBoolean(v);
+        return true;
+    case DisplayProp::Filters:
+        filters = avm1::filterListFromValue(vm, v, scriptFilters);
+        scriptFilterBytes = filters;
         return true;
     case DisplayProp::BlendMode: {
         if (v.isString()) {

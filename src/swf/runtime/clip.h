@@ -117,6 +117,10 @@ public:
     int clipDepth = 0;
     uint8_t blendMode = 0;
     QByteArray filters; // raw FILTERLIST as placed
+    // The settings behind `filters` when a script set them, as the script wrote them; they stand
+    // for the filters only while `filters` still equals `scriptFilterBytes`.
+    std::shared_ptr<const void> scriptFilters;
+    QByteArray scriptFilterBytes;
     bool cacheAsBitmap = false;
     bool visible = true;
     QString name;

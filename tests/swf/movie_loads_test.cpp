@@ -9,9 +9,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 using namespace swftest;
 using avm1asm::Asm;
@@ -257,4 +260,58 @@ TEST(MovieLoads, LoadedVariablesAreReadInTheCodePageBeforeSwf6AndAsUtf8After)
         rig.play("main.swf");
         EXPECT_EQ(rig.run(1), c.expected);
     }
+}
+
+namespace {
+
+// DefineBitsLossless format 5, 2x2, every pixel `argb` (alpha, red, green, blue).
+QByteArray solidBitmap(uint16_t id, const std::array<uint8_t, 4>& argb)
+{
+    Writer w;
+    w.u16(id);
+    w.u8(5);
+    w.u16(2);
+    w.u16(2);
+    QByteArray pixels;
+    for (int i = 0; i < 4; ++i)
+        pixels.append(reinterpret_cast<const char*>(argb.data()), 4);
+    w.raw(zlibCompress(pixels));
+    return makeTag(20, w.bytes(), true);
+}
+
+} // namespace
+
+TEST(MovieLoads, ALoadedMovieDrawsItsBitmapFillsFromItsOwnDictionary)
+{
+    // Both movies define bitmap 5: the loaded one's is red, the loading one's blue.
+    Rig rig;
+    ShapeBuilder s(3);
+    s.fill1(
+         s.addFill(swftest::FillStyle::bitmap(swftest::FillStyle::ClippedBitmapHard, 5, Matrix{200, 0, 0, 200, 0, 0})))
+        .rect(0, 0, 800, 800);
+    MovieBuilder child;
+    child.version = 8;
+    child.add(solidBitmap(5, {255, 255, 0, 0})).add(s.defineShape(1, TwipsRect{0, 800, 0, 800}));
+    child.add(placeObject2(Place::character(1, 1))).add(showFrame());
+    rig.write("child.swf", child.build());
+
+    MovieBuilder main;
+    main.version = 8;
+    Asm a;
+    makeClip(a, "clip", 1);
+    callMethod(a, "clip", "loadMovie", {"child.swf"});
+    main.add(solidBitmap(5, {255, 0, 0, 255})).add(doAction(a.bytes())).add(showFrame());
+    rig.write("main.swf", main.build());
+    rig.play("main.swf");
+    rig.run(1);
+
+    EXPECT_EQ(QColor(rig.player->snapshot().pixel(5, 5)), QColor(Qt::red));
+    // A capture replayed later keeps the loaded movie's definitions too.
+    const swf::FrameCapture capture = rig.player->capture();
+    QImage replayed(200, 150, QImage::Format_ARGB32_Premultiplied);
+    replayed.fill(Qt::transparent);
+    QPainter painter(&replayed);
+    capture.render(painter, replayed.rect(), swf::ScaleMode::NoScale);
+    painter.end();
+    EXPECT_EQ(QColor(replayed.pixel(5, 5)), QColor(Qt::red));
 }

@@ -8,6 +8,14 @@ namespace swf {
 template <class T>
 const T* DrawList::keep(const T& def, Item& item)
 {
+    if (movie_) {
+        // A loaded movie's own definition: kept by pointer with the movie.
+        std::shared_ptr<const T> own = movie_->dictionary.get<T>(def.id);
+        if (own.get() == &def) {
+            item.movie = movie_;
+            return &def;
+        }
+    }
     if (dictionary_) {
         std::shared_ptr<const T> own = dictionary_->get<T>(def.id);
         if (own.get() == &def)
@@ -30,6 +38,7 @@ void DrawList::add(Kind kind, const void* def, const QTransform& transform, cons
 void DrawList::beginFrame(const FrameSetup& setup)
 {
     items_.clear();
+    movie_.reset();
     background_ = setup.background;
     stageVisible_ = setup.stageVisible;
     bool invertible = false;
@@ -106,6 +115,13 @@ void DrawList::pushLayer(const LayerParams& params)
 
 void DrawList::popLayer() { mark(Kind::PopLayer); }
 
+void DrawList::useMovie(const std::shared_ptr<const MovieData>& movie)
+{
+    movie_ = movie;
+    mark(Kind::UseMovie);
+    items_.back().movie = movie;
+}
+
 void DrawList::replay(RenderBackend& target, const FrameSetup& setup) const
 {
     FrameSetup s = setup;
@@ -152,6 +168,9 @@ void DrawList::replay(RenderBackend& target, const FrameSetup& setup) const
         case Kind::PopLayer:
             target.popLayer();
             break;
+        case Kind::UseMovie:
+            target.useMovie(it.movie);
+            break;
         }
     }
     target.endFrame();
@@ -168,6 +187,8 @@ bool DrawList::sameItem(const Item& a, const Item& b) const
         return *static_cast<const EditTextDef*>(a.def) == *static_cast<const EditTextDef*>(b.def);
     case Kind::PushLayer:
         return a.layer == b.layer;
+    case Kind::UseMovie:
+        return a.movie == b.movie;
     case Kind::Shape:
     case Kind::Morph:
     case Kind::Bitmap:

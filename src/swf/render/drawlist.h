@@ -36,6 +36,7 @@ public:
     void endMask() override;
     void pushLayer(const LayerParams& params) override;
     void popLayer() override;
+    void useMovie(const std::shared_ptr<const MovieData>& movie) override;
 
 private:
     enum class Kind : uint8_t {
@@ -49,7 +50,8 @@ private:
         BeginMasked,
         EndMask,
         PushLayer,
-        PopLayer
+        PopLayer,
+        UseMovie
     };
     struct Item {
         Kind kind = Kind::Shape;
@@ -61,6 +63,8 @@ private:
         QImage picture;         // Video
         bool smoothing = false; // Video
         LayerParams layer;      // PushLayer
+        // UseMovie: the movie; others: the loaded movie that owns `def` (kept alive with it).
+        std::shared_ptr<const MovieData> movie;
     };
     template <class T>
     const T* keep(const T& def, Item& item);
@@ -69,6 +73,7 @@ private:
     bool sameItem(const Item& a, const Item& b) const;
 
     const Dictionary* dictionary_;
+    std::shared_ptr<const MovieData> movie_; // the loaded movie being recorded, if any
     Rgba background_;
     bool stageVisible_ = false;
     QTransform deviceToStage_; // undoes the recorded stage placement

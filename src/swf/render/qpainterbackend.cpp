@@ -123,9 +123,18 @@ QPainter* QPainterBackend::target()
     return level->contentPainter ? level->contentPainter.get() : level->coveragePainter.get();
 }
 
+void QPainterBackend::useMovie(const std::shared_ptr<const MovieData>& movie)
+{
+    movie_ = movie;
+    setup_.dictionary = movie ? &movie->dictionary : frameSetup_.dictionary;
+    setup_.fonts = movie ? movie->fontLookup() : frameSetup_.fonts;
+}
+
 void QPainterBackend::beginFrame(const FrameSetup& setup)
 {
     setup_ = setup;
+    frameSetup_ = setup;
+    movie_.reset();
     levels_.clear();
     painter_.save();
     painter_.setClipRect(setup.viewport, Qt::IntersectClip);

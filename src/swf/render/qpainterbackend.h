@@ -20,6 +20,7 @@ public:
     ~QPainterBackend() override;
 
     void beginFrame(const FrameSetup& setup) override;
+    void useMovie(const std::shared_ptr<const MovieData>& movie) override;
     void endFrame() override;
 
     void drawShape(const ShapeDef& shape, const QTransform& transform, const ColorTransform& cx) override;
@@ -67,6 +68,8 @@ private:
 
     QPainter& painter_;
     FrameSetup setup_;
+    FrameSetup frameSetup_;                      // as the frame began (useMovie changes setup_)
+    std::shared_ptr<const MovieData> movie_;     // the loaded movie drawn now, if any
     std::vector<std::unique_ptr<Level>> levels_; // held by pointer: painters point at their images
     std::vector<QImage> spare_;                  // cleared device-sized images for the next level
 };

@@ -5,6 +5,7 @@
 
 #include "swf/model/dictionary.h"
 #include "swf/model/font.h"
+#include "swf/model/moviedata.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -12,6 +13,7 @@
 #include <QTransform>
 
 #include <cstdint>
+#include <memory>
 
 namespace swf {
 
@@ -67,6 +69,10 @@ public:
     // Objects with a blend mode, filters or bitmap caching are drawn between these.
     virtual void pushLayer(const LayerParams& params) = 0;
     virtual void popLayer() = 0;
+
+    // What follows comes from `movie` (one a script loaded into a clip): its bitmap fills and
+    // fonts are looked up there until the next call; null goes back to the frame's own.
+    virtual void useMovie(const std::shared_ptr<const MovieData>& /*movie*/) {}
 };
 
 } // namespace swf

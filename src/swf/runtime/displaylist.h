@@ -36,7 +36,7 @@ struct DisplayObject {
     // root's own excepted); only its coverage counts.
     std::shared_ptr<const DisplayObject> dynamicMask;
     // Scripted players only: the movie a loaded clip's characters come from (null: the parent's).
-    const MovieData* movie = nullptr;
+    std::shared_ptr<const MovieData> movie;
 
     // Sprites: playhead (0-based). Sprites and buttons: children sorted by depth.
     int frame = 0;

@@ -97,6 +97,12 @@ double ScriptStage::bytesTotalOf(const Clip* clip) const
     return double(data_.info.declaredLength);
 }
 
+std::shared_ptr<const MovieData> ScriptStage::sharedMovie(const MovieData* movie) const
+{
+    auto it = movieOwners_.find(movie);
+    return it == movieOwners_.end() ? nullptr : it->second;
+}
+
 double ScriptStage::bytesLoadedOf(const Clip* clip) const
 {
     for (const Clip* c = clip; c; c = c->parent)
@@ -255,6 +261,7 @@ std::shared_ptr<const MovieData> ScriptStage::movieFromFile(const QString& path,
     loadedBytes_ += size_t(file->size());
     *bytes = file->size();
     loadedMovies_[path] = {data, *bytes};
+    movieOwners_[data.get()] = data;
     return data;
 }
 

@@ -866,7 +866,7 @@ void ScriptStage::snapshotInto(const Clip* clip, DisplayObject& out) const
     out.name = clip->name;
     out.frame = clip->frame;
     if (clip->movie != (clip->parent ? clip->parent->movie : &data_))
-        out.movie = clip->movie;
+        out.movie = sharedMovie(clip->movie);
     if (clip->scrollRect) {
         const QRectF& r = *clip->scrollRect;
         out.scrollRect = QRectF(r.x() * kTwipsPerPixel, r.y() * kTwipsPerPixel, r.width() * kTwipsPerPixel,
@@ -914,7 +914,7 @@ DisplayObject ScriptStage::snapshot() const
         DisplayObject level;
         snapshotInto(clip, level);
         level.depth = 65535;
-        level.movie = clip->movie;
+        level.movie = sharedMovie(clip->movie);
         root.children.push_back(std::move(level));
     }
     return root;

@@ -104,6 +104,9 @@ public:
     double bytesLoadedOf(const Clip* clip) const;
     // Whether a movie is a picture loaded in a clip's place.
     bool isPicture(const MovieData* movie) const { return pictures_.count(movie) != 0; }
+    // The loaded movie behind a clip's pointer, kept alive for drawings made of it; null for the
+    // stage's own movie.
+    std::shared_ptr<const MovieData> sharedMovie(const MovieData* movie) const;
 
     // --- For clips and the display classes ------------------------------------------------------
     // Makes a clip for a character (children of sprites and buttons follow). Null past the limits.
@@ -241,6 +244,7 @@ private:
     size_t loadedBytes_ = 0;
     qint64 rootFileBytes_ = 0;
     std::set<const MovieData*> pictures_;
+    std::map<const MovieData*, std::shared_ptr<const MovieData>> movieOwners_;
 };
 
 } // namespace swf

@@ -76,11 +76,26 @@ void StageRenderer::draw(const DisplayObject& root, const QTransform& base)
     maskPass_ = false;
     maskNesting_ = 0;
     base_ = base;
+    // A movie loaded into level 0 over the first one draws from its own definitions.
+    withMovie(root.movie, [&] { drawRange(root.children, 0, root.children.size(), base, ColorTransform{}, 0); });
+}
+
+template <class Draw>
+void StageRenderer::withMovie(const std::shared_ptr<const MovieData>& movie, Draw&& draw)
+{
+    if (!movie || movie.get() == movie_) {
+        draw();
+        return;
+    }
     const MovieData* outer = movie_;
-    if (root.movie)
-        movie_ = root.movie; // a movie loaded into level 0 over the first one
-    drawRange(root.children, 0, root.children.size(), base, ColorTransform{}, 0);
+    std::shared_ptr<const MovieData> outerLoaded = loaded_;
+    movie_ = movie.get();
+    loaded_ = movie;
+    backend_.useMovie(movie);
+    draw();
     movie_ = outer;
+    loaded_ = outerLoaded;
+    backend_.useMovie(outerLoaded);
 }
 
 void StageRenderer::drawRange(const std::vector<DisplayObject>& list, size_t begin, size_t end,
@@ -132,12 +147,8 @@ void StageRenderer::drawObject(const DisplayObject& obj, const QTransform& paren
     if (!obj.visible || budget_ == 0 || nesting > limits::kMaxNesting)
         return;
     --budget_;
-    // A movie loaded into a clip draws from its own dictionary.
-    const MovieData* outer = movie_;
-    if (obj.movie)
-        movie_ = obj.movie;
-    drawPlaced(obj, parent, parentCx, nesting);
-    movie_ = outer;
+    // A movie loaded into a clip draws from its own definitions.
+    withMovie(obj.movie, [&] { drawPlaced(obj, parent, parentCx, nesting); });
 }
 
 void StageRenderer::drawPlaced(const DisplayObject& obj, const QTransform& parent, const ColorTransform& parentCx,

@@ -30,12 +30,16 @@ private:
     void drawMasked(const DisplayObject& mask, const std::vector<DisplayObject>& list, size_t begin, size_t end,
                     const QTransform& parent, const ColorTransform& parentCx, int nesting);
     void drawObject(const DisplayObject& obj, const QTransform& parent, const ColorTransform& parentCx, int nesting);
+    // Draws with the definitions of `movie` (a loaded one), then goes back to those before.
+    template <class Draw>
+    void withMovie(const std::shared_ptr<const MovieData>& movie, Draw&& draw);
     void drawPlaced(const DisplayObject& obj, const QTransform& parent, const ColorTransform& parentCx, int nesting);
     void drawContent(const DisplayObject& obj, const QTransform& t, const ColorTransform& cx, int nesting);
     QRectF backgroundRectOf(const DisplayObject& obj) const;
     void drawScrolled(const DisplayObject& obj, const QTransform& t, const ColorTransform& cx, int nesting);
 
-    const MovieData* movie_; // whose dictionary the objects being drawn use
+    const MovieData* movie_;                  // whose dictionary the objects being drawn use
+    std::shared_ptr<const MovieData> loaded_; // that movie when a script loaded it (null: the frame's)
     RenderBackend& backend_;
     size_t budget_ = 0;
     bool maskPass_ = false;

@@ -315,3 +315,25 @@ TEST(MovieLoads, ALoadedMovieDrawsItsBitmapFillsFromItsOwnDictionary)
     painter.end();
     EXPECT_EQ(QColor(replayed.pixel(5, 5)), QColor(Qt::red));
 }
+
+TEST(MovieLoads, VariablesLoadedIntoAClipCallItsOnDataOnceThere)
+{
+    Rig rig;
+    rig.write("vars.txt", QByteArray("v=here"));
+    Asm first;
+    makeClip(first, "clip", 1);
+    // clip.onData = function () { trace("data " + this.v); }
+    first.push("clip").op(kGetVar).push("onData");
+    first.function("", {});
+    first.push("data ", "this").op(kGetVar).push("v").op(kGetMember).op(kAdd2).trace();
+    first.endFunction();
+    first.op(kSetMember);
+    callMethod(first, "clip", "loadVariables", {"vars.txt"});
+    callMethod(first, "clip", "loadVariables", {"missing.txt"});
+    first.push("asked").trace();
+    Asm second;
+    second.push("frame 2").trace().op(kStop);
+    rig.write("main.swf", movieOf({first, second}));
+    rig.play("main.swf");
+    EXPECT_EQ(rig.run(1), "asked|data here|frame 2");
+}

@@ -134,8 +134,13 @@ bool ScriptStage::loadRequest(const avm1::UrlRequest& r)
     if (r.loadVariables) {
         // Variables of a local file, set on the clip once read (at the next frame).
         Clip* into = target ? target : levelClip(level);
-        if (into)
-            vm_->internals().loads.push_back({into, avm1::PendingLoad::Variables, loadLocalFile(r.url)});
+        if (into) {
+            std::optional<QByteArray> data = loadLocalFile(r.url);
+            // Only variables that arrive tell the clip (a missing file stays silent).
+            if (data && std::find(variablesAsked_.begin(), variablesAsked_.end(), into) == variablesAsked_.end())
+                variablesAsked_.push_back(into);
+            vm_->internals().loads.push_back({into, avm1::PendingLoad::Variables, std::move(data)});
+        }
         return true;
     }
     requestMovieLoad(target, target ? -1 : level, r.url, nullptr);

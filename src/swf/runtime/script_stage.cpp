@@ -102,6 +102,8 @@ void ScriptStage::markRoots(avm1::Tracer& t)
         t.mark(c);
     for (const auto& [n, c] : levels_)
         t.mark(c);
+    for (Clip* c : variablesAsked_)
+        t.mark(c);
     for (const MovieLoad& l : movieLoads_) {
         t.mark(l.target);
         t.mark(l.loader);
@@ -650,7 +652,7 @@ void ScriptStage::start()
     runFrame(root_, 0, true);
     runQueue();
     // Local files the first frame asked for are there by its end.
-    vm_->deliverLoads();
+    deliverVariables([this] { vm_->deliverLoads(); });
     runQueue();
     syncTextVariables(root_);
     vm_->maybeCollect();
@@ -696,7 +698,7 @@ void ScriptStage::advance(double ms)
         clip->justLoaded = false;
     runQueue();
     clockMs_ += ms;
-    vm_->tick();
+    deliverVariables([this] { vm_->tick(); });
     avm1::deliverSoundEvents(*this, *vm_);
     runQueue();
     syncTextVariables(root_);

@@ -201,6 +201,18 @@ private:
         avm1::Object* loader = nullptr;
     };
     void runMovieLoads();
+    // Runs `deliver` (which hands the machine's finished loads over), then tells the clips that
+    // asked for variables before it that they have them (onClipEvent(data), onData).
+    template <class Deliver>
+    void deliverVariables(Deliver&& deliver)
+    {
+        std::vector<Clip*> asked;
+        asked.swap(variablesAsked_);
+        deliver();
+        for (Clip* clip : asked)
+            if (!clip->removed)
+                fireEvent(clip, clipev::Data, "onData");
+    }
     void runMovieLoad(const MovieLoad& load);
     // Empties a clip of what it showed (its unload event first) and of its script properties.
     void clearContent(Clip* clip, bool runUnload);
@@ -238,6 +250,7 @@ private:
     std::vector<Clip*> running_;
     std::map<int, Clip*> levels_; // levels above 0 (level 0 is root_)
     std::vector<MovieLoad> movieLoads_;
+    std::vector<Clip*> variablesAsked_; // clips waiting for loadVariables
     // Movies read for loads, by path: kept for the stage's life (clips point into them), read
     // once however often they are loaded.
     std::map<QString, std::pair<std::shared_ptr<const MovieData>, qint64>> loadedMovies_;

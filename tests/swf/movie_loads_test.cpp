@@ -337,3 +337,31 @@ TEST(MovieLoads, VariablesLoadedIntoAClipCallItsOnDataOnceThere)
     rig.play("main.swf");
     EXPECT_EQ(rig.run(1), "asked|data here|frame 2");
 }
+
+TEST(MovieLoads, XmlSendAndLoadParsesALocalAnswerIntoItsTarget)
+{
+    const struct {
+        const char* url;
+        const char* expected;
+    } cases[] = {{"answer.xml", "true answer"}, {"missing.xml", "false undefined"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        Rig rig;
+        rig.write("answer.xml", QByteArray("<answer/>"));
+        Asm a;
+        a.push("reply", 0, "XML").op(kNewObject).op(kDefineLocal);
+        a.push("query", 0, "XML").op(kNewObject).op(kDefineLocal);
+        // reply.onLoad = function (ok) { trace(ok + " " + this.firstChild.nodeName); }
+        a.push("reply").op(kGetVar).push("onLoad");
+        a.function("", {"ok"});
+        a.push("ok").op(kGetVar).push(" ").op(kAdd2);
+        a.push("this").op(kGetVar).push("firstChild").op(kGetMember).push("nodeName").op(kGetMember).op(kAdd2).trace();
+        a.endFunction();
+        a.op(kSetMember);
+        a.push("reply").op(kGetVar).push(QString::fromLatin1(c.url), 2, "query").op(kGetVar).push("sendAndLoad");
+        a.op(kCallMethod).op(kPop);
+        rig.write("main.swf", movieOf({a}));
+        rig.play("main.swf");
+        EXPECT_EQ(rig.run(1), c.expected);
+    }
+}

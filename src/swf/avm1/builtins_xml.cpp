@@ -511,6 +511,20 @@ Value xmlLoad(Vm& vm, CallArgs& c)
     return Value(true);
 }
 
+// sendAndLoad(url, target): the answer of a local file is its content, parsed into `target`
+// (nothing is sent anywhere).
+Value xmlSendAndLoad(Vm& vm, CallArgs& c)
+{
+    Object* target = c.arg(1).object();
+    if (!c.thisValue.object() || c.count() < 2 || !target)
+        return Value(false);
+    vm.set(target, QStringLiteral("loaded"), Value(false));
+    auto& loads = vm.internals().loads;
+    std::erase_if(loads, [target](const PendingLoad& l) { return l.target == target; });
+    loads.push_back({target, PendingLoad::Xml, vm.host().loadLocalFile(vm.toString(c.arg(0)))});
+    return Value(true);
+}
+
 Value xmlOnData(Vm& vm, CallArgs& c)
 {
     Object* o = c.thisValue.object();
@@ -579,7 +593,7 @@ void installXmlBuiltins(Vm& vm, Object* global)
     vm.method(x, QStringLiteral("onData"), xmlOnData);
     vm.method(x, QStringLiteral("onLoad"), xmlNoop);
     vm.method(x, QStringLiteral("send"), xmlNoop);
-    vm.method(x, QStringLiteral("sendAndLoad"), xmlNoop);
+    vm.method(x, QStringLiteral("sendAndLoad"), xmlSendAndLoad);
     vm.method(x, QStringLiteral("addRequestHeader"), xmlNoop);
     x->define(QStringLiteral("ignoreWhite"), Value(false), prop::DontEnum);
     x->define(QStringLiteral("contentType"), Value(vm.str(QStringLiteral("application/x-www-form-urlencoded"))),

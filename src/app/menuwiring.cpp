@@ -114,6 +114,12 @@ void TMainWin::ConnectPlayerAndViewMenus()
     });
     connect(FFrame, &TMainFrame::FullScreenLeft, this,
             [this](bool byEscape) { Guarded([&] { FullScreenLeft(byEscape); }); });
+    // The strip's "Close" always comes back to the browser; its "Terminate" always ends.
+    connect(FFrame, &TMainFrame::KeepBrowserRequested, this, [this] { FKeepBrowser = true; });
+    connect(FFrame, &TMainFrame::TerminateRequested, this, [this] {
+        FKeepBrowser = false;
+        close();
+    });
     RefreshMenuState();
 }
 

@@ -94,6 +94,8 @@ public:
 
     // ---- Items and selection ----
     TFileListModel* Model() const { return FModel; }
+    // The one selection of the list's views (and of any other view over the model that shares it).
+    QItemSelectionModel* Selection() const { return FSelection; }
     const NameMap& Names() const { return FNameMap; }
     void ClearNames() { FNameMap.clear(); }
     QAbstractItemView* ActiveView() const;

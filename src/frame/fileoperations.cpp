@@ -939,17 +939,21 @@ void TFrameFileOperations::ShowContextMenu(QAbstractItemView* view, const QPoint
 
 // ---- Keys, mouse, drag and drop ----
 
+void TFrameFileOperations::WatchList(QAbstractItemView* view)
+{
+    if (!view)
+        return;
+    view->installEventFilter(this);
+    view->viewport()->installEventFilter(this);
+    view->setAcceptDrops(true);
+    view->viewport()->setAcceptDrops(true);
+    view->setDragEnabled(false); // drags start here, with the file formats
+}
+
 void TFrameFileOperations::InstallListHandlers()
 {
-    for (QAbstractItemView* view : FFrame.Listing().Views()) {
-        if (!view)
-            continue;
-        view->installEventFilter(this);
-        view->viewport()->installEventFilter(this);
-        view->setAcceptDrops(true);
-        view->viewport()->setAcceptDrops(true);
-        view->setDragEnabled(false); // drags start here, with the file formats
-    }
+    for (QAbstractItemView* view : FFrame.Listing().Views())
+        WatchList(view);
     if (TFolderTree* tree = FFrame.Layout().Tree()) {
         tree->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(tree, &QWidget::customContextMenuRequested, this, [this, tree](const QPoint& pos) {

@@ -86,6 +86,10 @@ public:
     // whoever builds the tree's popup menu.
     QList<QAction*> TreeFolderActions(const std::function<QString()>& menuFolder, QObject* owner);
 
+    // Another view over the list's model and selection (the full-screen strip's) gets the list's
+    // context menus, file keys and drag and drop.
+    void WatchList(QAbstractItemView* view);
+
     QMenu* FileContextMenu() const { return FFileMenu; }
     QMenu* FolderMenu() const { return FFolderMenu; }
     // The folder tree's popup menu ("TreePopupMenu") and the folder it was opened on.

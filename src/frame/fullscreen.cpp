@@ -3,8 +3,11 @@
 // reloaded: the same control moves, so its frame and play state stay as they were.
 #include "frame/mainframe.h"
 
+#include "browser/filelistmodel.h"
 #include "fileops/guarded.h"
+#include "fileops/messageboxes.h"
 #include "fileops/windowhelpers.h"
+#include "frame/browserstrip.h"
 #include "frame/fullscreenwindow.h"
 #include "player/flashplayercontrol.h"
 #include "player/playerpanel.h"
@@ -12,6 +15,16 @@
 
 #include <QAbstractItemView>
 #include <QBoxLayout>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QTimer>
+
+namespace {
+const QString kFirstTimeText = QStringLiteral(
+    "This is the first time that you are viewing in Full Screen.\r\rDid you know?\r\rIn Full Screen, when you "
+    "move your mouse to the \"borders\" of the screen,\rdifferent windows will pop up to provide fast access to "
+    "different things:\r\r   - Thumbnail Browser (top)\r   - Control Bar (bottom)");
+} // namespace
 
 bool TMainFrame::IsFullScreen() const { return FFullScreen && FFullScreen->Active(); }
 
@@ -39,25 +52,91 @@ void TMainFrame::ToggleFullScreen()
     FTogglingFullScreen = false;
 }
 
+void TMainFrame::MakeFullScreenWindow()
+{
+    FFullScreen = new TFullScreenWindow(*FSettings, this);
+    connect(FFullScreen, &TFullScreenWindow::LeaveRequested, this, [this](bool byEscape) {
+        if (IsFullScreen() && !FTogglingFullScreen)
+            Guarded([&] { LeaveFullScreen(byEscape); });
+    });
+    FStrip = new TBrowserStrip(*this, FFullScreen);
+    FFullScreen->SetStrip(FStrip);
+    connect(FStrip, &TBrowserStrip::ShowAgainRequested, this, [this] { ShowBrowserStrip(); });
+    connect(FFullScreen, &TFullScreenWindow::StripClosed, this, [this] {
+        if (TFlashPlayerControl* control = FPlayer->PlayerControl())
+            FocusIfActive(control);
+    });
+}
+
 void TMainFrame::EnterFullScreen()
 {
-    if (!FFullScreen) {
-        FFullScreen = new TFullScreenWindow(*FSettings, this);
-        connect(FFullScreen, &TFullScreenWindow::LeaveRequested, this, [this](bool byEscape) {
-            if (IsFullScreen() && !FTogglingFullScreen)
-                Guarded([&] { LeaveFullScreen(byEscape); });
-        });
-    }
+    if (!FFullScreen)
+        MakeFullScreenWindow();
     FGoFullScreenTimer.stop();
     ShowOnSecondMonitor(false);
     FPlayer->SetFullScreenMode(true);
     FListing->SetFullScreen(true);
     FFullScreen->Enter(window()->screen(), FPlayer->Stage(), FPlayer->TransportBar());
+    SyncListSelection(false);
     if (TFlashPlayerControl* control = FPlayer->PlayerControl())
         control->setFocus();
     else
         FFullScreen->setFocus();
     emit FullScreenEntered();
+    // After the main window had its say (a placement rectangle hides it).
+    const bool mainShown = window() != FFullScreen && window()->isVisible();
+    FStrip->SetMainWindowShown(mainShown);
+    if (!FSettings->FirstTimeInFullScreen && mainShown) {
+        FSettings->FirstTimeInFullScreen = true;
+        // Once the window is up and the caller has gone on: the box waits for the user.
+        QTimer::singleShot(0, FFullScreen, [this] { Guarded([this] { ShowFirstTimeMessage(); }); });
+    }
+}
+
+void TMainFrame::ShowFirstTimeMessage()
+{
+    if (IsFullScreen())
+        ShowInformation(DialogOwnerHandle(), kFirstTimeText);
+}
+
+void TMainFrame::SyncListSelection(bool toMain)
+{
+    // Both lists share one selection model, so the selected items and the focused one are the
+    // same already; each list only has to show the focused item.
+    const QModelIndex current = FListing->Selection()->currentIndex();
+    if (!current.isValid())
+        return;
+    if (toMain)
+        FListing->ScrollRowIntoView(current.row(), false);
+    else if (FStrip)
+        FStrip->List()->scrollTo(current, QAbstractItemView::EnsureVisible);
+}
+
+void TMainFrame::CloseFullScreen()
+{
+    if (IsFullScreen() && !FTogglingFullScreen)
+        Guarded([this] { LeaveFullScreen(true); });
+}
+
+void TMainFrame::LeaveFullScreenToBrowser()
+{
+    if (!IsFullScreen() || FTogglingFullScreen)
+        return;
+    emit KeepBrowserRequested();
+    Guarded([this] { LeaveFullScreen(false); });
+}
+
+void TMainFrame::TerminateFromFullScreen()
+{
+    if (!IsFullScreen())
+        return;
+    emit TerminateRequested();
+}
+
+void TMainFrame::ShowBrowserStrip()
+{
+    if (IsFullScreen())
+        FFullScreen->ShowStripUnderPointer();
 }
 
 void TMainFrame::LeaveFullScreen(bool byEscape)
@@ -76,6 +155,7 @@ void TMainFrame::LeaveFullScreen(bool byEscape)
         ShowOnSecondMonitor(true);
     if (IsBrowserView()) {
         ScrollSelectionIntoView();
+        SyncListSelection(true);
         FocusIfActive(ActiveListView());
     } else if (TFlashPlayerControl* control = FPlayer->PlayerControl()) {
         FocusIfActive(control);

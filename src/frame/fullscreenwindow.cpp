@@ -1,12 +1,15 @@
 #include "frame/fullscreenwindow.h"
 
 #include "fileops/guarded.h"
+#include "frame/browserstrip.h"
 #include "settings/programsettings.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QListView>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
@@ -19,6 +22,10 @@ namespace {
 constexpr int kBarWidth = 828;
 // The bar shows when the pointer is this close to the bottom edge.
 constexpr int kBarEdgeRows = 5;
+// The strip opens when the pointer is this close to the top edge, and closes below it.
+constexpr int kStripEdgeRows = 3;
+// After a dialog of the strip the pointer is put this far above the strip's bottom edge.
+constexpr int kPointerAboveStripBottom = 30;
 // After the pointer was hidden, this many movements show it again, so that a jitter does not.
 constexpr int kMovesToShowPointer = 10;
 
@@ -59,6 +66,8 @@ void TFullScreenWindow::Enter(QScreen* screen, QWidget* stage, QWidget* bar)
         bar->setParent(this);
         bar->hide();
     }
+    if (FStrip)
+        FStrip->hide();
     PlaceOn(screen);
     FActive = true;
     qApp->installEventFilter(this);
@@ -79,9 +88,57 @@ void TFullScreenWindow::Leave()
     ShowCursor();
     if (FBar)
         FBar->hide();
+    if (FStrip)
+        FStrip->hide();
     hide();
     FStage = nullptr;
     FBar = nullptr;
+}
+
+void TFullScreenWindow::SetStrip(TBrowserStrip* strip)
+{
+    FStrip = strip;
+    if (strip) {
+        strip->setParent(this);
+        strip->hide();
+    }
+}
+
+bool TFullScreenWindow::StripShown() const { return FStrip && FStrip->isVisible(); }
+
+void TFullScreenWindow::ShowStrip(bool shown)
+{
+    if (!FStrip)
+        return;
+    if (!shown) {
+        const bool hadFocus = FStrip->isAncestorOf(QApplication::focusWidget());
+        FStrip->hide();
+        ShowBar(false);
+        if (hadFocus)
+            emit StripClosed();
+        return;
+    }
+    FStrip->PrepareToShow();
+    const int stripHeight = std::min(FStrip->StripHeight(), height());
+    FStrip->setGeometry(0, 0, width(), stripHeight);
+    FStrip->show();
+    FStrip->raise();
+    if (FBar) {
+        FBar->setGeometry(0, stripHeight, width(), FBar->height());
+        FBar->show();
+        FBar->raise();
+    }
+    ShowCursor();
+    FStrip->List()->setFocus(Qt::MouseFocusReason);
+}
+
+void TFullScreenWindow::ShowStripUnderPointer()
+{
+    if (!FActive || !FStrip)
+        return;
+    ShowStrip(true);
+    const QPoint at = mapFromGlobal(QCursor::pos());
+    QCursor::setPos(mapToGlobal(QPoint(at.x(), std::max(0, FStrip->height() - kPointerAboveStripBottom))));
 }
 
 bool TFullScreenWindow::BarShown() const { return FBar && FBar->parentWidget() == this && FBar->isVisible(); }
@@ -124,7 +181,9 @@ void TFullScreenWindow::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (FStage && FStage->parentWidget() == this)
         FStage->setGeometry(rect());
-    if (BarShown())
+    if (StripShown())
+        ShowStrip(true);
+    else if (BarShown())
         ShowBar(true);
 }
 
@@ -171,8 +230,10 @@ bool TFullScreenWindow::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
         const bool esc = key->key() == Qt::Key_Escape && mods == Qt::NoModifier && FSettings.EscToClose;
+        // Enter in the strip opens a folder or a typed location there.
+        const bool inStrip = FStrip && FStrip->isAncestorOf(static_cast<QWidget*>(watched));
         const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-                           && (mods == Qt::NoModifier || mods == Qt::ControlModifier);
+                           && (mods == Qt::NoModifier || mods == Qt::ControlModifier) && !inStrip;
         if (!esc && !enter)
             return false;
         QTimer::singleShot(0, this, [this, esc] { emit LeaveRequested(esc); });
@@ -189,6 +250,15 @@ void TFullScreenWindow::PointerMoved(const QPoint& at, Qt::MouseButtons buttons,
         return;
     if (FCursorHidden && (!FSettings.AutoHideMouseCursorInFullScreen || ++FMovesSinceHidden >= kMovesToShowPointer))
         ShowCursor();
+    if (FStrip) {
+        if (at.y() < kStripEdgeRows) {
+            if (!StripShown())
+                ShowStrip(true);
+            return;
+        }
+        if (StripShown())
+            ShowStrip(false);
+    }
     if (!FBar)
         return;
     const int barWidth = std::min(kBarWidth, width());
@@ -215,12 +285,14 @@ void TFullScreenWindow::ShowBar(bool shown)
 void TFullScreenWindow::IdleTick()
 {
     // The first quiet tick only counts; the second hides, unless a key modifier is held (the
-    // user is about to click something) or the pointer rests on the bar.
+    // user is about to click something), the pointer rests on the bar or the strip is open.
     if (++FIdleTicks < 2 || !FSettings.AutoHideMouseCursorInFullScreen)
         return;
     if (QGuiApplication::queryKeyboardModifiers() != Qt::NoModifier)
         return;
     if (FBar && FBar->underMouse())
+        return;
+    if (StripShown())
         return;
     ShowBar(false);
     HideCursor();

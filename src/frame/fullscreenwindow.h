@@ -1,7 +1,8 @@
 #pragma once
 // The full-screen window: a frameless, stay-on-top window covering one screen, with the movie
-// filling it and the transport bar sliding in when the pointer reaches the bottom edge. The
-// pointer and the bar hide when the mouse rests. It borrows the player's stage and transport bar
+// filling it, the browser strip sliding in when the pointer reaches the top edge (the transport
+// bar then sits right under it) and the transport bar alone when it reaches the bottom edge. The
+// pointer and the bar hide when the mouse rests, unless the strip is open. It borrows the player's stage and transport bar
 // (the frame lends and takes them back); it never makes a player of its own.
 // Esc (when the settings allow it), Enter and a double click on the movie ask to leave; so does
 // closing the window from outside. A screen that goes away takes the window to one that exists.
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class TBrowserStrip;
 class TProgramSettings;
 
 class TFullScreenWindow : public QWidget {
@@ -29,12 +31,23 @@ public:
     bool CursorHidden() const { return FCursorHidden; }
     QScreen* CoveredScreen() const { return FScreen; }
 
+    // The strip the top edge reveals; the window places it and never deletes it.
+    void SetStrip(TBrowserStrip* strip);
+    bool StripShown() const;
+    // Opens (the strip at the top, the bar under it, the focus in the strip's list) or closes it.
+    void ShowStrip(bool shown);
+    // Opens it and puts the pointer inside it, so that the next movement does not close it again
+    // (after a button of the strip ran a dialog).
+    void ShowStripUnderPointer();
+
     // Ticks of the idle timer; two quiet ticks hide the pointer and the bar.
     static constexpr int kIdleTickMs = 1000;
 
 signals:
     // `byEscape`: Esc asked (the program may end when the main window is hidden).
     void LeaveRequested(bool byEscape);
+    // The strip closed: the keys go back to the movie.
+    void StripClosed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -54,6 +67,7 @@ private:
     TProgramSettings& FSettings;
     QPointer<QWidget> FStage;
     QPointer<QWidget> FBar;
+    QPointer<TBrowserStrip> FStrip;
     QPointer<QScreen> FScreen;
     QTimer FIdleTimer;
     int FIdleTicks = 0;

@@ -83,8 +83,14 @@ void TMainFrame::UpdateHistoryButtons()
     forward->setToolTip(FHistory.CanGoForward()
                             ? QStringLiteral("Forward to %1").arg(FolderDisplayName(FHistory.ForwardTarget()))
                             : QStringLiteral("Forward"));
+    FLayout->UpButton()->setEnabled(CanGoUp());
+    emit HistoryChanged();
+}
+
+bool TMainFrame::CanGoUp() const
+{
     const QString current = CurrentFolder();
-    FLayout->UpButton()->setEnabled(!current.isEmpty() && current != u"*" && current != u"/");
+    return !current.isEmpty() && current != u"*" && current != u"/";
 }
 
 bool TMainFrame::CanGoBack() const { return FHistory.CanGoBack(); }

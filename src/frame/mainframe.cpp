@@ -10,11 +10,13 @@
 #include "fileops/pathhelpers.h"
 #include "fileops/shellservices.h"
 #include "fileops/windowhelpers.h"
+#include "frame/browserstrip.h"
 #include "frame/favorites.h"
 #include "frame/fileoperations.h"
 #include "frame/foldermonitor.h"
 #include "frame/framelayout.h"
 #include "frame/fullscreengestures.h"
+#include "frame/fullscreenwindow.h"
 #include "frame/thumbshost.h"
 #include "frame/treecommands.h"
 #include "player/flashplayercontrol.h"
@@ -30,6 +32,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QSignalBlocker>
 #include <QToolButton>
 
@@ -49,6 +52,9 @@ TMainFrame::TMainFrame(TProgramSettings* settings, QWidget* parent)
     FThumbsHost = std::make_unique<TFrameThumbsHost>(
         *FWorker, *FListing, *FSettings, *FLayout->ThumbGauge(), [this] { return DatabaseInUse(); },
         [this] { return MainWindowReady(); });
+    FThumbsHost->ShownStripList = [this]() -> QAbstractItemView* {
+        return IsFullScreen() && FFullScreen->StripShown() ? FStrip->List() : nullptr;
+    };
     FWorker->SetHost(FThumbsHost.get());
     for (QTimer* t : {&FFolderChangedTimer, &FTreeSyncTimer})
         t->setSingleShot(true);
@@ -116,7 +122,13 @@ void TMainFrame::ConnectParts()
     connect(FPlayer, &TPlayerPanel::NextFileRequested, this, [this] { NextFile(FSettings->RepeatMode); });
     connect(FPlayer, &TPlayerPanel::OpenFolderInFileManagerRequested, this, [this] { OpenFolderInFileManager(); });
     connect(FPlayer, &TPlayerPanel::MovieFactsRequested, this, [this] { Guarded([&] { ShowMovieFacts(); }); });
-    connect(FPlayer, &TPlayerPanel::FocusBackToList, this, [this] { FocusIfActive(ActiveListView()); });
+    // In full screen with the strip closed there is no list to see: the movie keeps the keys.
+    connect(FPlayer, &TPlayerPanel::FocusBackToList, this, [this] {
+        if (IsFullScreen() && !FFullScreen->StripShown())
+            FocusIfActive(PlayerControl());
+        else
+            FocusIfActive(ActiveListView());
+    });
     connect(FPlayer, &TPlayerPanel::NowPlayingTextChanged, this, &TMainFrame::NowPlayingTextChanged);
     connect(FPlayer, &TPlayerPanel::WindowCaptionChanged, this, [this](const QString& caption) {
         if (window() != this)
@@ -275,7 +287,12 @@ void TMainFrame::SetViewStyle(ViewStyle style)
 
 bool TMainFrame::IsWindowedView() const { return !IsFullScreen() && !FLayout->BrowserShown(); }
 bool TMainFrame::IsBrowserView() const { return !IsFullScreen() && FLayout->BrowserShown(); }
-QAbstractItemView* TMainFrame::ActiveListView() const { return FListing->ActiveView(); }
+QAbstractItemView* TMainFrame::ActiveListView() const
+{
+    if (IsFullScreen() && FStrip)
+        return FStrip->List();
+    return FListing->ActiveView();
+}
 
 void TMainFrame::ToggleView()
 {

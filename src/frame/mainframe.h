@@ -32,6 +32,7 @@
 class QAbstractItemView;
 class TFileListModel;
 class TFlashPlayerControl;
+class TBrowserStrip;
 class TFrameLayout;
 class TFullScreenWindow;
 class TFrameFavorites;
@@ -100,6 +101,7 @@ public:
     void GoUp();
     bool CanGoBack() const;
     bool CanGoForward() const;
+    bool CanGoUp() const;
     const TFolderHistory& History() const;
     // Empties the back/forward history and the location box's list (asks first when `ask`).
     void ClearHistory(bool ask);
@@ -138,6 +140,21 @@ public:
     // end first; a hand-over from another instance lets the listing start).
     void GoFullScreenSoon(int ms);
     TFullScreenWindow* FullScreenWindow() const { return FFullScreen; }
+    // The full-screen window's browser strip; made with the window.
+    TBrowserStrip* BrowserStrip() const { return FStrip; }
+    // Leaves full screen the way Esc does: when the main window is hidden and the settings do not
+    // ask to go back to the browser, the program ends (the player menu's "Close", the strip list's
+    // middle button).
+    void CloseFullScreen();
+    // The strip's "Close": back to the browser, showing the main window if it was hidden.
+    void LeaveFullScreenToBrowser();
+    // The strip's "Terminate the Application": the program ends.
+    void TerminateFromFullScreen();
+    // Opens the strip under the pointer again after one of its buttons ran a dialog.
+    void ShowBrowserStrip();
+    // The selection is one for both lists; what follows a switch is which list shows the focused
+    // item: the strip's (`toMain` false) or the main list's, which is also scrolled to it.
+    void SyncListSelection(bool toMain);
     // ---- Second monitor (frame/secondmonitor.cpp) ----
     // The player alone on another screen while the browser stays here; nothing with one screen.
     void ShowOnSecondMonitor(bool show);
@@ -229,6 +246,13 @@ signals:
     // Full screen began, or ended (`byEscape`: the user pressed Esc in it).
     void FullScreenEntered();
     void FullScreenLeft(bool byEscape);
+    // The back/forward history, the location box or the listed folder changed: whoever mirrors
+    // the history buttons follows.
+    void HistoryChanged();
+    // The strip's "Close" asks that the main window comes back whatever hid it.
+    void KeepBrowserRequested();
+    // The strip's "Terminate the Application": the main window closes.
+    void TerminateRequested();
 
 private:
     void ConnectParts();
@@ -257,6 +281,8 @@ private:
     void ConnectSizeCombo();
     QString FallbackFolder() const;
     void EnterFullScreen();
+    void MakeFullScreenWindow();
+    void ShowFirstTimeMessage();
     void LeaveFullScreen(bool byEscape);
     TThumbnailDatabase* DatabaseInUse();
 
@@ -288,6 +314,7 @@ private:
     bool FSmartRefreshing = false;
 
     TFullScreenWindow* FFullScreen = nullptr; // made on first use, kept for the next
+    TBrowserStrip* FStrip = nullptr;          // lives in FFullScreen
     QTimer FGoFullScreenTimer;
     bool FTogglingFullScreen = false;
     QWidget* FSecondMonitor = nullptr; // made on first use

@@ -35,9 +35,26 @@ TThumbListingFacts TFrameThumbsHost::ListingFacts() const
     return facts;
 }
 
-int TFrameThumbsHost::FirstVisibleIndex() const { return FListing.FirstVisibleIndex(); }
+int TFrameThumbsHost::FirstVisibleIndex() const
+{
+    QAbstractItemView* strip = ShownStripList ? ShownStripList() : nullptr;
+    if (!strip)
+        return FListing.FirstVisibleIndex();
+    // The strip is one row high: a point near its left end, else a little further in.
+    QModelIndex index = strip->indexAt(QPoint(20, 30));
+    if (!index.isValid())
+        index = strip->indexAt(QPoint(80, 30));
+    return index.isValid() ? index.row() : -1;
+}
+
 bool TFrameThumbsHost::ListOnScreen() const { return true; }
-void TFrameThumbsHost::RepaintVisibleList() { FListing.ActiveView()->viewport()->update(); }
+
+void TFrameThumbsHost::RepaintVisibleList()
+{
+    FListing.ActiveView()->viewport()->update();
+    if (QAbstractItemView* strip = ShownStripList ? ShownStripList() : nullptr)
+        strip->viewport()->update();
+}
 void TFrameThumbsHost::DrawProducedItem(int index) { FListing.Model()->ItemChanged(index); }
 
 TFrameSource TFrameThumbsHost::FrameSource() const { return FWorker.FrameSource(); }

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QAbstractItemView;
 class QProgressBar;
 class TFileListing;
 class TProgramSettings;
@@ -34,6 +35,10 @@ public:
     void DrawProducedItem(int index) override;
     void SetThumbGauge(int maximum, int value) override;
     TFrameSource FrameSource() const override;
+
+    // The full-screen strip's list while full screen shows it, else null: the worker then starts
+    // at what that list shows and its repaints reach it.
+    std::function<QAbstractItemView*()> ShownStripList;
 
 private:
     TThumbWorker& FWorker;

@@ -97,6 +97,8 @@ void FrameTest::TearDown()
 void FrameTest::MakeFrame(const std::function<void(TProgramSettings&)>& configure)
 {
     frame = std::make_unique<TMainFrame>(nullptr);
+    // The first full screen's notice would wait for a click: tests that want it ask for it.
+    frame->Settings().FirstTimeInFullScreen = true;
     if (configure)
         configure(frame->Settings());
     frame->resize(1000, 700);

@@ -72,7 +72,8 @@ void MainWinTest::TearDown()
 void MainWinTest::Start(QStringList arguments, const std::function<void(TProgramSettings&)>& configure)
 {
     TProgramSettings settings;
-    settings.RunCounts = 5; // not the first start: no tips window
+    settings.RunCounts = 5;                // not the first start: no tips window
+    settings.FirstTimeInFullScreen = true; // nor the first full screen's notice
     if (configure)
         configure(settings);
     ASSERT_TRUE(settings.SaveTo(SettingsFolder()));

@@ -1,0 +1,308 @@
+// The full-screen window's browser strip through the real main window: the same items as the main
+// list, opening at the top edge, one selection for both lists, its buttons driving the frame's
+// navigation, its ways out, and the notice of the first full screen.
+#include "mainwintestenv.h"
+
+#include "frame/browserstrip.h"
+#include "frame/fullscreenwindow.h"
+#include "player/flashplayercontrol.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+void MoveMouse(QWidget* widget, QPoint at)
+{
+    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
+QList<int> SelectedRows(QItemSelectionModel* selection)
+{
+    QList<int> rows;
+    for (const QModelIndex& index : selection->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+} // namespace
+
+class BrowserStripTest : public MainWinTest {
+protected:
+    void StartPlaying(const std::function<void(TProgramSettings&)>& configure = {})
+    {
+        Start({}, configure);
+        ASSERT_TRUE(PumpUntil([&] { return f().PlayerControl() && f().PlayerControl()->IsPlaying(); }, 10000));
+    }
+    void Restart(const std::function<void(TProgramSettings&)>& configure = {})
+    {
+        win->Settings().ConfirmOnESCExit = false;
+        win->close();
+        win.reset();
+        StartPlaying(configure);
+    }
+    TMainFrame& f() { return Frame(); }
+    TFullScreenWindow* Window() { return f().FullScreenWindow(); }
+    TBrowserStrip* Strip() { return f().BrowserStrip(); }
+    QListView* List() { return Strip()->List(); }
+    template <typename T>
+    T* S(const char* name)
+    {
+        return FindWidget<T>(Strip(), name);
+    }
+    void EnterFullScreen()
+    {
+        f().ToggleFullScreen();
+        ASSERT_TRUE(f().IsFullScreen());
+        Window()->activateWindow();
+    }
+    // The pointer at the top edge of the movie opens the strip.
+    void OpenStrip()
+    {
+        MoveMouse(f().PlayerControl(), QPoint(100, 1));
+        ASSERT_TRUE(Window()->StripShown());
+    }
+    void ClickRow(int row, Qt::KeyboardModifiers mods = {})
+    {
+        const QRect cell = List()->visualRect(List()->model()->index(row, 0));
+        ASSERT_TRUE(cell.isValid());
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, mods, cell.center());
+    }
+};
+
+TEST_F(BrowserStripTest, TheStripListShowsTheMainListsItemsAndTheLocation)
+{
+    StartPlaying();
+    EnterFullScreen();
+    QAbstractItemView* main = f().Listing().ActiveView();
+    EXPECT_EQ(List()->model(), main->model()); // the same rows, not a copy
+    EXPECT_EQ(List()->model()->rowCount(), 3);
+    EXPECT_FALSE(Window()->StripShown()); // closed until the pointer reaches the top
+    EXPECT_EQ(f().ActiveListView(), List());
+    EXPECT_EQ(S<QComboBox>("HistroyList")->currentText(), f().CurrentFolder());
+    EXPECT_EQ(S<QComboBox>("HistroyList")->count(), f().Layout().LocationBox()->count());
+    // Every button of the row is there, with its caption as its hint.
+    const std::pair<const char*, const char*> buttons[] = {{"BntFolderPrev", "Back"},
+                                                           {"BntFolderNext", "Forward"},
+                                                           {"ParentButton", "Up"},
+                                                           {"BntClearHistory", "Clear History List"},
+                                                           {"BntFavorite", "Favorites"},
+                                                           {"NewFolderButton", "New Folder"},
+                                                           {"BntCopyTo", "Copy to Folder..."},
+                                                           {"BntMoveTo", "Move to Folder..."},
+                                                           {"BntDelete", "Delete"},
+                                                           {"BntRefreshFolder", "Refresh"},
+                                                           {"BntImageExit2", "Close"},
+                                                           {"BntExitApp", "Terminate the Application    Alt-X"}};
+    for (const auto& [name, hint] : buttons) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(S<QToolButton>(name)->toolTip(), QString::fromLatin1(hint));
+    }
+    EXPECT_EQ(S<QWidget>("ShellPanelStatusBar")->property("text").toString(), f().CountsText());
+}
+
+TEST_F(BrowserStripTest, ThePointerAtTheTopOpensTheStripAtItsSizeAndMovingDownClosesIt)
+{
+    StartPlaying();
+    QWidget* bar = f().Player().TransportBar();
+    const struct {
+        int sizeIndex;
+        int height;
+    } cases[] = {{2, 225}, {0, 160}, {1, 193}, {3, 250}, {4, 280}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sizeIndex);
+        f().ApplyThumbnailSize(c.sizeIndex);
+        EnterFullScreen();
+        MoveMouse(f().PlayerControl(), QPoint(100, 3));
+        EXPECT_FALSE(Window()->StripShown());
+        MoveMouse(f().PlayerControl(), QPoint(100, 2));
+        ASSERT_TRUE(Window()->StripShown());
+        EXPECT_EQ(Strip()->geometry(), QRect(0, 0, Window()->width(), c.height));
+        EXPECT_TRUE(Strip()->Arranged());
+        EXPECT_EQ(List()->viewMode(), QListView::IconMode);
+        // The bar sits right under the strip, and the keys go to the strip's list.
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_EQ(bar->y(), c.height);
+        EXPECT_EQ(Window()->focusWidget(), List());
+        // The pointer leaving the strip over the movie closes both; the movie has the keys again.
+        MoveMouse(f().PlayerControl(), QPoint(100, c.height + 40));
+        EXPECT_FALSE(Window()->StripShown());
+        EXPECT_FALSE(bar->isVisible());
+        EXPECT_NE(Window()->focusWidget(), List());
+        f().ToggleFullScreen();
+        ASSERT_FALSE(f().IsFullScreen());
+    }
+}
+
+TEST_F(BrowserStripTest, TheStripRefusesToHideThePointerWhileItIsOpen)
+{
+    StartPlaying([](TProgramSettings& s) { s.AutoHideMouseCursorInFullScreen = true; });
+    EnterFullScreen();
+    OpenStrip();
+    QTest::qWait(3 * TFullScreenWindow::kIdleTickMs);
+    EXPECT_FALSE(Window()->CursorHidden());
+    EXPECT_TRUE(Window()->StripShown());
+}
+
+TEST_F(BrowserStripTest, SelectionAndFocusCarryBetweenTheListsAndAFocusedMoviePlays)
+{
+    StartPlaying();
+    QAbstractItemView* main = f().Listing().ActiveView();
+    // Chosen in the main list: the strip shows the same.
+    f().SelectFileItem(1, true, true);
+    ASSERT_TRUE(PumpUntil([&] { return f().CurrentFile() == Movie(1); }, 5000));
+    EnterFullScreen();
+    EXPECT_EQ(List()->currentIndex().row(), 1);
+    EXPECT_EQ(SelectedRows(List()->selectionModel()), QList<int>{1});
+
+    // Chosen in the strip: the focused movie plays, and the main list has it on leaving.
+    OpenStrip();
+    ClickRow(2);
+    EXPECT_TRUE(PumpUntil([&] { return f().CurrentFile() == Movie(2); }, 5000));
+    ClickRow(0, Qt::ControlModifier);
+    EXPECT_TRUE(PumpUntil([&] { return f().CurrentFile() == Movie(0); }, 5000));
+    EXPECT_TRUE(f().IsFullScreen());
+    EXPECT_TRUE(S<QToolButton>("BntCopyTo")->isEnabled());
+    EXPECT_TRUE(S<QToolButton>("BntDelete")->isEnabled());
+    EXPECT_EQ(S<QWidget>("SelectedNumberPanel")->property("text").toString(), QStringLiteral("2 Selected"));
+    f().ToggleFullScreen();
+    ASSERT_FALSE(f().IsFullScreen());
+    EXPECT_EQ(SelectedRows(main->selectionModel()), (QList<int>{0, 2}));
+    EXPECT_EQ(main->currentIndex().row(), 0);
+
+    // Nothing selected: the file buttons of the strip have nothing to act on.
+    main->selectionModel()->clearSelection();
+    EnterFullScreen();
+    for (const char* name : {"BntCopyTo", "BntMoveTo", "BntDelete"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(S<QToolButton>(name)->isEnabled());
+    }
+}
+
+TEST_F(BrowserStripTest, FoldersOpenFromTheStripAndItsButtonsWalkTheHistory)
+{
+    const QString movies = QFileInfo(Dir(QStringLiteral("movies"))).canonicalFilePath() + u'/';
+    ASSERT_TRUE(QDir().mkpath(movies + QStringLiteral("sub")));
+    WriteFramesMovie(movies + QStringLiteral("sub/s.swf"), 20);
+    StartPlaying();
+    ASSERT_EQ(f().CurrentFolder(), movies);
+    ASSERT_EQ(f().ListModel()->Item(0)->ItemName, QStringLiteral("sub"));
+    EnterFullScreen();
+    OpenStrip();
+    QComboBox* location = S<QComboBox>("HistroyList");
+    QToolButton* back = S<QToolButton>("BntFolderPrev");
+    QToolButton* forward = S<QToolButton>("BntFolderNext");
+
+    // Enter on a folder in the strip opens it and stays in full screen.
+    List()->setCurrentIndex(List()->model()->index(0, 0));
+    QTest::keyClick(List(), Qt::Key_Return);
+    ASSERT_TRUE(PumpUntil([&] { return f().CurrentFolder() == movies + QStringLiteral("sub/"); }, 5000));
+    EXPECT_TRUE(f().IsFullScreen());
+    EXPECT_EQ(List()->model()->rowCount(), 1);
+    EXPECT_EQ(location->currentText(), f().CurrentFolder());
+    EXPECT_TRUE(back->isEnabled());
+    EXPECT_FALSE(forward->isEnabled());
+
+    const struct {
+        const char* button;
+        const char* folder;
+        int rows;
+    } steps[] = {{"BntFolderPrev", "", 4}, {"BntFolderNext", "sub/", 1}, {"ParentButton", "", 4}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.button);
+        const QString expected = movies + QLatin1String(step.folder);
+        QToolButton* button = S<QToolButton>(step.button);
+        ASSERT_TRUE(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(PumpUntil([&] { return f().CurrentFolder() == expected; }, 5000));
+        EXPECT_EQ(List()->model()->rowCount(), step.rows);
+        EXPECT_EQ(location->currentText(), expected);
+        EXPECT_EQ(back->isEnabled(), f().CanGoBack());
+        EXPECT_EQ(forward->isEnabled(), f().CanGoForward());
+    }
+    EXPECT_TRUE(f().IsFullScreen());
+}
+
+TEST_F(BrowserStripTest, TheWaysOutOfTheStrip)
+{
+    const struct {
+        const char* how;
+        bool mainHidden;
+        bool ends;
+        const char* closeHint;
+    } cases[] = {
+        {"close", false, false, "Close"},    {"close", true, false, "Switch to Browser View"},
+        {"middle", false, false, "Close"},   {"middle", true, true, "Switch to Browser View"},
+        {"terminate", false, true, "Close"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.how) + (c.mainHidden ? " hidden" : " shown"));
+        if (win)
+            Restart();
+        else
+            StartPlaying();
+        if (c.mainHidden)
+            win->hide();
+        EnterFullScreen();
+        OpenStrip();
+        EXPECT_EQ(S<QToolButton>("BntImageExit2")->toolTip(), QString::fromLatin1(c.closeHint));
+        const std::string how = c.how;
+        if (how == "close")
+            QTest::mouseClick(S<QToolButton>("BntImageExit2"), Qt::LeftButton);
+        else if (how == "terminate")
+            QTest::mouseClick(S<QToolButton>("BntExitApp"), Qt::LeftButton);
+        else
+            QTest::mouseClick(List()->viewport(), Qt::MiddleButton, {}, QPoint(5, 5));
+        ASSERT_TRUE(PumpUntil([&] { return !f().IsFullScreen(); }, 3000));
+        EXPECT_FALSE(Window()->isVisible());
+        if (c.ends) {
+            EXPECT_FALSE(win->isVisible());
+        } else {
+            EXPECT_TRUE(win->isVisible());
+            EXPECT_TRUE(f().IsBrowserView());
+        }
+    }
+}
+
+TEST_F(BrowserStripTest, TheFirstFullScreenTellsAboutTheEdgesOnceAndOnlyOverAShownMainWindow)
+{
+    StartPlaying([](TProgramSettings& s) { s.FirstTimeInFullScreen = false; });
+    // Entering while the main window is hidden says nothing and keeps the notice for later.
+    win->hide();
+    EXPECT_FALSE(RunExpectingModal([&] { f().ToggleFullScreen(); }));
+    EXPECT_FALSE(win->Settings().FirstTimeInFullScreen);
+    f().ToggleFullScreen();
+    ASSERT_TRUE(PumpUntil([&] { return win->isVisible() && !f().IsFullScreen(); }, 2000));
+
+    QStringList seen;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            seen << box->text();
+            box->accept();
+        }
+    });
+    closer.start();
+    for (int entry = 0; entry < 2; ++entry) {
+        f().ToggleFullScreen();
+        ASSERT_TRUE(f().IsFullScreen());
+        QTest::qWait(300);
+        f().ToggleFullScreen();
+        ASSERT_FALSE(f().IsFullScreen());
+    }
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_TRUE(seen[0].startsWith(QStringLiteral("This is the first time that you are viewing in Full Screen.\n")));
+    EXPECT_TRUE(seen[0].contains(QStringLiteral("   - Thumbnail Browser (top)\n   - Control Bar (bottom)")));
+    EXPECT_TRUE(win->Settings().FirstTimeInFullScreen);
+}

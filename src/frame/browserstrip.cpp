@@ -24,6 +24,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -31,6 +32,7 @@
 namespace {
 constexpr int kRowHeight = 27;
 constexpr int kStatusHeight = 19;
+constexpr int kTreeButtonWidth = 200;
 // The location box's drop-down shows fewer rows on a small screen.
 constexpr int kSmallScreenHeight = 600;
 } // namespace
@@ -177,6 +179,20 @@ void TBrowserStrip::BuildStatusBar(QWidget* bar)
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(2, 0, 2, 0);
     barLayout->setSpacing(4);
+    FTreeButton = new QToolButton(bar);
+    FTreeButton->setObjectName(QStringLiteral("ChkFolderTree"));
+    FTreeButton->setText(QStringLiteral("Folder Tree"));
+    FTreeButton->setToolTip(QStringLiteral("Click to show / hide  Folder Tree"));
+    FTreeButton->setCheckable(true);
+    FTreeButton->setArrowType(Qt::DownArrow);
+    FTreeButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    FTreeButton->setFocusPolicy(Qt::NoFocus);
+    FTreeButton->setFixedSize(kTreeButtonWidth, kStatusHeight);
+    connect(FTreeButton, &QToolButton::toggled, this, [this](bool open) {
+        FTreeButton->setArrowType(open ? Qt::UpArrow : Qt::DownArrow);
+        emit TreeToggled(open);
+    });
+    barLayout->addWidget(FTreeButton);
     auto makePanel = [&](const char* name, int width, int stretch) {
         auto* label = new QLabel(bar);
         label->setObjectName(QLatin1String(name));
@@ -188,6 +204,16 @@ void TBrowserStrip::BuildStatusBar(QWidget* bar)
     };
     FCounts = makePanel("ShellPanelStatusBar", 190, 1);
     FSelected = makePanel("SelectedNumberPanel", 90, 0);
+}
+
+bool TBrowserStrip::TreeWanted() const { return FTreeButton->isChecked(); }
+int TBrowserStrip::TreeButtonWidth() const { return FTreeButton->width(); }
+
+void TBrowserStrip::RollUpTree()
+{
+    const QSignalBlocker quiet(FTreeButton);
+    FTreeButton->setChecked(false);
+    FTreeButton->setArrowType(Qt::DownArrow);
 }
 
 int TBrowserStrip::StripHeight() const { return thumbCellLayout(FFrame.ThumbWidth(), false).fullScreenStripHeight; }

@@ -35,10 +35,18 @@ public:
     void SetMainWindowShown(bool shown);
     // Buttons, location text and status line as the frame's state is now.
     void UpdateState();
+    // The "Folder Tree" roll button: whether the tree panel is wanted, and its width (the panel's
+    // width, less a small border).
+    bool TreeWanted() const;
+    int TreeButtonWidth() const;
+    // Closes the roll button without telling (the window is leaving full screen).
+    void RollUpTree();
 
 signals:
     // A button opened a dialog and closed it: the strip is shown again under the pointer.
     void ShowAgainRequested();
+    // The "Folder Tree" roll button was opened or closed.
+    void TreeToggled(bool open);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -65,6 +73,7 @@ private:
     QToolButton* FClose = nullptr;
     QListView* FList = nullptr;
     TThumbnailDelegate* FDelegate = nullptr;
+    QToolButton* FTreeButton = nullptr;
     QLabel* FCounts = nullptr;
     QLabel* FSelected = nullptr;
     bool FArranged = false;

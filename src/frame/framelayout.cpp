@@ -242,6 +242,26 @@ void TFrameLayout::SavePanelSizes(TProgramSettings& s, int frameWidth) const
     }
 }
 
+void TFrameLayout::LendTree(QWidget* panel)
+{
+    if (!panel || FTree->parentWidget() == panel)
+        return;
+    if (FTree->parentWidget() == FLeftSplitter)
+        FLentTreeSizes = FLeftSplitter->sizes();
+    panel->layout()->addWidget(FTree);
+    FTree->show();
+}
+
+void TFrameLayout::RestoreTree()
+{
+    if (FTree->parentWidget() == FLeftSplitter)
+        return;
+    FLeftSplitter->insertWidget(0, FTree);
+    FTree->setVisible(BrowserShown());
+    if (FLentTreeSizes.size() == 2)
+        FLeftSplitter->setSizes(FLentTreeSizes);
+}
+
 bool TFrameLayout::BrowserShown() const { return FPlayer.ViewToggleButton()->isChecked(); }
 
 bool TFrameLayout::ToggleView()

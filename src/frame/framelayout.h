@@ -45,6 +45,10 @@ public:
     // Panel sizes from the settings, kept inside the window; after the frame was placed.
     void RestorePanelSizes(const TProgramSettings& settings, int thumbWidth);
     void SavePanelSizes(TProgramSettings& settings, int frameWidth) const;
+    // The folder tree shown elsewhere (the full-screen window's tree panel), filling `panel`; and
+    // back in the left panel with the sizes it had, shown in the browser view only.
+    void LendTree(QWidget* panel);
+    void RestoreTree();
     // Browser view <-> windowed view; true when the browser view is shown afterwards.
     bool ToggleView();
     bool BrowserShown() const;
@@ -81,6 +85,7 @@ private:
     QLabel* FSelectionPanel = nullptr;
     QLabel* FTaggedPanel = nullptr;
     QProgressBar* FThumbGauge = nullptr;
+    QList<int> FLentTreeSizes; // the left splitter's sizes while the tree is lent
     int FRememberedLeftWidth = 0;
     int FRememberedPreviewHeight = 0;
 };

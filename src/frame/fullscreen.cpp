@@ -8,6 +8,7 @@
 #include "fileops/messageboxes.h"
 #include "fileops/windowhelpers.h"
 #include "frame/browserstrip.h"
+#include "frame/framelayout.h"
 #include "frame/fullscreenwindow.h"
 #include "player/flashplayercontrol.h"
 #include "player/playerpanel.h"
@@ -62,9 +63,16 @@ void TMainFrame::MakeFullScreenWindow()
     FStrip = new TBrowserStrip(*this, FFullScreen);
     FFullScreen->SetStrip(FStrip);
     connect(FStrip, &TBrowserStrip::ShowAgainRequested, this, [this] { ShowBrowserStrip(); });
+    connect(FFullScreen, &TFullScreenWindow::TreePanelOpening, this, [this] {
+        Guarded([this] {
+            // The tree shows where the list is, then moves over for as long as full screen lasts.
+            TreeSynchronizeTimerTimer();
+            FLayout->LendTree(FFullScreen->TreePanel());
+        });
+    });
     connect(FFullScreen, &TFullScreenWindow::StripClosed, this, [this] {
         if (TFlashPlayerControl* control = FPlayer->PlayerControl())
-            FocusIfActive(control);
+            control->setFocus();
     });
 }
 
@@ -144,6 +152,8 @@ void TMainFrame::LeaveFullScreen(bool byEscape)
     if (!FFullScreen)
         return;
     FFullScreen->Leave();
+    FStrip->RollUpTree();
+    FLayout->RestoreTree();
     FPlayer->TakeStageBack();
     if (auto* outer = qobject_cast<QBoxLayout*>(layout())) {
         outer->insertWidget(0, FPlayer->TransportBar());

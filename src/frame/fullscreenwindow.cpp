@@ -12,6 +12,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <algorithm>
@@ -26,6 +27,9 @@ constexpr int kBarEdgeRows = 5;
 constexpr int kStripEdgeRows = 3;
 // After a dialog of the strip the pointer is put this far above the strip's bottom edge.
 constexpr int kPointerAboveStripBottom = 30;
+// The tree panel stops this far above the bottom edge, and is never higher than the cap.
+constexpr int kTreePanelBottomMargin = 50;
+constexpr int kTreePanelMaxHeight = 450;
 // After the pointer was hidden, this many movements show it again, so that a jitter does not.
 constexpr int kMovesToShowPointer = 10;
 
@@ -44,6 +48,13 @@ TFullScreenWindow::TFullScreenWindow(TProgramSettings& settings, QWidget* owner)
     connect(&FIdleTimer, &QTimer::timeout, this, [this] { Guarded([this] { IdleTick(); }); });
     connect(qApp, &QGuiApplication::screenRemoved, this,
             [this](QScreen* screen) { Guarded([&] { ScreenRemoved(screen); }); });
+    FTreePanel = new QWidget(this);
+    FTreePanel->setObjectName(QStringLiteral("FolderTreePanel"));
+    FTreePanel->setAutoFillBackground(true);
+    FTreePanel->setPalette(QApplication::palette());
+    auto* treeLayout = new QVBoxLayout(FTreePanel);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    FTreePanel->hide();
 }
 
 TFullScreenWindow::~TFullScreenWindow()
@@ -90,6 +101,7 @@ void TFullScreenWindow::Leave()
         FBar->hide();
     if (FStrip)
         FStrip->hide();
+    FTreePanel->hide();
     hide();
     FStage = nullptr;
     FBar = nullptr;
@@ -101,7 +113,29 @@ void TFullScreenWindow::SetStrip(TBrowserStrip* strip)
     if (strip) {
         strip->setParent(this);
         strip->hide();
+        connect(strip, &TBrowserStrip::TreeToggled, this, [this](bool open) {
+            Guarded([&] {
+                if (StripShown())
+                    ShowTreePanel(open);
+            });
+        });
     }
+}
+
+bool TFullScreenWindow::TreePanelShown() const { return FTreePanel->isVisible(); }
+
+void TFullScreenWindow::ShowTreePanel(bool shown)
+{
+    if (!shown || !FStrip) {
+        FTreePanel->hide();
+        return;
+    }
+    const int top = FStrip->height();
+    const int panelHeight = std::min(height() - top - kTreePanelBottomMargin, kTreePanelMaxHeight);
+    emit TreePanelOpening();
+    FTreePanel->setGeometry(0, top, FStrip->TreeButtonWidth() + 3, std::max(panelHeight, 0));
+    FTreePanel->show();
+    FTreePanel->raise();
 }
 
 bool TFullScreenWindow::StripShown() const { return FStrip && FStrip->isVisible(); }
@@ -111,9 +145,10 @@ void TFullScreenWindow::ShowStrip(bool shown)
     if (!FStrip)
         return;
     if (!shown) {
-        const bool hadFocus = FStrip->isAncestorOf(QApplication::focusWidget());
+        const bool hadFocus = FStrip->isAncestorOf(focusWidget());
         FStrip->hide();
         ShowBar(false);
+        ShowTreePanel(false);
         if (hadFocus)
             emit StripClosed();
         return;
@@ -124,10 +159,13 @@ void TFullScreenWindow::ShowStrip(bool shown)
     FStrip->show();
     FStrip->raise();
     if (FBar) {
-        FBar->setGeometry(0, stripHeight, width(), FBar->height());
+        // The bar starts right of the tree panel, whether that is open or not.
+        const int left = std::min(FStrip->TreeButtonWidth() + 3, width() / 2);
+        FBar->setGeometry(left, stripHeight, width() - left, FBar->height());
         FBar->show();
         FBar->raise();
     }
+    ShowTreePanel(FStrip->TreeWanted());
     ShowCursor();
     FStrip->List()->setFocus(Qt::MouseFocusReason);
 }

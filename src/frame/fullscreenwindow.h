@@ -39,6 +39,11 @@ public:
     // Opens it and puts the pointer inside it, so that the next movement does not close it again
     // (after a button of the strip ran a dialog).
     void ShowStripUnderPointer();
+    // The panel under the strip's left end that holds the folder tree while it is open
+    // ("FolderTreePanel"); the frame lends it the tree when it opens.
+    QWidget* TreePanel() const { return FTreePanel; }
+    void ShowTreePanel(bool shown);
+    bool TreePanelShown() const;
 
     // Ticks of the idle timer; two quiet ticks hide the pointer and the bar.
     static constexpr int kIdleTickMs = 1000;
@@ -48,6 +53,8 @@ signals:
     void LeaveRequested(bool byEscape);
     // The strip closed: the keys go back to the movie.
     void StripClosed();
+    // The tree panel is about to show: whoever owns the folder tree puts it in.
+    void TreePanelOpening();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -68,6 +75,7 @@ private:
     QPointer<QWidget> FStage;
     QPointer<QWidget> FBar;
     QPointer<TBrowserStrip> FStrip;
+    QWidget* FTreePanel = nullptr;
     QPointer<QScreen> FScreen;
     QTimer FIdleTimer;
     int FIdleTicks = 0;

@@ -306,3 +306,41 @@ TEST_F(BrowserStripTest, TheFirstFullScreenTellsAboutTheEdgesOnceAndOnlyOverASho
     EXPECT_TRUE(seen[0].contains(QStringLiteral("   - Thumbnail Browser (top)\n   - Control Bar (bottom)")));
     EXPECT_TRUE(win->Settings().FirstTimeInFullScreen);
 }
+
+TEST_F(BrowserStripTest, TheFolderTreeVisitsThePanelUnderTheStripAndComesHome)
+{
+    StartPlaying();
+    QWidget* tree = FindWidget<QWidget>(win.get(), "DirTree");
+    EnterFullScreen();
+    OpenStrip();
+    QWidget* panel = Window()->TreePanel();
+    QToolButton* roll = S<QToolButton>("ChkFolderTree");
+    EXPECT_EQ(roll->toolTip(), QStringLiteral("Click to show / hide  Folder Tree"));
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(f().Player().TransportBar()->x(), roll->width() + 3); // the bar leaves the panel's room
+
+    QTest::mouseClick(roll, Qt::LeftButton);
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(tree->parentWidget(), panel);
+    EXPECT_TRUE(tree->isVisible());
+    const int top = Strip()->height();
+    EXPECT_EQ(panel->geometry(), QRect(0, top, roll->width() + 3, std::min(Window()->height() - top - 50, 450)));
+
+    // Closing the strip takes the panel along; opening it brings it back while the roll is open.
+    MoveMouse(f().PlayerControl(), QPoint(Window()->width() - 20, Window()->height() / 2));
+    EXPECT_FALSE(panel->isVisible());
+    OpenStrip();
+    EXPECT_TRUE(panel->isVisible());
+    QTest::mouseClick(roll, Qt::LeftButton);
+    EXPECT_FALSE(panel->isVisible());
+    QTest::mouseClick(roll, Qt::LeftButton);
+    ASSERT_TRUE(panel->isVisible());
+
+    // Leaving puts the tree back in the browser and rolls the button up.
+    f().ToggleFullScreen();
+    ASSERT_FALSE(f().IsFullScreen());
+    EXPECT_EQ(tree->window(), win.get());
+    EXPECT_TRUE(tree->isVisible());
+    EXPECT_FALSE(roll->isChecked());
+    EXPECT_EQ(FindWidget<QWidget>(win.get(), "LeftPanel"), tree->parentWidget()->parentWidget());
+}

@@ -57,6 +57,7 @@ TBrowserStrip::TBrowserStrip(TMainFrame& frame, QWidget* parent) : QWidget(paren
     // One selection for both lists: what is chosen here is chosen in the main list.
     FList->setSelectionModel(frame.Listing().Selection());
     FList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FList->setSelectionBehavior(QAbstractItemView::SelectRows);
     FList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FList->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     FList->setFrameShape(QFrame::NoFrame);
@@ -267,7 +268,9 @@ void TBrowserStrip::UpdateState()
 
 void TBrowserStrip::UpdateSelectionState()
 {
-    const int selected = int(FList->selectionModel()->selectedRows().size());
+    int selected = 0;
+    for (const QModelIndex& index : FList->selectionModel()->selectedIndexes())
+        selected += index.column() == 0 ? 1 : 0;
     for (QToolButton* button : {FCopy, FMove, FDelete})
         button->setEnabled(selected > 0);
     FSelected->setText(selected > 0 ? FillPlaceholders(QStringLiteral("%1% Selected"), QString::number(selected))
@@ -321,6 +324,15 @@ bool TBrowserStrip::ListKey(QKeyEvent* key)
         }
         return false;
     }
+}
+
+void TBrowserStrip::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool TBrowserStrip::eventFilter(QObject* watched, QEvent* event)

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QListView;
 class QToolButton;
@@ -50,6 +51,9 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Enter that the list or the location box passed on stops here, so that it never reaches
+    // the window (where Enter leaves full screen).
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildButtonRow(QWidget* row);
@@ -59,7 +63,7 @@ private:
     void UpdateSelectionState();
     void LocationChosen(const QString& text);
     void ItemActivated(int row);
-    bool ListKey(class QKeyEvent* key);
+    bool ListKey(QKeyEvent* key);
     QToolButton* AddButton(QWidget* row, const char* name, const char* icon, int fallback, const QString& hint);
 
     TMainFrame& FFrame;

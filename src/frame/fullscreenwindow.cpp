@@ -269,7 +269,7 @@ bool TFullScreenWindow::eventFilter(QObject* watched, QEvent* event)
         const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
         const bool esc = key->key() == Qt::Key_Escape && mods == Qt::NoModifier && FSettings.EscToClose;
         // Enter in the strip opens a folder or a typed location there.
-        const bool inStrip = FStrip && FStrip->isAncestorOf(static_cast<QWidget*>(watched));
+        const bool inStrip = FStrip && (watched == FStrip || FStrip->isAncestorOf(static_cast<QWidget*>(watched)));
         const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
                            && (mods == Qt::NoModifier || mods == Qt::ControlModifier) && !inStrip;
         if (!esc && !enter)

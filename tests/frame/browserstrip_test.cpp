@@ -4,6 +4,7 @@
 #include "mainwintestenv.h"
 
 #include "frame/browserstrip.h"
+#include "frame/framelayout.h"
 #include "frame/fullscreenwindow.h"
 #include "player/flashplayercontrol.h"
 
@@ -29,8 +30,9 @@ void MoveMouse(QWidget* widget, QPoint at)
 QList<int> SelectedRows(QItemSelectionModel* selection)
 {
     QList<int> rows;
-    for (const QModelIndex& index : selection->selectedRows())
-        rows << index.row();
+    for (const QModelIndex& index : selection->selectedIndexes())
+        if (index.column() == 0)
+            rows << index.row();
     std::sort(rows.begin(), rows.end());
     return rows;
 }

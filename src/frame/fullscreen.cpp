@@ -94,17 +94,19 @@ void TMainFrame::EnterFullScreen()
     // After the main window had its say (a placement rectangle hides it).
     const bool mainShown = window() != FFullScreen && window()->isVisible();
     FStrip->SetMainWindowShown(mainShown);
-    if (!FSettings->FirstTimeInFullScreen && mainShown) {
-        FSettings->FirstTimeInFullScreen = true;
-        // Once the window is up and the caller has gone on: the box waits for the user.
+    // Once the window is up and the caller has gone on: the box waits for the user.
+    if (!FSettings->FirstTimeInFullScreen && mainShown)
         QTimer::singleShot(0, FFullScreen, [this] { Guarded([this] { ShowFirstTimeMessage(); }); });
-    }
 }
 
+// Told once, and only when it can be seen: a full screen left before the box came keeps it for
+// the next time.
 void TMainFrame::ShowFirstTimeMessage()
 {
-    if (IsFullScreen())
-        ShowInformation(DialogOwnerHandle(), kFirstTimeText);
+    if (FSettings->FirstTimeInFullScreen || !IsFullScreen())
+        return;
+    FSettings->FirstTimeInFullScreen = true;
+    ShowInformation(DialogOwnerHandle(), kFirstTimeText);
 }
 
 void TMainFrame::SyncListSelection(bool toMain)

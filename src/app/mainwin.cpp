@@ -11,6 +11,7 @@
 #include "fileops/guarded.h"
 #include "fileops/pathhelpers.h"
 #include "fileops/windowhelpers.h"
+#include "frame/browserstrip.h"
 #include "frame/fullscreenwindow.h"
 #include "frame/mainframe.h"
 #include "player/flashplayercontrol.h"
@@ -27,6 +28,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -558,6 +560,20 @@ bool TMainWin::PlayerWindowKey(QKeyEvent* key, bool fullScreen)
     if (mods == Qt::NoModifier && key->key() == Qt::Key_F1) {
         if (QAction* help = MenuAction(QStringLiteral("actHelp")); help && help->isEnabled())
             help->trigger();
+        return true;
+    }
+    // The strip's list has the main list's F12 (settings) and W (the listed folder in the file
+    // manager); the full-screen window has no menu to carry them.
+    const TBrowserStrip* strip = FFrame->BrowserStrip();
+    if (mods == Qt::NoModifier && (key->key() == Qt::Key_F12 || key->key() == Qt::Key_W) && strip
+        && FFrame->FullScreenWindow()->focusWidget() == strip->List()) {
+        FlushKeyboardInput();
+        const QString name =
+            key->key() == Qt::Key_F12 ? QStringLiteral("actSettings") : QStringLiteral("actOpenWindowsExplorer");
+        if (QAction* action = MenuAction(name); action && action->isEnabled())
+            action->trigger();
+        else if (key->key() == Qt::Key_W)
+            FFrame->OpenFolderInFileManager();
         return true;
     }
     return FileOperationKey(key);

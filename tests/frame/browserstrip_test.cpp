@@ -235,6 +235,18 @@ TEST_F(BrowserStripTest, FoldersOpenFromTheStripAndItsButtonsWalkTheHistory)
     EXPECT_TRUE(f().IsFullScreen());
 }
 
+TEST_F(BrowserStripTest, TheStripListTakesTheSettingsAndFileManagerKeys)
+{
+    StartPlaying();
+    EnterFullScreen();
+    OpenStrip();
+    urls->urls.clear();
+    QTest::keyClick(List(), Qt::Key_W);
+    EXPECT_TRUE(urls->urls.contains(QUrl::fromLocalFile(Dir(QStringLiteral("movies/")))));
+    EXPECT_TRUE(RunExpectingModal([&] { QTest::keyClick(List(), Qt::Key_F12); }));
+    EXPECT_TRUE(f().IsFullScreen());
+}
+
 TEST_F(BrowserStripTest, TheWaysOutOfTheStrip)
 {
     const struct {

@@ -1,7 +1,10 @@
 // Smart refresh of a folder of 10,000 cached movies after one of them was rewritten by another
-// program: the time the UI thread spends bringing the list in line (the whole SmartRefresh call),
-// and how many unchanged rows got a new picture afterwards (the goal is none: only the rewritten
-// movie is grabbed again). The cache is filled once before timing, in a private settings folder.
+// program, as the one-second timer runs it: the folder is read on a pool thread and the list is
+// brought in line on the UI thread. Timed: the CPU time of the UI thread from the start until
+// the refresh is done (the pool thread's reading is not counted), and how many unchanged rows got
+// a new picture afterwards (the goal is none: only the rewritten movie is grabbed again). The
+// cache is filled once before timing, in a private settings folder. For comparison,
+// BM_SmartRefreshReadingOnTheUiThread times the whole refresh with the folder read in place.
 // Run: wire_bench --benchmark_filter=SmartRefresh (offscreen platform by default).
 #include "browser/filelistmodel.h"
 #include "frame/mainframe.h"
@@ -19,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -42,7 +46,14 @@ QHash<QString, qint64> PictureKeys(TMainFrame& frame)
     return keys;
 }
 
-void BM_SmartRefreshAfterOneChangedMovie(benchmark::State& state)
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+void RunSmartRefreshBench(benchmark::State& state, bool onPoolThread)
 {
     QTemporaryDir folder;
     for (int i = 0; i < kMovieCount; ++i)
@@ -65,6 +76,7 @@ void BM_SmartRefreshAfterOneChangedMovie(benchmark::State& state)
     std::fprintf(stderr, "cache filled with %d thumbnails in %.1f s\n", kMovieCount, fill.elapsed() / 1000.0);
 
     int round = 0, changes = 0, regrabbedUnchanged = 0, regrabbedChanged = 0;
+    QObject::connect(&frame, &TMainFrame::SmartRefreshed, [&changes](int n) { changes = n; });
     for (auto _ : state) {
         state.PauseTiming();
         // Another program rewrites one movie: another size and a newer date.
@@ -76,7 +88,15 @@ void BM_SmartRefreshAfterOneChangedMovie(benchmark::State& state)
         const QHash<QString, qint64> before = PictureKeys(frame);
         state.ResumeTiming();
 
-        changes = frame.SmartRefresh();
+        const double cpuBefore = ThreadCpuSeconds();
+        if (onPoolThread) {
+            frame.StartSmartRefresh();
+            while (frame.SmartRefreshing())
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        } else {
+            changes = frame.SmartRefresh();
+        }
+        state.SetIterationTime(ThreadCpuSeconds() - cpuBefore);
 
         state.PauseTiming();
         WaitForWorkerIdle(frame);
@@ -97,6 +117,10 @@ void BM_SmartRefreshAfterOneChangedMovie(benchmark::State& state)
     state.counters["regrabbed_unchanged"] = regrabbedUnchanged;
     frame.SaveFrameState();
 }
-BENCHMARK(BM_SmartRefreshAfterOneChangedMovie)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_SmartRefreshAfterOneChangedMovie(benchmark::State& state) { RunSmartRefreshBench(state, true); }
+void BM_SmartRefreshReadingOnTheUiThread(benchmark::State& state) { RunSmartRefreshBench(state, false); }
+BENCHMARK(BM_SmartRefreshAfterOneChangedMovie)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
+BENCHMARK(BM_SmartRefreshReadingOnTheUiThread)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 
 } // namespace

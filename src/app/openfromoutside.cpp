@@ -42,6 +42,7 @@ void TMainWin::OpenStartFile(const QString& path)
         return;
     }
     TMainFrame& frame = *FFrame;
+    frame.RootTreeToReach(folder);
     const int mode = FSettings->LaunchMode;
     if (mode == WindowedMode && frame.IsBrowserView())
         frame.ToggleView();
@@ -86,6 +87,7 @@ void TMainWin::OpenFromAnotherInstance(const QString& text)
         frame.OpenFolderNow(folder);
         return;
     }
+    frame.RootTreeToReach(folder);
     frame.Listing().SetItemToFocus(file, true);
     frame.OpenMovie(file, 0, 0, true);
     if (!sameFolder(folder, frame.CurrentFolder()))

@@ -266,6 +266,7 @@ void TFileListing::SetCountsText(const QString& text)
 
 void TFileListing::StopWorkerAndClear()
 {
+    ++FListingSerial;
     TThumbWorker::TPause pause(FWorker);
     pause.NoStartAfterwards();
     TListChangeScope change(FListChange, ListChange::ByProgram);
@@ -315,12 +316,9 @@ void TFileListing::ListFolderContents(const QString& folder, TThumbnailDatabase*
 
 void TFileListing::ScanAndFill()
 {
+    ++FListingSerial;
     FNameMap.clear();
-    TFolderScanOptions options;
-    options.showFolders = FSettings.ShowFolders;
-    options.showHidden = FSettings.ShowHiddenFiles;
-    options.extensions = FSupportedExtensions;
-    TFolderScanResult scan = ScanFolder(FCurrentFolder, options);
+    TFolderScanResult scan = ScanFolder(FCurrentFolder, ScanOptions());
     if (FSettings.ShowFolders == 1) {
         const QImage plain = baseFolderPicture(FThumbWidth);
         for (auto& folder : scan.folders) {

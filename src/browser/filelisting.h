@@ -11,6 +11,7 @@
 // a folder was activated, the counts changed.
 // Thread: UI thread only.
 
+#include "browser/folderscan.h"
 #include "thumbs/mcthumbnail.h"
 #include "thumbs/namemap.h"
 
@@ -75,6 +76,14 @@ public:
     // place. Returns the number of rows removed, changed or added: 0 for an unchanged folder,
     // which touches nothing (the worker is not even paused). (browser/reconcile.cpp)
     int Reconcile();
+    // The same with the folder already read (`scan` of `ScanOptions()`), for a caller that reads
+    // it on another thread. A scan of another folder, or one begun before the folder was listed
+    // again (`ListingSerial()` moved on), changes nothing and returns -1.
+    int Reconcile(TFolderScanResult scan, const QString& folder, int listingSerial);
+    // How the listed folder is read: a value, so that another thread can read with it.
+    TFolderScanOptions ScanOptions() const;
+    // Counts the listings: rows filled from another reading of the disk than a scan in flight.
+    int ListingSerial() const { return FListingSerial; }
     // The full paths of the listed movies, in list order.
     QStringList ListedMoviePaths() const;
     void RevealList();
@@ -201,6 +210,7 @@ private:
     QString FItemToFocus;
     QStringList FTypeNames{QStringLiteral("N/A"), QStringLiteral("SWF")};
     QSet<QString> FSupportedExtensions{QStringLiteral(".SWF")};
+    int FListingSerial = 0;
     int FFolderCount = 0;
     int FFileCount = 0;
     qint64 FTotalSize = 0;

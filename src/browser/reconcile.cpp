@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
+
 namespace {
 // Makes an item look as if it was just found: the worker makes its thumbnail and facts again.
 void TakeOverChangedEntry(TMyMCThumbnail& item, const TMyMCThumbnail& now)
@@ -49,15 +51,26 @@ bool TFileListing::DiffersFrom(const QHash<QString, TMyMCThumbnailPtr>& fresh) c
     return false;
 }
 
-int TFileListing::Reconcile()
+TFolderScanOptions TFileListing::ScanOptions() const
 {
-    if (FVirtualListing || FCurrentFolder.isEmpty() || !QFileInfo(FCurrentFolder).isDir())
-        return 0;
     TFolderScanOptions options;
     options.showFolders = FSettings.ShowFolders;
     options.showHidden = FSettings.ShowHiddenFiles;
     options.extensions = FSupportedExtensions;
-    TFolderScanResult scan = ScanFolder(FCurrentFolder, options);
+    return options;
+}
+
+int TFileListing::Reconcile()
+{
+    if (FVirtualListing || FCurrentFolder.isEmpty() || !QFileInfo(FCurrentFolder).isDir())
+        return 0;
+    return std::max(0, Reconcile(ScanFolder(FCurrentFolder, ScanOptions()), FCurrentFolder, FListingSerial));
+}
+
+int TFileListing::Reconcile(TFolderScanResult scan, const QString& folder, int listingSerial)
+{
+    if (FVirtualListing || folder != FCurrentFolder || listingSerial != FListingSerial)
+        return -1;
     if (!scan.readable)
         return 0;
     QHash<QString, TMyMCThumbnailPtr> fresh;
@@ -71,10 +84,9 @@ int TFileListing::Reconcile()
         return 0;
     // The worker reads the rows: it waits while they change. Its stop runs events, so another
     // listing may have come in meanwhile.
-    const QString folder = FCurrentFolder;
     TThumbWorker::TPause pause(FWorker);
-    if (FCurrentFolder != folder || FVirtualListing)
-        return 0;
+    if (FCurrentFolder != folder || FVirtualListing || listingSerial != FListingSerial)
+        return -1;
     const ListChange before = FListChange;
     FListChange = ListChange::ByProgram;
     const TMyMCThumbnailPtr playing = FModel->Item(FPlayingIndex);

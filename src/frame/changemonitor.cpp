@@ -2,6 +2,7 @@
 // Refresh and Completely Refresh, and the pause of monitoring around file operations.
 #include "frame/mainframe.h"
 
+#include "browser/folderscan.h"
 #include "fileops/busycursor.h"
 #include "fileops/filetests.h"
 #include "fileops/guarded.h"
@@ -13,8 +14,12 @@
 #include "thumbs/updatethumbsthread.h"
 
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QShortcut>
 #include <QToolButton>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 void TMainFrame::ConnectChangeMonitor()
 {
@@ -48,29 +53,62 @@ bool TMainFrame::RefreshPending() const { return FMonitor->Pending(); }
 int TMainFrame::RefreshMarks() const { return FMonitor->MarkCount(); }
 
 // Every second: a marked change is applied once nothing else is going on (no listing, no
-// folder change waiting, no file operation).
+// folder change waiting, no file operation). The folder is read on a pool thread; only the
+// comparison with the rows runs here.
 void TMainFrame::SmartRefreshTimerTimer()
 {
     if (!MainWindowReady() || !FMonitor->Pending() || FListingNow || FSmartRefreshing || FFolderChangedTimer.isActive()
         || FWorker->Flags().FileOperationBusy || FMonitor->Suspended())
         return;
-    SmartRefresh();
+    StartSmartRefresh();
+}
+
+void TMainFrame::StartSmartRefresh()
+{
+    const QString current = CurrentFolder();
+    FMonitor->ClearPending();
+    if (current.isEmpty() || current == u"*" || FListing->VirtualListing()) {
+        FinishSmartRefresh(std::nullopt);
+        return;
+    }
+    FSmartRefreshing = true;
+    const int serial = FListing->ListingSerial();
+    const TFolderScanOptions options = FListing->ScanOptions();
+    auto* watcher = new QFutureWatcher<TFolderScanResult>(this);
+    connect(watcher, &QFutureWatcher<TFolderScanResult>::finished, this, [this, watcher, current, serial] {
+        watcher->deleteLater();
+        if (CurrentFolder() != current || FListing->ListingSerial() != serial) {
+            // Listed again meanwhile: the new listing already shows the disk.
+            FSmartRefreshing = false;
+            return;
+        }
+        FinishSmartRefresh(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([current, options] { return ScanFolder(current, options); }));
 }
 
 int TMainFrame::SmartRefresh()
 {
+    FMonitor->ClearPending();
+    const QString current = CurrentFolder();
+    if (current.isEmpty() || current == u"*" || FListing->VirtualListing())
+        return FinishSmartRefresh(std::nullopt);
+    return FinishSmartRefresh(ScanFolder(current, FListing->ScanOptions()));
+}
+
+int TMainFrame::FinishSmartRefresh(std::optional<TFolderScanResult> scan)
+{
     int changes = 0;
     FSmartRefreshing = true;
-    FMonitor->ClearPending();
     Guarded([&] {
         TBusyCursor busy;
         const int noted = FirstFocusedOrSelectedIndex();
         const QString current = CurrentFolder();
-        if (QFileInfo(current).isDir() && current != u"*") {
-            changes = FListing->Reconcile();
+        if (scan && scan->readable) {
+            changes = std::max(0, FListing->Reconcile(std::move(*scan), current, FListing->ListingSerial()));
             // Files replaced by a rename are no longer the watched ones.
             WatchListedFolder();
-        } else if (!current.isEmpty() && current != u"*") {
+        } else if (!current.isEmpty() && current != u"*" && !QFileInfo(current).isDir()) {
             // The listed folder itself went: nothing is left to show.
             FMonitor->Off();
             FListing->ForgetFolder();
@@ -84,6 +122,7 @@ int TMainFrame::SmartRefresh()
             SyncCurrentIndex();
     });
     FSmartRefreshing = false;
+    emit SmartRefreshed(changes);
     return changes;
 }
 

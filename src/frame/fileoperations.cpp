@@ -961,6 +961,10 @@ void TFrameFileOperations::InstallListHandlers()
                 if (!FFrame.MainWindowReady())
                     return;
                 const QModelIndex under = tree->indexAt(pos);
+                // A right click selects the node first, as a left click would (which lists it),
+                // so that the menu never acts on a folder other than the one the tree shows.
+                if (under.isValid() && under != tree->currentIndex())
+                    tree->setCurrentIndex(under);
                 FTreeMenuFolder = under.isValid() ? tree->Model()->PathOf(under) : tree->SelectedFolder();
                 const bool usable = QFileInfo(FTreeMenuFolder).isDir();
                 const bool root = IsFileSystemRoot(FTreeMenuFolder);

@@ -1,5 +1,7 @@
 #include "frame/foldermonitor.h"
 
+#include <QSet>
+
 TFolderMonitor::TFolderMonitor(QObject* parent) : QObject(parent), FWatcher(new QFileSystemWatcher(this))
 {
     connect(FWatcher, &QFileSystemWatcher::directoryChanged, this, [this] { Changed(); });
@@ -22,13 +24,35 @@ void TFolderMonitor::Off()
 
 void TFolderMonitor::Watch(const QString& folder, const QStringList& files)
 {
-    Off();
-    if (FSuspended > 0 || folder.isEmpty())
+    if (FSuspended > 0 || folder.isEmpty()) {
+        Off();
         return;
-    FFolder = folder;
-    FWatcher->addPath(folder);
-    if (!files.isEmpty())
-        FWatcher->addPaths(files.mid(0, kWatchedFileLimit));
+    }
+    if (folder != FFolder) {
+        Off();
+        FFolder = folder;
+        FWatcher->addPath(folder);
+    }
+    // Only the difference: a refresh of a large folder must not drop and make a thousand kernel
+    // watches again. A file replaced on disk has already left the watched set, so it is added anew.
+    const QStringList wanted = files.mid(0, kWatchedFileLimit);
+    const QSet<QString> wantedSet(wanted.cbegin(), wanted.cend());
+    const QStringList watched = FWatcher->files();
+    QStringList gone;
+    for (const QString& path : watched)
+        if (!wantedSet.contains(path))
+            gone.append(path);
+    if (!gone.isEmpty())
+        FWatcher->removePaths(gone);
+    const QSet<QString> watchedSet(watched.cbegin(), watched.cend());
+    QStringList added;
+    for (const QString& path : wanted)
+        if (!watchedSet.contains(path))
+            added.append(path);
+    if (!added.isEmpty())
+        FWatcher->addPaths(added);
+    if (!FWatcher->directories().contains(folder))
+        FWatcher->addPath(folder);
 }
 
 void TFolderMonitor::Suspend()

@@ -28,6 +28,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QAbstractItemView;
 class TFileListModel;
@@ -84,6 +85,9 @@ public:
     void OpenFolderViaTree(const QString& path);
     void OpenStartFolder(const QString& path);
     void OpenFolderWithoutTree(const QString& path);
+    // A single movie opened from outside (start file, another instance) in a folder outside the
+    // tree's root: the tree is rooted at the Desktop again, so that it can show where the movie is.
+    void RootTreeToReach(const QString& folder);
     bool SelectAndPlayFile(const QString& path, bool scroll);
     void RevealList();
     QString FocusedItemPath() const;
@@ -114,9 +118,13 @@ public:
     void RefreshFolder();
     // "Completely Refresh": the folder's cached pictures are thrown away and made again.
     void CompletelyRefreshFolder();
-    // Brings the list in line with the listed folder in place (run every second while a change
-    // was noticed); returns the number of rows removed, changed or added.
+    // Brings the list in line with the listed folder in place; returns the number of rows
+    // removed, changed or added. Reads the folder on this thread (tests, tools).
     int SmartRefresh();
+    // The same with the folder read on a pool thread, as the one-second timer does it while a
+    // change was noticed: `SmartRefreshed` tells when it is done.
+    void StartSmartRefresh();
+    bool SmartRefreshing() const { return FSmartRefreshing; }
     // A change of the listed folder was noticed and is not applied yet.
     bool RefreshPending() const;
     int RefreshMarks() const;
@@ -253,6 +261,8 @@ signals:
     void KeepBrowserRequested();
     // The strip's "Terminate the Application": the main window closes.
     void TerminateRequested();
+    // A smart refresh ended with this many rows removed, changed or added.
+    void SmartRefreshed(int changes);
 
 private:
     void ConnectParts();
@@ -269,6 +279,7 @@ private:
     QString MonitoredFolder() const;
     void WatchListedFolder();
     void SmartRefreshTimerTimer();
+    int FinishSmartRefresh(std::optional<TFolderScanResult> scan);
     void AddToHistory(const QString& folder, const QString& leftFocus);
     void UpdateHistoryButtons();
     void WalkHistory(int direction);

@@ -9,6 +9,7 @@
 #include "frame/foldermonitor.h"
 #include "frame/folderpaths.h"
 #include "frame/framelayout.h"
+#include "frame/treecommands.h"
 #include "settings/programsettings.h"
 #include "thumbs/thumbnaildatabase.h"
 
@@ -129,6 +130,14 @@ void TMainFrame::OpenStartFolder(const QString& path)
         FLayout->Tree()->Model()->SetRoot(QString());
     }
     MoveTreeToListedFolder(folder);
+}
+
+void TMainFrame::RootTreeToReach(const QString& folder)
+{
+    const QString root = FLayout->Tree()->Model()->RootFolder();
+    if (root.isEmpty() || !QFileInfo(folder).isDir() || FolderWithin(CanonicalFolderPath(folder), root))
+        return;
+    FTreeCommands->SetRoot(QString());
 }
 
 void TMainFrame::OpenFolderWithoutTree(const QString& path)

@@ -2,8 +2,11 @@
 // listed, the movie focused and played, in the view the launch mode asks for.
 #include "mainwintestenv.h"
 
+#include "browser/foldertree.h"
+#include "frame/framelayout.h"
 #include "frame/fullscreenwindow.h"
 #include "player/flashplayercontrol.h"
+#include "settings/programsettings.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -115,6 +118,33 @@ TEST_F(LaunchModeTest, HandOverFromASecondInstanceFollowsTheLaunchMode)
         ExpectPlayingAndFocused(Movie(movie));
         EXPECT_TRUE(win->isVisible());
     }
+}
+
+// A tree rooted at a folder cannot show a movie opened from elsewhere: a single movie from outside
+// the root roots it at the Desktop again (and that is remembered); one inside leaves the root.
+TEST_F(LaunchModeTest, AMovieFromOutsideTheTreesRootRootsTheTreeAtTheDesktop)
+{
+    WriteFramesMovie(Dir("rooted/inner/y.swf"), 5);
+    const auto rootedAt = [&](TProgramSettings& s) { s.LastFolderRoot = Dir("rooted/"); };
+    const auto treeRoot = [&] { return Frame().Layout().Tree()->Model()->RootFolder(); };
+
+    // On the command line.
+    Start({Movie(1)}, rootedAt);
+    ExpectPlayingAndFocused(Movie(1));
+    EXPECT_TRUE(treeRoot().isEmpty()) << treeRoot().toStdString();
+    EXPECT_TRUE(win->Settings().LastFolderRoot.isEmpty());
+    win.reset();
+
+    // Handed over by a second instance: inside the root nothing changes, outside it re-roots.
+    Start({Dir("rooted/inner")}, rootedAt);
+    ASSERT_FALSE(treeRoot().isEmpty());
+    EXPECT_EQ(win->HandlePathMessage(Dir("rooted/inner/y.swf").toUtf8() + '\0'), 1);
+    EXPECT_TRUE(PumpUntil([&] { return Frame().CurrentFile() == Dir("rooted/inner/y.swf"); }, 3000));
+    EXPECT_FALSE(treeRoot().isEmpty());
+    EXPECT_EQ(win->HandlePathMessage(Movie(2).toUtf8() + '\0'), 1);
+    ExpectPlayingAndFocused(Movie(2));
+    EXPECT_TRUE(treeRoot().isEmpty()) << treeRoot().toStdString();
+    EXPECT_TRUE(win->Settings().LastFolderRoot.isEmpty());
 }
 
 TEST_F(LaunchModeTest, HandOverOfAFolderListsItAndAnythingElseChangesNothing)

@@ -147,3 +147,31 @@ TEST_F(ReconcileTest, AVanishedFolderEmptiesTheListAndRefreshKeepsTheFocus)
 }
 
 } // namespace
+
+// The folder is read on a pool thread while the user may list it again: a reading older than the
+// listing must not bring back what the listing no longer shows.
+TEST_F(ReconcileTest, AReadingOlderThanTheListingChangesNothing)
+{
+    MakeMovies(5);
+    MakeFrame();
+    frame->OpenFolderNow(dir.path());
+    TFileListing& listing = frame->Listing();
+    const QString folder = listing.CurrentFolder();
+    const int serial = listing.ListingSerial();
+    TFolderScanResult older = ScanFolder(folder, listing.ScanOptions());
+    ASSERT_EQ(older.files.size(), 5u);
+
+    ASSERT_TRUE(QFile::remove(Dir("m001.swf")));
+    W<QToolButton>("RefreshButton")->click();
+    ASSERT_EQ(Names().size(), 4);
+    EXPECT_EQ(listing.Reconcile(std::move(older), folder, serial), -1);
+    EXPECT_FALSE(Names().contains("m001.swf"));
+
+    // The same through the frame: a refresh started before the folder is listed again ends
+    // without touching the new listing.
+    Shell(QStringLiteral("rm m002.swf"), dir.path());
+    frame->StartSmartRefresh();
+    W<QToolButton>("RefreshButton")->click();
+    ASSERT_TRUE(PumpUntil([&] { return !frame->SmartRefreshing(); }, 5000));
+    EXPECT_EQ(Names(), (QStringList{"m000.swf", "m003.swf", "m004.swf"}));
+}

@@ -82,6 +82,14 @@ void TMainFrame::StartSmartRefresh()
             FSmartRefreshing = false;
             return;
         }
+        // The reading may end inside other work that runs events (a listing or a file operation
+        // waiting for the worker): the rows must not change under it. The mark comes back and the
+        // timer tries again at the next quiet moment.
+        if (FListingNow || FWorker->Paused() || FWorker->Flags().FileOperationBusy || FMonitor->Suspended()) {
+            FSmartRefreshing = false;
+            FMonitor->MarkPending();
+            return;
+        }
         FinishSmartRefresh(watcher->result());
     });
     watcher->setFuture(QtConcurrent::run([current, options] { return ScanFolder(current, options); }));

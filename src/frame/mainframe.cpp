@@ -30,6 +30,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -84,6 +85,8 @@ TMainFrame::~TMainFrame()
     for (QTimer* t :
          {&FFolderChangedTimer, &FTreeSyncTimer, &FRegularCheckTimer, &FSmartRefreshTimer, &FGoFullScreenTimer})
         t->stop();
+    // Nor may a folder reading still under way deliver its rows: its watcher goes now.
+    qDeleteAll(findChildren<QFutureWatcherBase*>(Qt::FindDirectChildrenOnly));
     FPlayer->StopTimers();
     // The worker reaches the list and the database through the frame: it ends first.
     StopBackgroundWork();

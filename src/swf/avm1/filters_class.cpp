@@ -88,16 +88,16 @@ const char* nameOf(Field f)
 }
 
 // One class: its name, its kind, and its constructor's parameters in order (each also a property).
-struct ClassSpec {
+struct FilterClassInfo {
     const char* name;
     FilterKind kind;
     std::vector<Field> params;
 };
 
-const std::vector<ClassSpec>& classSpecs()
+const std::vector<FilterClassInfo>& filterClasses()
 {
     using F = Field;
-    static const std::vector<ClassSpec> specs = {
+    static const std::vector<FilterClassInfo> classes = {
         {"BlurFilter", FilterKind::Blur, {F::BlurX, F::BlurY, F::Quality}},
         {"GlowFilter",
          FilterKind::Glow,
@@ -123,7 +123,7 @@ const std::vector<ClassSpec>& classSpecs()
          FilterKind::Convolution,
          {F::MatrixX, F::MatrixY, F::Matrix, F::Divisor, F::Bias, F::PreserveAlpha, F::Clamp, F::Color, F::Alpha}},
     };
-    return specs;
+    return classes;
 }
 
 // A filter's settings in the units scripts use.
@@ -380,11 +380,11 @@ Value fieldSetter(Vm& vm, CallArgs& c)
     return Value();
 }
 
-const ClassSpec* specOf(FilterKind kind)
+const FilterClassInfo* classInfoOf(FilterKind kind)
 {
-    for (const ClassSpec& spec : classSpecs())
-        if (spec.kind == kind)
-            return &spec;
+    for (const FilterClassInfo& info : filterClasses())
+        if (info.kind == kind)
+            return &info;
     return nullptr;
 }
 
@@ -392,10 +392,10 @@ const ClassSpec* specOf(FilterKind kind)
 // replaced a prototype gets its own.
 Object* prototypeFor(Vm& vm, FilterKind kind)
 {
-    const ClassSpec* spec = specOf(kind);
+    const FilterClassInfo* info = classInfoOf(kind);
     Object* flash = vm.get(vm.global(), QStringLiteral("flash")).object();
     Object* filters = flash ? vm.get(flash, QStringLiteral("filters")).object() : nullptr;
-    Object* ctor = spec && filters ? vm.get(filters, QLatin1String(spec->name)).object() : nullptr;
+    Object* ctor = info && filters ? vm.get(filters, QLatin1String(info->name)).object() : nullptr;
     Object* proto = ctor ? vm.get(ctor, QStringLiteral("prototype")).object() : nullptr;
     return proto ? proto : vm.objectProto;
 }
@@ -406,11 +406,11 @@ template <FilterKind Kind>
 Value filterCtor(Vm& vm, CallArgs& c)
 {
     Settings s = defaultsFor(Kind);
-    if (const ClassSpec* spec = specOf(Kind)) {
+    if (const FilterClassInfo* info = classInfoOf(Kind)) {
         // The convolution's matrix is read after its size, whatever order the arguments come in.
-        for (size_t i = 0; i < spec->params.size() && i < c.count(); ++i)
+        for (size_t i = 0; i < info->params.size() && i < c.count(); ++i)
             if (!c.arg(i).isUndefined())
-                setField(vm, s, spec->params[i], c.arg(i));
+                setField(vm, s, info->params[i], c.arg(i));
         // A convolution given a default colour but no alpha uses the colour opaque; with neither,
         // the default colour is transparent black.
         if (Kind == FilterKind::Convolution && c.count() == 8)
@@ -564,19 +564,19 @@ void installFilterClasses(Vm& vm, Object* filtersPackage)
         {FilterKind::Convolution, filterCtor<FilterKind::Convolution>},
     };
     for (const auto& [kind, ctor] : ctors) {
-        const ClassSpec* spec = specOf(kind);
+        const FilterClassInfo* info = classInfoOf(kind);
         Object* proto = vm.newObject();
         proto->setProto(baseProto);
         NativeFunction* cls = vm.newClass(ctor, proto, true);
         vm.method(proto, QStringLiteral("clone"), filterClone);
-        for (Field f : spec->params) {
+        for (Field f : info->params) {
             NativeFunction* getter = vm.newNative(fieldGetter);
             NativeFunction* setter = vm.newNative(fieldSetter);
             getter->define(kFieldKey, Value(double(int(f))), prop::Hidden);
             setter->define(kFieldKey, Value(double(int(f))), prop::Hidden);
             proto->defineAccessor(QLatin1String(nameOf(f)), getter, setter, prop::DontDelete);
         }
-        filtersPackage->define(QLatin1String(spec->name), Value(static_cast<Object*>(cls)), prop::DontEnum);
+        filtersPackage->define(QLatin1String(info->name), Value(static_cast<Object*>(cls)), prop::DontEnum);
     }
 }
 

@@ -25,9 +25,10 @@ Value gParseFloat(Vm& vm, CallArgs& c)
     return Value(parseFloatString(vm.toString(c.arg(0))));
 }
 
-Value gIsNaN(Vm& vm, CallArgs& c) { return Value(std::isnan(vm.toNumber(c.arg(0)))); }
+// A missing argument reads as NaN whatever the version's undefined-to-number rule.
+Value gIsNaN(Vm& vm, CallArgs& c) { return Value(c.count() == 0 || std::isnan(vm.toNumber(c.arg(0)))); }
 
-Value gIsFinite(Vm& vm, CallArgs& c) { return Value(bool(std::isfinite(vm.toNumber(c.arg(0))))); }
+Value gIsFinite(Vm& vm, CallArgs& c) { return Value(c.count() > 0 && std::isfinite(vm.toNumber(c.arg(0)))); }
 
 Value gEscape(Vm& vm, CallArgs& c)
 {

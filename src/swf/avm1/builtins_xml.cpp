@@ -162,10 +162,19 @@ QString nodeToString(Vm& vm, XmlNode* n, int depth = 0)
     return out;
 }
 
+// The prototype new nodes get: whatever XMLNode.prototype holds now (a movie may replace it).
+Object* currentNodeProto(Vm& vm)
+{
+    if (Object* ctor = vm.get(vm.global(), QStringLiteral("XMLNode")).object())
+        if (Object* p = vm.get(ctor, QStringLiteral("prototype")).object())
+            return p;
+    return vm.xmlNodeProto;
+}
+
 // Parses `text` into `doc`'s children; returns the player's status code.
 int parseInto(Vm& vm, XmlNode* doc, const QString& text, bool ignoreWhite, QString* xmlDecl, QString* docType)
 {
-    Object* proto = vm.xmlNodeProto;
+    Object* proto = currentNodeProto(vm);
     XmlNode* cur = doc;
     int i = 0;
     const int n = text.size();
@@ -475,14 +484,14 @@ Value xmlParse(Vm& vm, CallArgs& c)
 
 Value xmlCreateElement(Vm& vm, CallArgs& c)
 {
-    XmlNode* n = makeNode(vm, vm.xmlNodeProto, 1);
+    XmlNode* n = makeNode(vm, currentNodeProto(vm), 1);
     n->name = Value(vm.toStr(c.arg(0)));
     return Value(static_cast<Object*>(n));
 }
 
 Value xmlCreateTextNode(Vm& vm, CallArgs& c)
 {
-    XmlNode* n = makeNode(vm, vm.xmlNodeProto, 3);
+    XmlNode* n = makeNode(vm, currentNodeProto(vm), 3);
     n->value = Value(vm.toStr(c.arg(0)));
     return Value(static_cast<Object*>(n));
 }

@@ -214,6 +214,8 @@ void setArrayLength(Vm& vm, ArrayObject* a, double len);
 
 // Equality and comparison shared by actions and built-ins (Array.sort).
 bool abstractEquals(Vm& vm, const Value& a, const Value& b);
+// valueOf() of an object for comparisons; undefined when it has no valueOf method.
+Value comparisonPrimitive(Vm& vm, const Value& v);
 bool strictEquals(const Value& a, const Value& b);
 
 } // namespace swf::avm1

@@ -86,6 +86,17 @@ private:
     Value boolValue(bool b) { return f_.version < 5 ? Value(b ? 1.0 : 0.0) : Value(b); }
     QString str(const Value& v) { return vm_.toString(v); }
     double num(const Value& v) { return vm_.toNumber(v); }
+    // The SWF 4 arithmetic and comparison actions read strings without the "0x" form.
+    double legacyNum(const Value& v)
+    {
+        if (v.isString() && f_.version >= 5) {
+            const QString t = v.str->text.trimmed();
+            int i = (t.startsWith('-') || t.startsWith('+')) ? 1 : 0;
+            if (t.size() > i + 1 && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X'))
+                return kNaN;
+        }
+        return num(v);
+    }
     Str* mk(const QString& s) { return vm_.str(s); }
 
     // --- Variables -----------------------------------------------------------------------------
@@ -562,22 +573,26 @@ void Interpreter::run(int pc, int end)
                 }
                 // --- Arithmetic ------------------------------------------------------------------
                 case op::Add: {
-                    double b = num(pop()), x = num(pop());
+                    Value vb = pop(), vx = pop();
+                    double x = legacyNum(vx), b = legacyNum(vb);
                     push(Value(x + b));
                     break;
                 }
                 case op::Subtract: {
-                    double b = num(pop()), x = num(pop());
+                    Value vb = pop(), vx = pop();
+                    double x = legacyNum(vx), b = legacyNum(vb);
                     push(Value(x - b));
                     break;
                 }
                 case op::Multiply: {
-                    double b = num(pop()), x = num(pop());
+                    Value vb = pop(), vx = pop();
+                    double x = legacyNum(vx), b = legacyNum(vb);
                     push(Value(x * b));
                     break;
                 }
                 case op::Divide: {
-                    double b = num(pop()), x = num(pop());
+                    Value vb = pop(), vx = pop();
+                    double x = legacyNum(vx), b = legacyNum(vb);
                     if (b == 0 && f_.version < 5)
                         push(Value(mk(QStringLiteral("#ERROR#"))));
                     else
@@ -585,7 +600,8 @@ void Interpreter::run(int pc, int end)
                     break;
                 }
                 case op::Modulo: {
-                    double b = num(pop()), x = num(pop());
+                    Value vb = pop(), vx = pop();
+                    double x = legacyNum(vx), b = legacyNum(vb);
                     push(Value(std::fmod(x, b)));
                     break;
                 }
@@ -606,12 +622,14 @@ void Interpreter::run(int pc, int end)
                     break;
                 }
                 case op::Equals: {
-                    double b = num(pop()), x = num(pop());
+                    Value vb = pop(), vx = pop();
+                    double b = legacyNum(vb), x = legacyNum(vx);
                     push(boolValue(x == b));
                     break;
                 }
                 case op::Less: {
-                    double b = num(pop()), x = num(pop());
+                    Value vb = pop(), vx = pop();
+                    double x = legacyNum(vx), b = legacyNum(vb);
                     push(boolValue(x < b));
                     break;
                 }
@@ -634,7 +652,7 @@ void Interpreter::run(int pc, int end)
                     if (a.code == op::Greater)
                         std::swap(b, x);
                     // x < b
-                    Value px = vm_.toPrimitive(x), pb = vm_.toPrimitive(b);
+                    Value px = comparisonPrimitive(vm_, x), pb = comparisonPrimitive(vm_, b);
                     if (px.isString() && pb.isString()) {
                         push(Value(px.str->text < pb.str->text));
                     } else {
@@ -934,7 +952,15 @@ void Interpreter::run(int pc, int end)
                 }
                 case op::Trace: {
                     Value v = pop();
-                    QString line = v.isUndefined() ? QStringLiteral("undefined") : str(v);
+                    QString line;
+                    try {
+                        line = v.isUndefined() ? QStringLiteral("undefined") : str(v);
+                    } catch (const ScriptThrow&) {
+                        // A throwing toString still leaves the object's type in the log; the
+                        // exception then goes on to the script's handlers.
+                        vm_.host().trace(QStringLiteral("[type Object]"));
+                        throw;
+                    }
                     line.replace('\r', '\n');
                     vm_.host().trace(line);
                     break;
@@ -1532,6 +1558,10 @@ bool abstractEquals(Vm& vm, const Value& a, const Value& b)
         return strictEquals(a, b);
     if (a.isNullish() && b.isNullish())
         return true;
+    if (a.isObject() && b.isNullish())
+        return comparisonPrimitive(vm, a).isNullish();
+    if (b.isObject() && a.isNullish())
+        return comparisonPrimitive(vm, b).isNullish();
     if (a.isNullish() || b.isNullish())
         return false;
     if (a.isNumber() && b.isString())

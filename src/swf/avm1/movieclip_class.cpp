@@ -115,8 +115,9 @@ Value mcPrevFrame(Vm& vm, CallArgs& c)
 
 int depthArg(Vm& vm, const Value& v)
 {
-    const double d = vm.toNumber(v);
-    return int(std::isnan(d) ? 0.0 : std::clamp(d, -16384.0, 2130690045.0)) + kDepthOffset;
+    // Depths are 32-bit integers: larger numbers wrap around (2^32 is depth 0).
+    const int32_t d = toInt32Number(vm.toNumber(v));
+    return std::clamp(d, -16384, 2130690045) + kDepthOffset;
 }
 
 Value mcAttachMovie(Vm& vm, CallArgs& c)

@@ -44,7 +44,10 @@ Property& Object::define(const QString& name, const Value& v, uint16_t flags)
 
 void Object::defineAccessor(const QString& name, Object* getter, Object* setter, uint16_t flags)
 {
-    Property& p = define(name, Value(), flags);
+    // The plain value under a new accessor stays: a watcher reports it as the old value.
+    auto it = exact_.constFind(name);
+    const Value keep = it != exact_.constEnd() ? props_[size_t(it.value())].value : Value();
+    Property& p = define(name, keep, flags);
     p.getter = getter;
     p.setter = setter;
 }

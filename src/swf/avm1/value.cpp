@@ -187,6 +187,12 @@ double stringToNumber(const QString& s, int swfVersion)
         }
         if (j + 1 < n && s[j] == '0' && (s[j + 1] == 'x' || s[j + 1] == 'X')) {
             j += 2;
+            // The player also takes a sign after the prefix: "0x-10" is -16.
+            if (j < n && (s[j] == '-' || s[j] == '+')) {
+                if (s[j] == '-')
+                    neg = !neg;
+                ++j;
+            }
             double v = 0;
             int k = j;
             while (k < n && digitValue(s[k]) < 16)

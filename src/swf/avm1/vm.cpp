@@ -64,7 +64,9 @@ Vm::Vm(Host& host, int rootSwfVersion, Limits limits)
     empty_ = heap_.make<Str>(QString());
     objectProto = heap_.make<Object>(nullptr);
     functionProto = heap_.make<Object>(objectProto);
-    global_ = heap_.make<Object>(objectProto);
+    // The global object inherits nothing: it has no valueOf or toString of its own, so it
+    // compares like undefined.
+    global_ = heap_.make<Object>(nullptr);
     installObjectBuiltins(*this, global_);
     installArrayBuiltins(*this, global_);
     installStringBuiltins(*this, global_);
@@ -236,6 +238,17 @@ Value Vm::toPrimitive(const Value& v, bool hintString)
     if (Object* fo = f.object(); fo && fo->isFunction())
         return callFunction(*this, fo, v, {});
     return v;
+}
+
+Value comparisonPrimitive(Vm& vm, const Value& v)
+{
+    if (!v.isObject())
+        return v;
+    Value f = conversionMethod(vm, v.obj, QStringLiteral("valueOf"));
+    if (Object* fo = f.object(); fo && fo->isFunction())
+        return callFunction(vm, fo, v, {});
+    // Without a valueOf the object has no primitive: it compares as undefined.
+    return Value();
 }
 
 Object* Vm::toObject(const Value& v)
@@ -440,29 +453,23 @@ void Vm::set(Object* obj, const QString& name, const Value& v)
         p->flags &= uint16_t(~(prop::OnlySwf6Up | prop::IgnoreSwf6 | prop::OnlySwf7Up | prop::OnlySwf8Up
                                | prop::OnlySwf9Up | prop::OnlySwf10Up));
     }
+    // A setter up the chain takes the write (after the watchers of this object).
+    Property* chainAccessor = nullptr;
+    Object* accessorHolder = nullptr;
     if (!p) {
-        // A setter up the chain takes the write.
         int depth = 0;
         for (Object* o = obj->proto(); o && depth < 256; o = o->proto(), ++depth) {
             Property* q = o->findOwn(name, cs);
             if (q && visibleIn(*q, version)) {
                 if (q->isAccessor()) {
-                    if (q->setter)
-                        callFunction(*this, q->setter, Value(obj), std::span<const Value>(&value, 1));
-                    return;
+                    chainAccessor = q;
+                    accessorHolder = o;
                 }
                 break;
             }
         }
     }
-    if (p && p->isAccessor()) {
-        if (p->setter) {
-            Object* setter = p->setter;
-            callFunction(*this, setter, Value(obj), std::span<const Value>(&value, 1));
-        }
-        return;
-    }
-    if (p && (p->flags & prop::ReadOnly))
+    if (p && !p->isAccessor() && (p->flags & prop::ReadOnly))
         return;
     if (auto* ws = obj->watchers()) {
         for (size_t i = 0; i < ws->size(); ++i) {
@@ -472,7 +479,8 @@ void Vm::set(Object* obj, const QString& name, const Value& v)
             if (w.running)
                 break;
             w.running = true;
-            Value args[4] = {Value(str(name)), p ? p->value : Value(), value, w.userData};
+            const Value old = p ? p->value : chainAccessor ? chainAccessor->value : Value();
+            Value args[4] = {Value(str(name)), old, value, w.userData};
             Object* cb = w.callback;
             Value r;
             try {
@@ -489,9 +497,27 @@ void Vm::set(Object* obj, const QString& name, const Value& v)
                     if (w2.callback == cb)
                         w2.running = false;
             value = r;
-            p = obj->findOwn(name, cs); // the callback may have changed the table
+            // The callback may have changed the tables.
+            p = obj->findOwn(name, cs);
+            if (accessorHolder) {
+                chainAccessor = accessorHolder->findOwn(name, cs);
+                if (chainAccessor && !chainAccessor->isAccessor())
+                    chainAccessor = nullptr;
+            }
             break;
         }
+    }
+    if (p && p->isAccessor()) {
+        if (p->setter) {
+            Object* setter = p->setter;
+            callFunction(*this, setter, Value(obj), std::span<const Value>(&value, 1));
+        }
+        return;
+    }
+    if (!p && chainAccessor) {
+        if (Object* setter = chainAccessor->setter)
+            callFunction(*this, setter, Value(obj), std::span<const Value>(&value, 1));
+        return;
     }
     if (p) {
         if (!p->isAccessor())

@@ -4,6 +4,7 @@
 #include "app/mainwin.h"
 
 #include "fileops/guarded.h"
+#include "frame/browserstrip.h"
 #include "frame/fileoperations.h"
 #include "frame/mainframe.h"
 #include "settings/settingswindow.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTimer>
@@ -68,6 +70,16 @@ bool TMainWin::FileOperationKey(QKeyEvent* key)
         return false;
     if (qobject_cast<QLineEdit*>(QApplication::focusWidget()))
         return false; // a name or a folder is being typed
-    Guarded([&] { FFrame->FileOperations().OpenWithProgram(index); });
+    Guarded([&] {
+        TFrameFileOperations& ops = FFrame->FileOperations();
+        // Full screen has no browser view to go by: the strip's list with the focus means its
+        // selection, anything else the movie on the screen.
+        if (!FFrame->IsFullScreen())
+            ops.OpenWithProgram(index);
+        else if (const TBrowserStrip* strip = FFrame->BrowserStrip(); strip && strip->List()->hasFocus())
+            ops.OpenSelectionWithProgram(index);
+        else
+            ops.OpenPlayingFileWithProgram(index);
+    });
     return true;
 }

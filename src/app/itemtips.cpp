@@ -19,10 +19,20 @@ TItemTips::TItemTips(TMainFrame& frame, TProgramSettings& settings, QObject* par
     FHideTimer->setSingleShot(true);
     FHideTimer->setInterval(kHideAfterMs);
     connect(FHideTimer, &QTimer::timeout, this, [this] { Hide(); });
-    // Every view of the file list model: the list (small icons and thumbnails) and the report.
-    for (QAbstractItemView* view : frame.findChildren<QAbstractItemView*>()) {
-        if (view->model() && view->model() == static_cast<QAbstractItemModel*>(frame.ListModel()))
+    WatchListViews();
+    // The full-screen strip's list is made on the first full screen.
+    connect(&frame, &TMainFrame::FullScreenEntered, this, [this] { WatchListViews(); });
+}
+
+// Every view of the file list model: the list (small icons and thumbnails), the report and the
+// full-screen strip's list. Installing a filter twice keeps one.
+void TItemTips::WatchListViews()
+{
+    for (QAbstractItemView* view : FFrame.findChildren<QAbstractItemView*>()) {
+        if (view->model() && view->model() == static_cast<QAbstractItemModel*>(FFrame.ListModel())) {
             view->viewport()->installEventFilter(this);
+            view->installEventFilter(this); // keys go to the view, not to its viewport
+        }
     }
 }
 

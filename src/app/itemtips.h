@@ -24,6 +24,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void WatchListViews();
     void Hide();
     QAbstractItemView* ViewOf(QObject* viewport) const;
 

@@ -6,6 +6,7 @@
 #include "app/mainmenus.h"
 #include "fileops/guarded.h"
 #include "frame/favorites.h"
+#include "frame/fullscreenwindow.h"
 #include "frame/mainframe.h"
 #include "player/playerpanel.h"
 #include "settings/programsettings.h"
@@ -111,6 +112,8 @@ void TMainWin::ConnectPlayerAndViewMenus()
     connect(FFrame, &TMainFrame::FullScreenEntered, this, [this] {
         if (FCommandLineRect.right > 30 && FCommandLineRect.bottom > 30 && isVisible())
             hide();
+        if (TFullScreenWindow* window = FFrame->FullScreenWindow())
+            window->SetHideEdgesWhenPointerOutside(FCommandLineRect.right >= 30);
     });
     connect(FFrame, &TMainFrame::FullScreenLeft, this,
             [this](bool byEscape) { Guarded([&] { FullScreenLeft(byEscape); }); });

@@ -872,15 +872,47 @@ void TFileListing::SetViewStyle(ViewStyle style)
 
 void TFileListing::CentreNotices()
 {
-    const int width = std::max(100, std::min(FListArea->width() - 30, 300));
+    const QWidget* host = FNoticeHost ? FNoticeHost.data() : FListArea;
+    const int width = std::max(100, std::min(host->width() - 30, 300));
     for (QLabel* notice : {FRetrievingNotice, FEmptyNotice}) {
+        if (!notice)
+            continue;
         notice->resize(width, 25);
-        notice->move((FListArea->width() - width) / 2, (FListArea->height() - 25) / 2);
+        notice->move((host->width() - width) / 2, (host->height() - 25) / 2);
     }
+}
+
+void TFileListing::SetNoticeHost(QWidget* host)
+{
+    if (!host)
+        host = FListArea;
+    if (FNoticeHost == host)
+        return;
+    if (FNoticeHost && FNoticeHost != FListArea && FNoticeHostWatcher)
+        FNoticeHost->removeEventFilter(FNoticeHostWatcher);
+    FNoticeHost = host;
+    if (host != FListArea) {
+        if (!FNoticeHostWatcher)
+            FNoticeHostWatcher = new TListWatcher(
+                this, [this] { CentreNotices(); }, [](QKeyEvent*) { return false; });
+        host->installEventFilter(FNoticeHostWatcher);
+    }
+    for (QLabel* notice : {FRetrievingNotice, FEmptyNotice}) {
+        if (!notice)
+            continue;
+        const bool shown = notice->isVisibleTo(notice->parentWidget());
+        notice->setParent(host);
+        notice->setVisible(shown);
+        if (shown)
+            notice->raise();
+    }
+    CentreNotices();
 }
 
 void TFileListing::ShowEmptyNotice(bool on)
 {
+    if (!FEmptyNotice || !FRetrievingNotice)
+        return;
     CentreNotices();
     FEmptyNotice->setVisible(on);
     if (on)
@@ -889,6 +921,8 @@ void TFileListing::ShowEmptyNotice(bool on)
 
 void TFileListing::ShowRetrievingNotice(bool on)
 {
+    if (!FEmptyNotice || !FRetrievingNotice)
+        return;
     FEmptyNotice->hide();
     CentreNotices();
     FRetrievingNotice->setVisible(on);

@@ -17,6 +17,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QSize>
 #include <QString>
@@ -152,6 +153,9 @@ public:
     // ---- Notices over the list ----
     void ShowEmptyNotice(bool on);
     void ShowRetrievingNotice(bool on);
+    // The notices show centred over `host` (the full-screen strip's list) instead of the list
+    // area; nullptr takes them back.
+    void SetNoticeHost(QWidget* host);
 
     // Leaves everything listed: the frame closes.
     void Close();
@@ -202,8 +206,11 @@ private:
     QItemSelectionModel* FSelection = nullptr;
     TThumbnailDelegate* FThumbDelegate = nullptr;
     QComboBox* FSortCombo = nullptr;
-    QLabel* FRetrievingNotice = nullptr;
-    QLabel* FEmptyNotice = nullptr;
+    // Guarded: while they show over a borrower, they go if it goes.
+    QPointer<QLabel> FRetrievingNotice;
+    QPointer<QLabel> FEmptyNotice;
+    QPointer<QWidget> FNoticeHost;         // where the notices show now: FListArea or a borrower
+    QObject* FNoticeHostWatcher = nullptr; // centres them when the borrower changes size
 
     NameMap FNameMap;
     QString FCurrentFolder;

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -115,6 +116,13 @@ void TBrowserStrip::BuildButtonRow(QWidget* row)
     FLocation->setEditable(true);
     FLocation->setInsertPolicy(QComboBox::NoInsert);
     FLocation->setModel(FFrame.Layout().LocationBox()->model());
+    // Completion over the same folder model as the main box (after the model: a new model would
+    // replace the completer's).
+    if (const QCompleter* mainCompleter = FFrame.Layout().LocationBox()->completer()) {
+        auto* completer = new QCompleter(mainCompleter->model(), FLocation);
+        completer->setCompletionMode(QCompleter::PopupCompletion);
+        FLocation->setCompleter(completer);
+    }
     FLocation->setMinimumWidth(40);
     FLocation->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     const QScreen* screen = FFrame.window()->screen();
@@ -205,6 +213,15 @@ void TBrowserStrip::BuildStatusBar(QWidget* bar)
     };
     FCounts = makePanel("ShellPanelStatusBar", 190, 1);
     FSelected = makePanel("SelectedNumberPanel", 90, 0);
+    FStatusBar = bar;
+}
+
+void TBrowserStrip::HoldInStatusBar(QWidget* widget)
+{
+    if (!widget || widget->parentWidget() == FStatusBar)
+        return;
+    FStatusBar->layout()->addWidget(widget);
+    widget->show();
 }
 
 bool TBrowserStrip::TreeWanted() const { return FTreeButton->isChecked(); }

@@ -42,6 +42,9 @@ public:
     int TreeButtonWidth() const;
     // Closes the roll button without telling (the window is leaving full screen).
     void RollUpTree();
+    // Shows `widget` (the frame's thumbnail progress gauge) at the status line's right end; its
+    // owner takes it back.
+    void HoldInStatusBar(QWidget* widget);
 
 signals:
     // A button opened a dialog and closed it: the strip is shown again under the pointer.
@@ -80,5 +83,6 @@ private:
     QToolButton* FTreeButton = nullptr;
     QLabel* FCounts = nullptr;
     QLabel* FSelected = nullptr;
+    QWidget* FStatusBar = nullptr;
     bool FArranged = false;
 };

@@ -191,6 +191,7 @@ void TFrameLayout::BuildStatusBar(QWidget* shellPanel)
     FThumbGauge->setMinimumWidth(1);
     FThumbGauge->setValue(0);
     statusBarLayout->addWidget(FThumbGauge, 1);
+    FStatusBarLayout = statusBarLayout;
     shellPanel->layout()->addWidget(statusBar);
 }
 
@@ -260,6 +261,14 @@ void TFrameLayout::RestoreTree()
     FTree->setVisible(BrowserShown());
     if (FLentTreeSizes.size() == 2)
         FLeftSplitter->setSizes(FLentTreeSizes);
+}
+
+void TFrameLayout::RestoreGauge()
+{
+    if (FStatusBarLayout->indexOf(FThumbGauge) >= 0)
+        return;
+    FStatusBarLayout->addWidget(FThumbGauge, 1);
+    FThumbGauge->show();
 }
 
 bool TFrameLayout::BrowserShown() const { return FPlayer.ViewToggleButton()->isChecked(); }

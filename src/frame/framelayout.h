@@ -15,6 +15,7 @@
 
 class QComboBox;
 class QLabel;
+class QBoxLayout;
 class QProgressBar;
 class QSplitter;
 class QToolButton;
@@ -49,6 +50,9 @@ public:
     // back in the left panel with the sizes it had, shown in the browser view only.
     void LendTree(QWidget* panel);
     void RestoreTree();
+    // The thumbnail progress gauge back at the right end of the status bar, after full screen
+    // had it in the strip.
+    void RestoreGauge();
     // Browser view <-> windowed view; true when the browser view is shown afterwards.
     bool ToggleView();
     bool BrowserShown() const;
@@ -85,6 +89,7 @@ private:
     QLabel* FSelectionPanel = nullptr;
     QLabel* FTaggedPanel = nullptr;
     QProgressBar* FThumbGauge = nullptr;
+    QBoxLayout* FStatusBarLayout = nullptr;
     QList<int> FLentTreeSizes; // the left splitter's sizes while the tree is lent
     int FRememberedLeftWidth = 0;
     int FRememberedPreviewHeight = 0;

@@ -18,6 +18,7 @@
 #include <QBoxLayout>
 #include <QItemSelectionModel>
 #include <QListView>
+#include <QProgressBar>
 #include <QTimer>
 
 namespace {
@@ -85,6 +86,9 @@ void TMainFrame::EnterFullScreen()
     FPlayer->SetFullScreenMode(true);
     FListing->SetFullScreen(true);
     FFullScreen->Enter(window()->screen(), FPlayer->Stage(), FPlayer->TransportBar());
+    // The thumbnails' progress and the list's notices follow the list the user sees.
+    FStrip->HoldInStatusBar(FLayout->ThumbGauge());
+    FListing->SetNoticeHost(FStrip->List());
     SyncListSelection(false);
     if (TFlashPlayerControl* control = FPlayer->PlayerControl())
         control->setFocus();
@@ -156,6 +160,8 @@ void TMainFrame::LeaveFullScreen(bool byEscape)
     FFullScreen->Leave();
     FStrip->RollUpTree();
     FLayout->RestoreTree();
+    FLayout->RestoreGauge();
+    FListing->SetNoticeHost(nullptr);
     FPlayer->TakeStageBack();
     if (auto* outer = qobject_cast<QBoxLayout*>(layout())) {
         outer->insertWidget(0, FPlayer->TransportBar());

@@ -322,6 +322,7 @@ void TFullScreenWindow::ShowBar(bool shown)
 
 void TFullScreenWindow::IdleTick()
 {
+    HideEdgesIfPointerOutside();
     // The first quiet tick only counts; the second hides, unless a key modifier is held (the
     // user is about to click something), the pointer rests on the bar or the strip is open.
     if (++FIdleTicks < 2 || !FSettings.AutoHideMouseCursorInFullScreen)
@@ -334,6 +335,15 @@ void TFullScreenWindow::IdleTick()
         return;
     ShowBar(false);
     HideCursor();
+}
+
+void TFullScreenWindow::HideEdgesIfPointerOutside()
+{
+    if (!FHideEdgesOutside || geometry().contains(QCursor::pos()))
+        return;
+    if (StripShown())
+        ShowStrip(false);
+    ShowBar(false);
 }
 
 void TFullScreenWindow::HideCursor()

@@ -45,6 +45,10 @@ public:
     void ShowTreePanel(bool shown);
     bool TreePanelShown() const;
 
+    // A program that placed this one on its own screen area (the command line's rectangle) gets
+    // the strip and the bar out of the way whenever the pointer has left the window.
+    void SetHideEdgesWhenPointerOutside(bool on) { FHideEdgesOutside = on; }
+
     // Ticks of the idle timer; two quiet ticks hide the pointer and the bar.
     static constexpr int kIdleTickMs = 1000;
 
@@ -68,6 +72,7 @@ private:
     void ShowCursor();
     void HideCursor();
     void PlaceOn(QScreen* screen);
+    void HideEdgesIfPointerOutside();
     void ScreenRemoved(QScreen* screen);
     bool Mine(QObject* watched) const;
 
@@ -82,4 +87,5 @@ private:
     int FMovesSinceHidden = 0;
     bool FCursorHidden = false;
     bool FActive = false;
+    bool FHideEdgesOutside = false;
 };

@@ -3,21 +3,33 @@
 // navigation, its ways out, and the notice of the first full screen.
 #include "mainwintestenv.h"
 
+#include "app/xphintwindow.h"
+#include "browser/filelistmodel.h"
 #include "frame/browserstrip.h"
 #include "frame/framelayout.h"
 #include "frame/fullscreenwindow.h"
 #include "player/flashplayercontrol.h"
+#include "settings/exprogram.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
+#include <QCursor>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QProgressBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace {
 
@@ -357,4 +369,153 @@ TEST_F(BrowserStripTest, TheFolderTreeVisitsThePanelUnderTheStripAndComesHome)
     EXPECT_TRUE(tree->isVisible());
     EXPECT_FALSE(roll->isChecked());
     EXPECT_EQ(FindWidget<QWidget>(win.get(), "LeftPanel"), tree->parentWidget()->parentWidget());
+}
+
+TEST_F(BrowserStripTest, TheThumbnailGaugeAndTheListNoticesFollowTheListOnTheScreen)
+{
+    StartPlaying();
+    QWidget* gauge = f().Layout().ThumbGauge();
+    QWidget* empty = FindWidget<QWidget>(win.get(), "EmptyNotice");
+    ASSERT_TRUE(QDir(Dir()).mkpath(QStringLiteral("movies/nothing here")));
+    EnterFullScreen();
+    EXPECT_TRUE(Strip()->isAncestorOf(gauge));
+    EXPECT_EQ(empty->parentWidget(), List());
+    // A folder without movies, opened in full screen, says so over the strip's list.
+    OpenStrip();
+    f().NavigateToLocation(Dir(QStringLiteral("movies/nothing here")));
+    ASSERT_TRUE(PumpUntil([&] { return f().Listing().Model()->Count() == 0 && empty->isVisible(); }, 5000));
+    EXPECT_TRUE(List()->geometry().contains(empty->geometry().center() + List()->pos()));
+
+    f().ToggleFullScreen();
+    ASSERT_FALSE(f().IsFullScreen());
+    EXPECT_FALSE(Strip()->isAncestorOf(gauge));
+    EXPECT_EQ(gauge->window(), win.get());
+    EXPECT_TRUE(gauge->isVisible());
+    // Back over the main list, still telling about the empty folder.
+    EXPECT_EQ(empty->window(), win.get());
+    EXPECT_TRUE(empty->isVisible());
+}
+
+TEST_F(BrowserStripTest, TheStripsLocationBoxCompletesFolderNamesLikeTheMainOne)
+{
+    StartPlaying();
+    EnterFullScreen();
+    const QCompleter* strip = S<QComboBox>("HistroyList")->completer();
+    const QCompleter* main = f().Layout().LocationBox()->completer();
+    ASSERT_TRUE(strip && main);
+    EXPECT_NE(strip, main);
+    EXPECT_EQ(strip->model(), main->model()); // the same folders, read once
+    EXPECT_EQ(strip->completionMode(), QCompleter::PopupCompletion);
+}
+
+// E and Alt+1..9 in full screen: the strip's selection while its list has the focus, the movie on
+// the screen otherwise.
+TEST_F(BrowserStripTest, ExternalProgramKeysTakeTheStripsSelectionOnlyWhileItsListHasTheFocus)
+{
+    StartPlaying();
+    QTemporaryDir outDir;
+    const QString out = outDir.filePath(QStringLiteral("argv.out"));
+    const QByteArray saved = qgetenv("LK_ARGV_OUT");
+    qputenv("LK_ARGV_OUT", QFile::encodeName(out));
+    win->ExPrograms() = {
+        TExProgram{QStringLiteral("Recorder"), QStringLiteral(LK_ARGV_RECORDER), -1, QStringLiteral("(filename)")},
+        TExProgram{QStringLiteral("Recorder 2"), QStringLiteral(LK_ARGV_RECORDER), -1,
+                   QStringLiteral("second (filename)")}};
+    EnterFullScreen();
+    const QString playing = f().CurrentFile();
+    ASSERT_FALSE(playing.isEmpty());
+    const struct {
+        const char* what;
+        bool stripFocused;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        QStringList prefix;
+    } cases[] = {
+        {"E on the movie", false, Qt::Key_E, Qt::NoModifier, {}},
+        {"Alt+2 on the movie", false, Qt::Key_2, Qt::AltModifier, {QStringLiteral("second")}},
+        {"E in the strip", true, Qt::Key_E, Qt::NoModifier, {}},
+        {"Alt+2 in the strip", true, Qt::Key_2, Qt::AltModifier, {QStringLiteral("second")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(out);
+        // Another movie than the playing one is selected (without playing it).
+        const int row = f().Listing().Model()->IndexOfPath(playing) == 0 ? 1 : 0;
+        f().Listing().Selection()->select(List()->model()->index(row, 0),
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QWidget* target = f().PlayerControl();
+        QString expected = playing;
+        if (c.stripFocused) {
+            OpenStrip();
+            expected = f().ListModel()->Item(row)->FullPath();
+            target = List();
+            List()->setFocus();
+            ASSERT_TRUE(List()->hasFocus());
+        } else {
+            MoveMouse(f().PlayerControl(), QPoint(Window()->width() / 2, Window()->height() / 2));
+            f().PlayerControl()->setFocus();
+        }
+        QTest::keyClick(target, c.key, c.mods);
+        QElapsedTimer clock;
+        clock.start();
+        while (!QFileInfo::exists(out) && clock.elapsed() < 10000)
+            QTest::qWait(20);
+        QFile file(out);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QStringList argv = QString::fromUtf8(file.readAll()).split(QChar(0));
+        argv.removeLast();
+        EXPECT_EQ(argv, c.prefix + QStringList{expected});
+    }
+    qputenv("LK_ARGV_OUT", saved);
+}
+
+TEST_F(BrowserStripTest, ItemTipsInBothListsFollowTheFloatingHintSetting)
+{
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "hint box on" : "hint box off");
+        if (win)
+            Restart([&](TProgramSettings& s) { s.ShowFloatingHintBox = shown; });
+        else
+            StartPlaying([&](TProgramSettings& s) { s.ShowFloatingHintBox = shown; });
+        auto hintShown = [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<TXPHintWindow*>(w) && w->isVisible())
+                    return true;
+            return false;
+        };
+        auto askTip = [&](QAbstractItemView* view) {
+            const QRect cell = view->visualRect(view->model()->index(0, 0));
+            QHelpEvent help(QEvent::ToolTip, cell.center(), view->viewport()->mapToGlobal(cell.center()));
+            QApplication::sendEvent(view->viewport(), &help);
+        };
+        askTip(f().Listing().ActiveView());
+        EXPECT_EQ(hintShown(), shown);
+        EXPECT_FALSE(QToolTip::isVisible());
+        QTest::keyClick(f().Listing().ActiveView(), Qt::Key_Shift); // any key takes the tip away
+        EXPECT_FALSE(hintShown());
+
+        EnterFullScreen();
+        OpenStrip();
+        askTip(List());
+        EXPECT_EQ(hintShown(), shown);
+        EXPECT_FALSE(QToolTip::isVisible());
+        f().ToggleFullScreen();
+    }
+}
+
+// Started with a placement rectangle by another program, the full screen keeps its edges clear
+// once the pointer has gone elsewhere.
+TEST_F(BrowserStripTest, APlacedWindowClosesTheStripWhenThePointerLeavesTheFullScreen)
+{
+    Start({QStringLiteral("-LK=0,0,400,300"), Dir(QStringLiteral("movies/"))});
+    ASSERT_TRUE(PumpUntil([&] { return f().PlayerControl() && f().PlayerControl()->IsPlaying(); }, 10000));
+    EnterFullScreen();
+    EXPECT_FALSE(win->isVisible());
+    QCursor::setPos(Window()->geometry().center());
+    OpenStrip();
+    QTest::qWait(2500); // idle ticks with the pointer inside leave it open
+    EXPECT_TRUE(Window()->StripShown());
+    QCursor::setPos(Window()->geometry().bottomRight() + QPoint(200, 200));
+    EXPECT_TRUE(PumpUntil([&] { return !Window()->StripShown(); }, 3000));
+    EXPECT_FALSE(f().Player().TransportBar()->isVisible());
 }

@@ -86,14 +86,29 @@ private:
     Value boolValue(bool b) { return f_.version < 5 ? Value(b ? 1.0 : 0.0) : Value(b); }
     QString str(const Value& v) { return vm_.toString(v); }
     double num(const Value& v) { return vm_.toNumber(v); }
-    // The SWF 4 arithmetic and comparison actions read strings without the "0x" form.
+    // The SWF 4 arithmetic, comparison and property actions read strings their own way: SWF 5
+    // knows no "0x" form; from SWF 6 "0x" is hexadecimal and a leading 0 with only octal digits
+    // after it is octal.
     double legacyNum(const Value& v)
     {
         if (v.isString() && f_.version >= 5) {
             const QString t = v.str->text.trimmed();
-            int i = (t.startsWith('-') || t.startsWith('+')) ? 1 : 0;
-            if (t.size() > i + 1 && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X'))
-                return kNaN;
+            const bool neg = t.startsWith('-');
+            const int i = (neg || t.startsWith('+')) ? 1 : 0;
+            if (t.size() > i + 1 && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X')) {
+                if (f_.version < 6)
+                    return kNaN;
+            } else if (f_.version >= 6 && t.size() > i + 1 && t[i] == '0') {
+                double octal = 0;
+                bool allOctal = true;
+                for (int k = i + 1; k < t.size() && allOctal; ++k) {
+                    const ushort c = t[k].unicode();
+                    allOctal = c >= '0' && c <= '7';
+                    octal = octal * 8 + (c - '0');
+                }
+                if (allOctal)
+                    return neg ? -octal : octal;
+            }
         }
         return num(v);
     }
@@ -108,6 +123,8 @@ private:
     bool splitPath(const QString& name, StageObject** clip, QString* var);
     bool resolveDotPath(const QStringList& parts, int count, Value& out);
     StageObject* targetFor(const Value& v);
+    StageObject* tellTargetOf(const Value& v);
+    StageObject* invalidTargetFallback(StageObject* clip);
     void setTarget(StageObject* clip, bool reset);
 
     // --- Calls ----------------------------------------------------------------------------------
@@ -273,9 +290,20 @@ Value Interpreter::getVariable(const QString& name)
     }
     if (specialVariable(name, out))
         return out;
-    for (Scope* s = f_.scope; s; s = s->parent)
-        if (getPresent(vm_, s->obj, name, out))
+    for (Scope* s = f_.scope; s; s = s->parent) {
+        Object* o = s->obj;
+        // SWF 4 had no global object: NaN, Infinity and the classes are plain unset names there.
+        if (o == vm_.global() && f_.version < 5)
+            continue;
+        if (o && o->isStageObject() && !vm_.resolveClip(static_cast<StageObject*>(o))) {
+            // A timeline that left the stage reads its variables from the root instead.
+            StageObject* root = static_cast<StageObject*>(o)->rootObject();
+            root = root ? vm_.resolveClip(root) : nullptr;
+            o = root ? root : vm_.host().level(0);
+        }
+        if (getPresent(vm_, o, name, out))
             return out;
+    }
     return Value();
 }
 
@@ -325,6 +353,27 @@ void Interpreter::setVariable(const QString& name, const Value& v)
     }
     if (f_.varObject)
         vm_.set(f_.varObject, name, v);
+}
+
+StageObject* Interpreter::tellTargetOf(const Value& v)
+{
+    if (v.isNullish())
+        return nullptr;
+    Object* o = v.object();
+    // A clip counts by its path (a newer clip of the same name may answer); other objects by
+    // their text.
+    const QString path = o && o->isStageObject() ? static_cast<StageObject*>(o)->targetPath() : str(v);
+    if (path.isEmpty())
+        return nullptr;
+    return vm_.resolveTarget(path, f_.target);
+}
+
+StageObject* Interpreter::invalidTargetFallback(StageObject* clip)
+{
+    // Up to SWF 6 a target that names nothing leaves the script's own clip as the target.
+    if (!clip && f_.version <= 6)
+        return f_.baseTarget;
+    return clip;
 }
 
 StageObject* Interpreter::targetFor(const Value& v)
@@ -559,8 +608,10 @@ void Interpreter::run(int pc, int end)
                     const QString& path = a.s1->text;
                     if (path.isEmpty())
                         setTarget(nullptr, true);
+                    else if (f_.baseTarget && !vm_.resolveClip(f_.baseTarget))
+                        setTarget(nullptr, false); // paths from a removed clip lead nowhere
                     else
-                        setTarget(vm_.resolveTarget(path, f_.baseTarget), false);
+                        setTarget(invalidTargetFallback(vm_.resolveTarget(path, f_.baseTarget)), false);
                     break;
                 }
                 case op::SetTarget2: {
@@ -568,7 +619,7 @@ void Interpreter::run(int pc, int end)
                     if (t.isString() && t.str->text.isEmpty())
                         setTarget(nullptr, true);
                     else
-                        setTarget(targetFor(t), false);
+                        setTarget(invalidTargetFallback(tellTargetOf(t)), false);
                     break;
                 }
                 // --- Arithmetic ------------------------------------------------------------------
@@ -653,7 +704,12 @@ void Interpreter::run(int pc, int end)
                         std::swap(b, x);
                     // x < b
                     Value px = comparisonPrimitive(vm_, x), pb = comparisonPrimitive(vm_, b);
-                    if (px.isString() && pb.isString()) {
+                    auto plainObject = [](const Value& v) { return v.isObject() && !v.obj->isStageObject(); };
+                    if (plainObject(px) || plainObject(pb)) {
+                        // A plain object with no primitive value is never less than anything (a
+                        // clip counts as NaN below).
+                        push(Value(false));
+                    } else if (px.isString() && pb.isString()) {
                         push(Value(px.str->text < pb.str->text));
                     } else {
                         double dx = num(px), db = num(pb);
@@ -980,7 +1036,7 @@ void Interpreter::run(int pc, int end)
                 }
                 // --- Properties of clips ---------------------------------------------------------
                 case op::GetProperty: {
-                    double idx = num(pop());
+                    double idx = legacyNum(pop());
                     Value t = pop();
                     StageObject* clip = targetFor(t);
                     int i = std::isfinite(idx) ? int(idx) : -1;
@@ -992,7 +1048,7 @@ void Interpreter::run(int pc, int end)
                 }
                 case op::SetProperty: {
                     Value v = pop();
-                    double idx = num(pop());
+                    double idx = legacyNum(pop());
                     Value t = pop();
                     StageObject* clip = targetFor(t);
                     int i = std::isfinite(idx) ? int(idx) : -1;

@@ -256,8 +256,12 @@ Object* Vm::toObject(const Value& v)
     switch (v.type) {
     case Type::Object:
         return v.obj;
-    case Type::String:
-        return heap_.make<PrimitiveObject>(stringProto, ObjectClass::String, v);
+    case Type::String: {
+        // A wrapped string carries its length like one made by new String().
+        auto* o = heap_.make<PrimitiveObject>(stringProto, ObjectClass::String, v);
+        o->define(QStringLiteral("length"), Value(double(v.str->text.size())), prop::Hidden);
+        return o;
+    }
     case Type::Number:
         return heap_.make<PrimitiveObject>(numberProto, ObjectClass::Number, v);
     case Type::Boolean:
@@ -420,6 +424,9 @@ void Vm::set(Object* obj, const QString& name, const Value& v)
         if (!obj)
             return;
     }
+    // A member with an empty name is never created.
+    if (name.isEmpty())
+        return;
     const bool cs = caseSensitive();
     if (isProtoName(name, cs)) {
         obj->setProto(v.object());

@@ -18,7 +18,9 @@ public:
     void SetUp() override
     {
         qputenv("XDG_CONFIG_HOME", FConfig.path().toUtf8());
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Off screen always; a configured variant (two screens) is kept.
+        if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "wire_tests";
         static char* argv[] = {name, nullptr};

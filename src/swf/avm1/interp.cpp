@@ -124,7 +124,7 @@ private:
     bool resolveDotPath(const QStringList& parts, int count, Value& out);
     StageObject* targetFor(const Value& v);
     StageObject* tellTargetOf(const Value& v);
-    StageObject* invalidTargetFallback(StageObject* clip);
+    StageObject* invalidTargetFallback(StageObject* clip, bool named);
     void setTarget(StageObject* clip, bool reset);
 
     // --- Calls ----------------------------------------------------------------------------------
@@ -368,11 +368,16 @@ StageObject* Interpreter::tellTargetOf(const Value& v)
     return vm_.resolveTarget(path, f_.target);
 }
 
-StageObject* Interpreter::invalidTargetFallback(StageObject* clip)
+StageObject* Interpreter::invalidTargetFallback(StageObject* clip, bool named)
 {
-    // Up to SWF 6 a target that names nothing leaves the script's own clip as the target.
-    if (!clip && f_.version <= 6)
+    // Up to SWF 6 a path that names nothing targets the root, and no target at all (undefined)
+    // leaves the script's own clip.
+    if (!clip && f_.version <= 6) {
+        if (named && f_.baseTarget)
+            if (StageObject* root = f_.baseTarget->rootObject())
+                return root;
         return f_.baseTarget;
+    }
     return clip;
 }
 
@@ -576,7 +581,7 @@ void Interpreter::run(int pc, int end)
                     break;
                 case op::GotoFrame:
                     if (StageObject* t = vm_.resolveClip(f_.target))
-                        t->gotoFrame(a.a, StageObject::AfterGoto::Keep);
+                        t->gotoFrame(a.a, StageObject::AfterGoto::Stop);
                     break;
                 case op::GoToLabel:
                     if (StageObject* t = vm_.resolveClip(f_.target))
@@ -611,7 +616,7 @@ void Interpreter::run(int pc, int end)
                     else if (f_.baseTarget && !vm_.resolveClip(f_.baseTarget))
                         setTarget(nullptr, false); // paths from a removed clip lead nowhere
                     else
-                        setTarget(invalidTargetFallback(vm_.resolveTarget(path, f_.baseTarget)), false);
+                        setTarget(invalidTargetFallback(vm_.resolveTarget(path, f_.baseTarget), true), false);
                     break;
                 }
                 case op::SetTarget2: {
@@ -619,7 +624,7 @@ void Interpreter::run(int pc, int end)
                     if (t.isString() && t.str->text.isEmpty())
                         setTarget(nullptr, true);
                     else
-                        setTarget(invalidTargetFallback(tellTargetOf(t)), false);
+                        setTarget(invalidTargetFallback(tellTargetOf(t), !t.isNullish()), false);
                     break;
                 }
                 // --- Arithmetic ------------------------------------------------------------------
@@ -703,8 +708,10 @@ void Interpreter::run(int pc, int end)
                     if (a.code == op::Greater)
                         std::swap(b, x);
                     // x < b
-                    Value px = comparisonPrimitive(vm_, x), pb = comparisonPrimitive(vm_, b);
                     auto plainObject = [](const Value& v) { return v.isObject() && !v.obj->isStageObject(); };
+                    Value px = comparisonPrimitive(vm_, x);
+                    // The second operand is not even converted once the first has no primitive.
+                    Value pb = plainObject(px) ? Value() : comparisonPrimitive(vm_, b);
                     if (plainObject(px) || plainObject(pb)) {
                         // A plain object with no primitive value is never less than anything (a
                         // clip counts as NaN below).

@@ -337,6 +337,10 @@ bool lookup(Vm& vm, Object* self, Object* o, const QString& name, Value& out)
             return true;
         }
     }
+    // A chain that does not end (a prototype loop) ends the whole script, silently as the
+    // player does.
+    if (o)
+        vm.abortRun(QString());
     return false;
 }
 
@@ -745,8 +749,11 @@ StageObject* Vm::currentTarget() const { return in_->frames.empty() ? nullptr : 
 void Vm::startFrameBudget()
 {
     in_->frameSteps = 0;
-    if (in_->runDepth == 0)
+    if (in_->runDepth == 0) {
         in_->steps = 0;
+        // Scripts of one frame share what they leave on the stack; a new frame starts empty.
+        in_->stack.clear();
+    }
 }
 
 void Vm::abortRun(const QString& why)

@@ -34,8 +34,6 @@ namespace {
 constexpr int kRowHeight = 27;
 constexpr int kStatusHeight = 19;
 constexpr int kTreeButtonWidth = 200;
-// The location box's drop-down shows fewer rows on a small screen.
-constexpr int kSmallScreenHeight = 600;
 } // namespace
 
 TBrowserStrip::TBrowserStrip(TMainFrame& frame, QWidget* parent) : QWidget(parent), FFrame(frame)
@@ -125,8 +123,7 @@ void TBrowserStrip::BuildButtonRow(QWidget* row)
     }
     FLocation->setMinimumWidth(40);
     FLocation->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    const QScreen* screen = FFrame.window()->screen();
-    FLocation->setMaxVisibleItems(screen && screen->geometry().height() <= kSmallScreenHeight ? 28 : 40);
+    ApplyLocationRows();
     rowLayout->addWidget(FLocation, 1);
     connect(FLocation->lineEdit(), &QLineEdit::returnPressed, this,
             [this] { Guarded([this] { LocationChosen(FLocation->currentText()); }); });
@@ -214,6 +211,12 @@ void TBrowserStrip::BuildStatusBar(QWidget* bar)
     FCounts = makePanel("ShellPanelStatusBar", 190, 1);
     FSelected = makePanel("SelectedNumberPanel", 90, 0);
     FStatusBar = bar;
+}
+
+void TBrowserStrip::ApplyLocationRows()
+{
+    const QScreen* screen = FFrame.window()->screen();
+    FLocation->setMaxVisibleItems(screen && screen->geometry().height() <= kSmallScreenHeight ? 28 : 40);
 }
 
 void TBrowserStrip::HoldInStatusBar(QWidget* widget)

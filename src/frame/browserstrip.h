@@ -45,6 +45,9 @@ public:
     // Shows `widget` (the frame's thumbnail progress gauge) at the status line's right end; its
     // owner takes it back.
     void HoldInStatusBar(QWidget* widget);
+    // The location box's drop-down rows for the screen (at start and after the history was
+    // cleared): fewer on a small screen.
+    void ApplyLocationRows();
 
 signals:
     // A button opened a dialog and closed it: the strip is shown again under the pointer.

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -134,7 +135,7 @@ void TFrameLayout::BuildLocationBar(QWidget* shellPanel)
     FLocationBox->setObjectName(QStringLiteral("LocationBox"));
     FLocationBox->setEditable(true);
     FLocationBox->setInsertPolicy(QComboBox::NoInsert);
-    FLocationBox->setMaxVisibleItems(30);
+    ApplyLocationRows();
     FLocationBox->setMinimumWidth(40);
     FLocationBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     locationLayout->addWidget(FLocationBox, 1);
@@ -261,6 +262,12 @@ void TFrameLayout::RestoreTree()
     FTree->setVisible(BrowserShown());
     if (FLentTreeSizes.size() == 2)
         FLeftSplitter->setSizes(FLentTreeSizes);
+}
+
+void TFrameLayout::ApplyLocationRows()
+{
+    const QScreen* screen = FLocationBox->screen();
+    FLocationBox->setMaxVisibleItems(screen && screen->geometry().height() <= kSmallScreenHeight ? 28 : 30);
 }
 
 void TFrameLayout::RestoreGauge()

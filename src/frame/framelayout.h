@@ -24,6 +24,9 @@ class TFolderTree;
 class TPlayerPanel;
 class TProgramSettings;
 
+// Screens up to this height count as small: location boxes show fewer drop-down rows there.
+constexpr int kSmallScreenHeight = 600;
+
 class TFrameLayout : public QObject {
     Q_OBJECT
 public:
@@ -53,6 +56,9 @@ public:
     // The thumbnail progress gauge back at the right end of the status bar, after full screen
     // had it in the strip.
     void RestoreGauge();
+    // The location box's drop-down shows fewer rows on a small screen (at start and after the
+    // history was cleared).
+    void ApplyLocationRows();
     // Browser view <-> windowed view; true when the browser view is shown afterwards.
     bool ToggleView();
     bool BrowserShown() const;

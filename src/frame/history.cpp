@@ -7,6 +7,7 @@
 #include "fileops/messageboxes.h"
 #include "fileops/pathhelpers.h"
 #include "fileops/windowhelpers.h"
+#include "frame/browserstrip.h"
 #include "frame/folderpaths.h"
 #include "frame/framelayout.h"
 #include "frame/recentfolders.h"
@@ -145,6 +146,9 @@ void TMainFrame::ClearHistory(bool ask)
         box->clear();
         box->clearEditText();
         FHistory.Clear();
+        FLayout->ApplyLocationRows();
+        if (FStrip)
+            FStrip->ApplyLocationRows();
         UpdateHistoryButtons();
     });
 }

@@ -25,6 +25,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -518,4 +519,22 @@ TEST_F(BrowserStripTest, APlacedWindowClosesTheStripWhenThePointerLeavesTheFullS
     QCursor::setPos(Window()->geometry().bottomRight() + QPoint(200, 200));
     EXPECT_TRUE(PumpUntil([&] { return !Window()->StripShown(); }, 3000));
     EXPECT_FALSE(f().Player().TransportBar()->isVisible());
+}
+
+TEST_F(BrowserStripTest, ClearingTheHistoryGivesBothLocationBoxesTheirDropDownRowsBack)
+{
+    StartPlaying();
+    EnterFullScreen();
+    QComboBox* mainBox = f().Layout().LocationBox();
+    QComboBox* stripBox = S<QComboBox>("HistroyList");
+    const bool small = win->screen()->geometry().height() <= 600;
+    EXPECT_EQ(mainBox->maxVisibleItems(), small ? 28 : 30);
+    EXPECT_EQ(stripBox->maxVisibleItems(), small ? 28 : 40);
+    mainBox->setMaxVisibleItems(3);
+    stripBox->setMaxVisibleItems(3);
+    f().ClearHistory(false);
+    EXPECT_EQ(mainBox->count(), 0);
+    EXPECT_EQ(stripBox->count(), 0);
+    EXPECT_EQ(mainBox->maxVisibleItems(), small ? 28 : 30);
+    EXPECT_EQ(stripBox->maxVisibleItems(), small ? 28 : 40);
 }

@@ -264,6 +264,66 @@ TEST(Avm1Limits, EndlessRecursionStopsAtTheCallDepth)
     EXPECT_EQ(m.status, RunStatus::Aborted);
 }
 
+// The SWF 4 comparison actions read strings by the movie's version: SWF 5 knows neither "0x" nor
+// octal, SWF 6 reads both; Equals2 (the SWF 5 operator) is not affected.
+TEST(Avm1Run, LegacyActionsReadNumbersByVersion)
+{
+    constexpr uint8_t kEquals = 0x0E, kLess = 0x0F;
+    struct Case {
+        const char* a;
+        const char* b;
+        uint8_t action;
+        const char* swf5;
+        const char* swf6;
+    };
+    const Case cases[] = {
+        {"0x10", "16", kEquals, "false", "true"},     {"010", "8", kEquals, "false", "true"},
+        {"010", "10", kLess, "false", "true"},        {"0x-10", "-16", kEquals, "false", "true"},
+        {"100", "100ABC", kEquals, "false", "false"}, {"12", "12.0", kEquals, "true", "true"},
+    };
+    for (int version : {5, 6}) {
+        for (const Case& c : cases) {
+            Machine m(version);
+            Asm a;
+            a.push(c.a, c.b).op(c.action).trace();
+            EXPECT_EQ(m.run(a), QStringList{QString::fromLatin1(version == 5 ? c.swf5 : c.swf6)})
+                << c.a << " vs " << c.b << " in SWF " << version;
+        }
+    }
+}
+
+// Objects without a primitive value: a plain object never compares less (and the second operand is
+// then not converted); an object without valueOf equals undefined.
+TEST(Avm1Run, ObjectsWithoutPrimitiveCompare)
+{
+    Machine m(7);
+    Asm a;
+    a.push(0, 0).op(kInitObject).push(1).op(kLess2).trace();
+    a.push(1, 0).op(kInitObject).op(kLess2).trace();
+    // o = {__proto__: null}; trace(o == undefined); trace(o == null); trace(o == 0)
+    a.push("o", "__proto__", Null{}, 1).op(kInitObject).op(kSetVar);
+    a.push("o").op(kGetVar).push(Undef{}).op(kEquals2).trace();
+    a.push("o").op(kGetVar).push(Null{}).op(kEquals2).trace();
+    a.push("o").op(kGetVar).push(0).op(kEquals2).trace();
+    EXPECT_EQ(m.run(a), (QStringList{"false", "false", "true", "true", "false"}));
+}
+
+// What one script leaves on the stack, the next script of the same frame finds; a new frame
+// starts with an empty stack.
+TEST(Avm1Run, StackIsSharedWithinAFrameOnly)
+{
+    Machine m;
+    Asm leave;
+    leave.push("left over");
+    Asm take;
+    take.trace();
+    m.run(leave);
+    EXPECT_EQ(m.run(take), QStringList{QStringLiteral("left over")});
+    m.run(leave);
+    m.vm.startFrameBudget();
+    EXPECT_EQ(m.run(take), QStringList{QStringLiteral("undefined")});
+}
+
 TEST(Avm1Objects, ArraySortFlagsAndMethods)
 {
     Machine m;

@@ -145,7 +145,8 @@ Value objectRegisterClass(Vm& vm, CallArgs& c)
         return Value(false);
     QString name = vm.toString(c.arg(0));
     Object* ctor = c.arg(1).object();
-    if (ctor && !ctor->isFunction())
+    // Only a function registers, and null or undefined unregisters; anything else is refused.
+    if ((ctor && !ctor->isFunction()) || (!ctor && !c.arg(1).isNullish()))
         return Value(false);
     vm.registerClass(name, ctor);
     return Value(true);

@@ -316,7 +316,10 @@ Value getNodeName(Vm&, CallArgs& c) { NODE_OR_UNDEFINED return n->name; }
 Value setNodeName(Vm& vm, CallArgs& c)
 {
     NODE_OR_UNDEFINED
-    n->name = c.arg(0).isNullish() ? Value::null() : Value(vm.toStr(c.arg(0)));
+    // Writing undefined leaves the name as it was.
+    if (c.arg(0).isUndefined())
+        return Value();
+    n->name = c.arg(0).isNull() ? Value::null() : Value(vm.toStr(c.arg(0)));
     return Value();
 }
 Value getNodeValue(Vm&, CallArgs& c) { NODE_OR_UNDEFINED return n->value; }

@@ -391,7 +391,13 @@ StageObject* Interpreter::targetFor(const Value& v)
     QString path = str(v);
     if (path.isEmpty())
         return vm_.resolveClip(f_.target);
-    return vm_.resolveTarget(path, f_.target);
+    StageObject* base = f_.target;
+    if (base && !vm_.resolveClip(base)) {
+        // Paths from a target that left the stage start at its root.
+        if (StageObject* root = base->rootObject())
+            base = vm_.resolveClip(root);
+    }
+    return vm_.resolveTarget(path, base);
 }
 
 void Interpreter::setTarget(StageObject* clip, bool reset)
@@ -540,10 +546,8 @@ void Interpreter::run(int pc, int end)
                             throw ScriptThrow{done.pending};
                         continue;
                     }
-                    if (pc < ts.def->tryStart || pc > ts.def->end) {
-                        // Jumped out of the region: the stack goes back to its height at Try.
-                        if (stack_.size() > ts.stackHeight && ts.stackHeight >= f_.stackBase)
-                            stack_.resize(ts.stackHeight);
+                    if (pc < ts.def->tryStart || pc >= ts.def->end) {
+                        // Left the region without a throw: what the block pushed stays.
                         f_.tries.pop_back();
                         continue;
                     }

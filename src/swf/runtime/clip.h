@@ -123,6 +123,9 @@ public:
     QByteArray scriptFilterBytes;
     bool cacheAsBitmap = false;
     bool visible = true;
+    // Static texts: a TextSnapshot of the parent sees this text (duplicating the parent hands it
+    // over to the copy).
+    bool ownsTextSnapshot = true;
     QString name;
     std::optional<QRectF> scrollRect; // pixels, as scripts set it
     std::optional<Rgba> opaqueBackground;

@@ -87,6 +87,7 @@ void ScriptStage::installGlobals(avm1::Vm& vm, avm1::Object* global)
     avm1::installSoundClass(vm, global);
     avm1::installColorClass(vm, global);
     avm1::installMovieClipLoaderClass(vm, global);
+    avm1::installTextSnapshotClass(vm, global, movieClipProto);
 }
 
 void ScriptStage::markRoots(avm1::Tracer& t)
@@ -743,6 +744,14 @@ Clip* ScriptStage::duplicate(Clip* source, const QString& name, int depth, avm1:
             vm_->set(clip, key, vm_->get(init, key));
     if (clip->characterId)
         constructClip(clip, 0);
+    // The copy's static texts take over the source's part in text snapshots.
+    for (Clip* text : clip->children)
+        if (text->kind == Clip::Kind::StaticText) {
+            Clip* from = source->childAtDepth(text->depth);
+            text->ownsTextSnapshot = from && from->kind == Clip::Kind::StaticText && from->ownsTextSnapshot;
+            if (from && from->kind == Clip::Kind::StaticText)
+                from->ownsTextSnapshot = false;
+        }
     return clip;
 }
 

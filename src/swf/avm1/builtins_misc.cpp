@@ -2,6 +2,7 @@
 
 #include "swf/avm1/filters.h"
 #include "swf/avm1/internal.h"
+#include "swf/avm1/text_classes.h"
 
 #include <QDir>
 #include <QFile>
@@ -173,22 +174,6 @@ Value soClear(Vm& vm, CallArgs& c)
 }
 
 Value soGetSize(Vm&, CallArgs&) { return Value(0.0); }
-
-// TextFormat(font, size, color, bold, italic, underline, url, target, align, leftMargin,
-// rightMargin, indent, leading): a plain object with those properties (null when not given).
-Value textFormatCtor(Vm& vm, CallArgs& c)
-{
-    Object* o = c.thisValue.object();
-    if (!o)
-        return Value();
-    static const char* const names[] = {"font",   "size",  "color",      "bold",        "italic", "underline", "url",
-                                        "target", "align", "leftMargin", "rightMargin", "indent", "leading"};
-    for (size_t i = 0; i < std::size(names); ++i)
-        vm.set(o, QLatin1String(names[i]), c.count() > i ? c.arg(i) : Value::null());
-    for (const char* extra : {"blockIndent", "tabStops", "bullet", "kerning", "letterSpacing", "display"})
-        vm.set(o, QLatin1String(extra), Value::null());
-    return Value();
-}
 
 // flash.geom.Point ----------------------------------------------------------------------------------
 Value pointCtor(Vm& vm, CallArgs& c)
@@ -371,9 +356,7 @@ void installMiscBuiltins(Vm& vm, Object* global)
     system->define(QStringLiteral("security"), Value(security));
     global->define(QStringLiteral("System"), Value(system), prop::DontEnum);
 
-    Object* tfProto = vm.newObject();
-    NativeFunction* tf = vm.newClass(textFormatCtor, tfProto);
-    global->define(QStringLiteral("TextFormat"), Value(static_cast<Object*>(tf)), prop::DontEnum);
+    installTextFormatClass(vm, global);
 
     // flash.geom: Point, Rectangle and Matrix here; the display side adds what needs display objects.
     Object* flash = vm.newObject();

@@ -18,8 +18,6 @@ QString constructorTargetPath(Vm& vm, const Value& arg);
 void installColorClass(Vm& vm, Object* global);
 // The MovieClipLoader class.
 void installMovieClipLoaderClass(Vm& vm, Object* global);
-// The TextSnapshot class and MovieClip.getTextSnapshot.
-void installTextSnapshotClass(Vm& vm, Object* global, Object* movieClipProto);
 // The Sound class.
 void installSoundClass(Vm& vm, Object* global);
 // Calls onSoundComplete for Sound objects whose sound played to its end and onLoad for sounds

@@ -1,7 +1,8 @@
 // The TextSnapshot class: the characters of the static texts a clip holds, read once when the
 // snapshot is made, for searching and copying out.
 
-#include "swf/avm1/display_classes.h"
+#include "swf/avm1/text_classes.h"
+
 #include "swf/avm1/internal.h"
 
 #include "swf/model/font.h"

@@ -2,6 +2,7 @@
 
 #include "swf/audio/playeraudio.h"
 #include "swf/avm1/display_classes.h"
+#include "swf/avm1/text_classes.h"
 #include "swf/format/limits.h"
 #include "swf/runtime/clip_parts.h"
 #include "swf/runtime/text_field.h"

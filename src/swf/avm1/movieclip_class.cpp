@@ -2,6 +2,7 @@
 // Selection, Color) over the scripted stage.
 
 #include "swf/avm1/display_classes.h"
+#include "swf/avm1/text_classes.h"
 
 #include "swf/runtime/clip_parts.h"
 #include "swf/runtime/script_stage.h"
@@ -591,8 +592,6 @@ Value mcClear(Vm& vm, CallArgs& c)
 
 // ---- TextField -----------------------------------------------------------------------------------
 
-Value tfNoop(Vm&, CallArgs&) { return Value(); }
-
 Value tfGetDepth(Vm& vm, CallArgs& c) { return mcGetDepth(vm, c); }
 
 Value tfRemoveTextField(Vm& vm, CallArgs& c)
@@ -724,8 +723,7 @@ void installDisplayClasses(ScriptStage& stage, Vm& vm, Object* global)
     global->define(QStringLiteral("TextField"), Value(static_cast<Object*>(tfCtor)), prop::DontEnum);
     vm.method(tfProto, QStringLiteral("getDepth"), tfGetDepth);
     vm.method(tfProto, QStringLiteral("removeTextField"), tfRemoveTextField);
-    vm.method(tfProto, QStringLiteral("setTextFormat"), tfNoop);
-    vm.method(tfProto, QStringLiteral("setNewTextFormat"), tfNoop);
+    installTextFieldClass(vm, tfProto);
     stage.textFieldProto = tfProto;
 
     // Key
@@ -765,19 +763,7 @@ void installDisplayClasses(ScriptStage& stage, Vm& vm, Object* global)
     global->define(QStringLiteral("Stage"), Value(st), prop::DontEnum);
     stage.stageObject = st;
 
-    // Selection
-    Object* sel = vm.newObject();
-    vm.method(sel, QStringLiteral("getFocus"), [](Vm& vm, CallArgs&) -> Value {
-        Clip* f = stageOf(vm).focus;
-        return f ? Value(vm.str(f->targetPath())) : Value::null();
-    });
-    vm.method(sel, QStringLiteral("setFocus"), [](Vm&, CallArgs&) -> Value { return Value(false); });
-    vm.method(sel, QStringLiteral("getBeginIndex"), [](Vm&, CallArgs&) -> Value { return Value(-1); });
-    vm.method(sel, QStringLiteral("getEndIndex"), [](Vm&, CallArgs&) -> Value { return Value(-1); });
-    vm.method(sel, QStringLiteral("getCaretIndex"), [](Vm&, CallArgs&) -> Value { return Value(-1); });
-    makeBroadcaster(vm, global, sel);
-    global->define(QStringLiteral("Selection"), Value(sel), prop::DontEnum);
-    stage.selectionObject = sel;
+    installSelectionClass(vm, global, stage.selectionObject);
 }
 
 } // namespace swf::avm1

@@ -4,6 +4,10 @@
 #include "swf/avm1/vm.h"
 #include "swf/runtime/text_format.h"
 
+namespace swf {
+class Clip;
+}
+
 namespace swf::avm1 {
 
 void installTextFormatClass(Vm& vm, Object* global);
@@ -11,6 +15,16 @@ void installTextFormatClass(Vm& vm, Object* global);
 TextFormatValues* textFormatValues(Object* o);
 // A new TextFormat object (of whatever `TextFormat` names now) holding `values`.
 Object* newTextFormat(Vm& vm, const TextFormatValues& values);
+
+// The Selection object (focus and text selection); `selectionObject` receives it.
+void installSelectionClass(Vm& vm, Object* global, Object*& selectionObject);
+// Moves the keyboard focus (nullptr: nowhere), telling the objects and Selection's listeners.
+void setFocus(Vm& vm, Clip* target);
+
+// TextField.prototype's properties and methods beyond the basic ones.
+void installTextFieldClass(Vm& vm, Object* textFieldProto);
+// Makes a new text field a broadcaster that listens to itself, as the runtime's fields are.
+void initTextFieldObject(Vm& vm, Clip* field);
 
 // The TextSnapshot class and MovieClip.getTextSnapshot.
 void installTextSnapshotClass(Vm& vm, Object* global, Object* movieClipProto);

@@ -3,6 +3,7 @@
 
 #include "swf/model/edittext_def.h"
 #include "swf/model/shape.h"
+#include "swf/runtime/text_format.h"
 
 #include <QPainterPath>
 
@@ -54,6 +55,11 @@ struct TextFieldState {
     Rgba backgroundColor{255, 255, 255, 255}, borderColor{0, 0, 0, 255};
     bool embedFonts = false;
     QString type = QStringLiteral("dynamic");
+    // Selection: where it started and where the caret is (character indexes).
+    int selAnchor = 0, selCaret = 0;
+    bool selectionShown = true; // Selection reports it (see Selection.getBeginIndex)
+    // The format of the whole field and the one new text gets, as scripts set them.
+    TextFormatValues format, newFormat;
 };
 
 } // namespace swf

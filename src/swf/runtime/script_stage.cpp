@@ -161,6 +161,7 @@ Clip* ScriptStage::instantiate(uint16_t characterId, Clip* parent, int depth, in
         clip->text->background = def->background;
         clip->text->type = def->readOnly ? QStringLiteral("dynamic") : QStringLiteral("input");
         clip->text->selectable = !def->noSelect;
+        avm1::initTextFieldObject(*vm_, clip);
         if (def->hasText) {
             clip->text->htmlText = def->initialText;
             Value v(vm_->str(def->initialText));
@@ -244,6 +245,7 @@ Clip* ScriptStage::makeTextField(Clip* parent, const QString& name, int depth, Q
     def->hasText = true;
     clip->text->def = def;
     parent->insertChild(clip);
+    avm1::initTextFieldObject(*vm_, clip);
     return clip;
 }
 

@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace swf {
 namespace {
 
@@ -100,6 +102,9 @@ bool textFieldSet(Clip& f, avm1::Vm& vm, const QString& n, const avm1::Value& v)
     if (is(n, "text")) {
         t->text = vm.toString(v);
         t->htmlText = t->text;
+        // The selection stays where it was, within the new text.
+        t->selAnchor = std::min(t->selAnchor, int(t->text.size()));
+        t->selCaret = std::min(t->selCaret, int(t->text.size()));
     } else if (is(n, "htmlText")) {
         QString s = vm.toString(v);
         if (t->html) {

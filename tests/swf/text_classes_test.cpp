@@ -1,0 +1,174 @@
+// The text classes scripts use: TextFormat's coercions, TextSnapshot over static text, and
+// Selection moving the focus and editing a field's selection.
+
+#include "avm1_asm.h"
+#include "core_test_support.h"
+#include "font_test_fixtures.h"
+
+#include "swf/movie.h"
+
+#include <gtest/gtest.h>
+
+#include <variant>
+
+using namespace swftest;
+using avm1asm::Asm;
+
+namespace {
+
+constexpr uint8_t kSetVar = 0x1D, kGetVar = 0x1C, kPop = 0x17, kCallMethod = 0x52, kGetMember = 0x4E, kSetMember = 0x4F,
+                  kNewObject = 0x40;
+
+struct Traced {
+    explicit Traced(const QByteArray& file) : player(coretest::load(file))
+    {
+        player.setTraceHandler([this](const QString& line) { lines << line; });
+    }
+    swf::Player player;
+    QStringList lines;
+};
+
+inline void pushReversed(Asm&) {}
+template <typename T, typename... R>
+void pushReversed(Asm& a, const T& x, const R&... rest)
+{
+    pushReversed(a, rest...);
+    a.push(x);
+}
+
+// Pushes `object.method(args...)`'s result (arguments go on the stack last to first).
+template <typename... A>
+Asm& call(Asm& a, const char* object, const char* method, const A&... args)
+{
+    pushReversed(a, args...);
+    a.push(int(sizeof...(A)), object).op(kGetVar).push(method).op(kCallMethod);
+    return a;
+}
+
+QStringList run(Asm& script, std::vector<QByteArray> definitions = {}, int version = 8)
+{
+    MovieBuilder b;
+    b.version = version;
+    for (const QByteArray& d : definitions)
+        b.add(d);
+    b.add(doAction(script.bytes())).add(showFrame());
+    Traced t(b.build());
+    t.player.play();
+    return t.lines;
+}
+
+} // namespace
+
+TEST(TextClasses, TextFormatCoercesWhatScriptsWrite)
+{
+    using Input = std::variant<double, const char*, avm1asm::Null>;
+    struct Case {
+        const char* property;
+        Input value;
+        const char* read;
+    };
+    const Case cases[] = {
+        {"size", 2.5, "2"}, // halves round to even
+        {"size", 3.5, "4"},
+        {"size", -2.5, "-2"},
+        {"size", 4294967295.0, "-2147483648"}, // out of the 32-bit range
+        {"leading", std::nan(""), "-2147483648"},
+        {"leftMargin", -3.0, "0"}, // margins are never negative
+        {"rightMargin", std::nan(""), "0"},
+        {"color", -3.0, "4294967293"}, // kept as an unsigned 32-bit value
+        {"color", 3.9, "3"},
+        {"letterSpacing", 2.5, "2.5"},
+        {"bold", "text", "true"},
+        {"bold", 0.0, "false"},
+        {"font", avm1asm::Null{}, "null"},
+        {"align", "CENTER", "center"},
+        {"display", "Inline", "block"}, // only the exact names count
+        {"display", "none", "none"},
+    };
+    Asm a;
+    a.push("f", 0, "TextFormat").op(kNewObject).op(kSetVar);
+    for (const Case& c : cases) {
+        a.push("f").op(kGetVar).push(c.property);
+        std::visit([&](const auto& v) { a.push(v); }, c.value);
+        a.op(kSetMember);
+        a.push("f").op(kGetVar).push(c.property).op(kGetMember).trace();
+    }
+    // An unknown alignment keeps the one before; an unset attribute reads null.
+    a.push("f").op(kGetVar).push("align", "middle").op(kSetMember);
+    a.push("f").op(kGetVar).push("align").op(kGetMember).trace();
+    a.push("f").op(kGetVar).push("underline").op(kGetMember).trace();
+    const QStringList lines = run(a);
+    ASSERT_EQ(lines.size(), qsizetype(std::size(cases)) + 2) << lines.join('|').toStdString();
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(lines[qsizetype(i)], QLatin1String(cases[i].read)) << cases[i].property << " case " << i;
+    EXPECT_EQ(lines.mid(qsizetype(std::size(cases))), (QStringList{"center", "null"}));
+}
+
+TEST(TextClasses, TextSnapshotReadsTheStaticTextsOfAClip)
+{
+    // Font 1 has A and B; text 2 holds "AB" and then "BA" back at the left edge (a second line).
+    fonttest::FontSpec spec;
+    spec.glyphs = {{fonttest::boxGlyph(0, -1024, 512, 0), 'A', 512}, {fonttest::boxGlyph(0, -1024, 512, 0), 'B', 512}};
+    Writer w;
+    w.u16(2);
+    writeRect(w, TwipsRect{0, 2000, 0, 1000});
+    writeMatrix(w, swf::Matrix{});
+    w.u8(1);  // glyph bits
+    w.u8(10); // advance bits
+    for (const auto& [y, glyphs] : {std::pair{int16_t(300), std::vector<int>{0, 1}}, {int16_t(300), {1, 0}}}) {
+        w.u8(0x80 | 0x08 | 0x02 | 0x01);
+        w.u16(1);
+        w.s16(0);
+        w.s16(y);
+        w.u16(240);
+        w.u8(uint8_t(glyphs.size()));
+        for (int g : glyphs) {
+            w.ub(uint32_t(g), 1);
+            w.sb(240, 10);
+        }
+    }
+    w.u8(0);
+    const QByteArray font = makeTag(48, fonttest::defineFont2Body(spec));
+    const QByteArray text = makeTag(11, w.bytes());
+
+    Asm a;
+    a.push("s", "_root").op(kGetVar).push(1, "TextSnapshot").op(kNewObject).op(kSetVar);
+    call(a, "s", "getCount").trace();
+    call(a, "s", "getText", 0, 4, true).trace();
+    call(a, "s", "getText", 0, 4).trace();
+    call(a, "s", "getText", 3, 1).trace(); // at least one character
+    call(a, "s", "findText", 0, "ba", false).trace();
+    call(a, "s", "findText", 0, "ba", true).trace();
+    call(a, "s", "getText", 0).trace(); // too few arguments
+
+    MovieBuilder b;
+    b.version = 8;
+    b.add(font).add(text).add(placeObject2(Place::character(2, 1)));
+    b.add(doAction(a.bytes())).add(showFrame());
+    Traced t(b.build());
+    t.player.play();
+    EXPECT_EQ(t.lines, (QStringList{"4", "AB\nBA", "ABBA", "A", "2", "-1", "undefined"}));
+}
+
+TEST(TextClasses, SelectionMovesTheFocusAndEditsTheFocusedField)
+{
+    Asm a;
+    // createTextField("t", 1, 0, 0, 100, 20); t.text = "abc";
+    a.push(20, 100, 0, 0, 1, "t", 6, "_root").op(kGetVar).push("createTextField").op(kCallMethod).op(kPop);
+    a.push("t").op(kGetVar).push("text", "abc").op(kSetMember);
+    call(a, "Selection", "setFocus", "_root").trace(); // the root never takes the focus
+    call(a, "Selection", "getFocus").trace();
+    a.push("t").op(kGetVar).push(1, "Selection").op(kGetVar).push("setFocus").op(kCallMethod).trace();
+    call(a, "Selection", "getFocus").trace();
+    call(a, "t", "replaceSel", "X").op(kPop); // the whole text was selected
+    a.push("t").op(kGetVar).push("text").op(kGetMember).trace();
+    call(a, "Selection", "setSelection", 0, 0).op(kPop);
+    call(a, "t", "replaceSel", "YZ").op(kPop);
+    a.push("t").op(kGetVar).push("text").op(kGetMember).trace();
+    call(a, "Selection", "getCaretIndex").trace();
+    call(a, "Selection", "setFocus", avm1asm::Null{}).trace();
+    call(a, "Selection", "getFocus").trace();
+    call(a, "Selection", "getBeginIndex").trace();
+    a.push(0, "t").op(kGetVar).push("_listeners").op(kGetMember).push("length").op(kGetMember).trace();
+    EXPECT_EQ(run(a), (QStringList{"false", "null", "true", "_level0.t", "X", "YZX", "2", "true", "null", "-1", "1"}));
+}

@@ -154,7 +154,15 @@ Value objectRegisterClass(Vm& vm, CallArgs& c)
 
 // Function --------------------------------------------------------------------------------------
 
-Value functionCtor(Vm&, CallArgs& c) { return c.isConstruct ? c.thisValue : c.arg(0); }
+Value functionCtor(Vm& vm, CallArgs& c)
+{
+    if (c.isConstruct)
+        return c.thisValue;
+    // Function() with nothing to convert makes a fresh bare object (no prototype at all).
+    if (c.count() == 0)
+        return Value(vm.heap().make<Object>(nullptr));
+    return c.arg(0);
+}
 
 Value functionCall(Vm& vm, CallArgs& c)
 {

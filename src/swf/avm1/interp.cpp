@@ -199,6 +199,15 @@ bool Interpreter::specialVariable(const QString& name, Value& out)
         }
         return false;
     }
+    if (eqName(name, "_global", cs) || eqName(name, "_root", cs)) {
+        // A script may set a variable of that name; it hides the real one.
+        for (Scope* s = f_.scope; s; s = s->parent)
+            if (s->obj && s->obj != vm_.global())
+                if (Property* p = s->obj->findOwn(name, cs); p && !p->isAccessor()) {
+                    out = p->value;
+                    return true;
+                }
+    }
     if (eqName(name, "_global", cs) && f_.version >= 6) {
         out = Value(vm_.global());
         return true;
@@ -1413,13 +1422,14 @@ Value runFunctionBody(Vm& vm, ScriptFunction* fn, CallArgs& call)
             StageObject* root = t ? t->rootObject() : vm.host().level(0);
             preload(root ? Value(static_cast<Object*>(root)) : Value());
         }
+        // The player fills _global's register before _parent's.
+        if (fl & f2::PreloadGlobal)
+            preload(Value(vm.global()));
         if (fl & f2::PreloadParent) {
             StageObject* t = vm.resolveClip(fn->baseClip);
             StageObject* p = t ? t->parentObject() : nullptr;
             preload(p ? Value(static_cast<Object*>(p)) : Value());
         }
-        if (fl & f2::PreloadGlobal)
-            preload(Value(vm.global()));
         if (!(fl & f2::SuppressArguments) && !(fl & f2::PreloadArguments))
             activation->define(QStringLiteral("arguments"), Value(argsArray));
         if (fl & (f2::SuppressThis | f2::PreloadThis))

@@ -376,13 +376,23 @@ Value Vm::get(Object* obj, const QString& name)
     if (lookup(*this, obj, obj, name, out))
         return out;
     // __resolve answers for names that are nowhere on the chain.
+    // Along the chain, the first __resolve that holds a plain object counts: primitives, clips
+    // and getter pairs are passed over; an object that cannot be called answers undefined.
     if (name != QLatin1String("__resolve")) {
-        Value r;
-        if (lookup(*this, obj, obj, QStringLiteral("__resolve"), r)) {
-            if (Object* f = r.object(); f && f->isFunction()) {
-                Value arg(str(name));
-                return callFunction(*this, f, Value(obj), std::span<const Value>(&arg, 1));
-            }
+        const bool cs = caseSensitive();
+        const int version = currentVersion();
+        int depth = 0;
+        for (Object* o = obj; o && depth < 256; o = o->proto(), ++depth) {
+            Property* p = o->findOwn(QStringLiteral("__resolve"), cs);
+            if (!p || !visibleIn(*p, version) || p->isAccessor())
+                continue;
+            Object* f = p->value.object();
+            if (!f || f->isStageObject())
+                continue;
+            if (!f->isFunction())
+                return Value();
+            Value arg(str(name));
+            return callFunction(*this, f, Value(obj), std::span<const Value>(&arg, 1));
         }
     }
     return Value();

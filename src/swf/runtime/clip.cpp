@@ -554,9 +554,13 @@ bool Clip::getSpecial(avm1::Vm& vm, const QString& n, Value& out)
         return true;
     }
     case Prop::Parent:
+        if (findOwn(n, false))
+            return false; // a script's own _parent variable hides the real one
         out = parent ? Value(static_cast<avm1::Object*>(parent)) : Value();
         return true;
     case Prop::Root:
+        if (findOwn(n, false))
+            return false;
         out = Value(static_cast<avm1::Object*>(rootObject()));
         return true;
     case Prop::Level0:
@@ -678,7 +682,9 @@ bool Clip::setSpecial(avm1::Vm& vm, const QString& n, const Value& v)
     case Prop::HighQuality:
     case Prop::FocusRect:
     case Prop::SoundBufTime:
-        return false; // kept as plain properties
+    case Prop::Parent:
+    case Prop::Root:
+        return false; // kept as plain properties (_parent and _root then read them)
     case Prop::LockRoot:
         lockRoot = vm.toBoolean(v);
         return true;

@@ -781,9 +781,17 @@ Clip* ScriptStage::attach(Clip* parent, const QString& exportName, const QString
         return nullptr;
     clip->scriptCreated = true;
     clip->name = name;
-    if (init)
-        for (const QString& key : vm_->enumerate(init))
-            vm_->set(clip, key, vm_->get(init, key));
+    if (init) {
+        // The registered class's setters see the init object's values, which go in the
+        // opposite order of for..in.
+        const QString symbol = exportNameOf(*clip->movie, clip->characterId);
+        if (avm1::Object* ctor = symbol.isEmpty() ? nullptr : vm_->registeredClass(symbol))
+            if (avm1::Object* proto = vm_->get(ctor, QStringLiteral("prototype")).object())
+                clip->setProto(proto);
+        const std::vector<QString> keys = vm_->enumerate(init);
+        for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+            vm_->set(clip, *key, vm_->get(init, *key));
+    }
     constructClip(clip, 0);
     return clip;
 }

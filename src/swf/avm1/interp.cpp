@@ -520,6 +520,9 @@ void Interpreter::run(int pc, int end)
 {
     const ActionBlock& block = *f_.block;
     const Action* actions = block.actions.data();
+    // A script whose own clip is removed by a call it makes ends right after that call.
+    const bool baseOnStage = f_.baseTarget && f_.baseTarget->onStage();
+    auto baseRemoved = [&] { return baseOnStage && !f_.baseTarget->onStage(); };
     for (;;) {
         try {
             while (pc < end) {
@@ -1229,6 +1232,8 @@ void Interpreter::run(int pc, int end)
                     } else {
                         push(Value());
                     }
+                    if (baseRemoved())
+                        pc = end;
                     break;
                 }
                 case op::CallMethod: {
@@ -1279,6 +1284,9 @@ void Interpreter::run(int pc, int end)
                         push(callFunction(vm_, mo, thisValue, args, holder, true));
                     else
                         push(Value());
+                    // Only a call on something counts (a method of undefined is no call).
+                    if (!o.isNullish() && baseRemoved())
+                        pc = end;
                     break;
                 }
                 case op::NewObject: {
@@ -1289,6 +1297,8 @@ void Interpreter::run(int pc, int end)
                         push(construct(vm_, c, args));
                     else
                         push(Value());
+                    if (baseRemoved())
+                        pc = end;
                     break;
                 }
                 case op::NewMethod: {
@@ -1304,6 +1314,8 @@ void Interpreter::run(int pc, int end)
                         push(construct(vm_, c, args));
                     else
                         push(Value());
+                    if (!o.isNullish() && baseRemoved())
+                        pc = end;
                     break;
                 }
                 case op::FSCommand2:

@@ -303,8 +303,23 @@ int Clip::frameOfLabel(const QString& label) const
     auto it = timeline->labels.find(label);
     if (it != timeline->labels.end())
         return it->second;
+    // Labels match without regard to case, but only for ASCII letters.
+    auto asciiEqual = [](const QString& a, const QString& b) {
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            ushort x = a[i].unicode(), y = b[i].unicode();
+            if (x >= 'A' && x <= 'Z')
+                x = ushort(x + 32);
+            if (y >= 'A' && y <= 'Z')
+                y = ushort(y + 32);
+            if (x != y)
+                return false;
+        }
+        return true;
+    };
     for (const auto& [l, f] : timeline->labels)
-        if (l.compare(label, Qt::CaseInsensitive) == 0)
+        if (asciiEqual(l, label))
             return f;
     return -1;
 }

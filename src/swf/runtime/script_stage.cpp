@@ -808,7 +808,7 @@ void ScriptStage::removeSprite(avm1::StageObject* target)
     if (!clip || !clip->parent || clip->removed)
         return;
     // Only clips in the script depth zone can be removed by scripts.
-    if (clip->depth < 0 || clip->depth >= 2130690045)
+    if (clip->depth < kDepthOffset || clip->depth - kDepthOffset > 2130690031)
         return;
     removeClip(clip, true);
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace swf::avm1 {
 namespace {
@@ -18,12 +19,13 @@ ScriptStage& stageOf(Vm& vm) { return static_cast<ScriptStage&>(vm.host()); }
 
 Value pathOf(Vm& vm, Clip* c) { return c ? Value(vm.str(c->targetPath())) : Value::null(); }
 
-// A clip that reacts to the mouse as a button does (any of the button handlers set).
+// A clip that reacts to the mouse as a button does: any of the button handlers is there (even
+// set to undefined).
 bool actsAsButton(Vm& vm, Clip& clip)
 {
     for (const char* h :
          {"onPress", "onRelease", "onReleaseOutside", "onRollOver", "onRollOut", "onDragOver", "onDragOut"})
-        if (vm.get(&clip, QLatin1String(h)).object())
+        if (vm.has(&clip, QLatin1String(h)))
             return true;
     return false;
 }
@@ -121,7 +123,106 @@ Value selectionSetSelection(Vm& vm, CallArgs& c)
     return Value();
 }
 
+// A property a script set to a boolean, or nothing.
+std::optional<bool> flagOf(Vm& vm, Clip& clip, const char* name)
+{
+    const Value v = vm.get(&clip, QLatin1String(name));
+    if (v.isUndefined())
+        return std::nullopt;
+    return vm.toBoolean(v);
+}
+
+bool tabbable(Vm& vm, Clip& clip)
+{
+    if (!clip.visible || !clip.parent || flagOf(vm, clip, "tabEnabled") == false)
+        return false;
+    switch (clip.kind) {
+    case Clip::Kind::EditText:
+        return clip.text && clip.text->type == u"input";
+    case Clip::Kind::Button:
+        return true;
+    case Clip::Kind::Sprite: {
+        const std::optional<bool> enabled = flagOf(vm, clip, "tabEnabled");
+        return enabled ? *enabled : actsAsButton(vm, clip);
+    }
+    default:
+        return false;
+    }
+}
+
+// What Tab may reach under `clip`, in display order: fields, buttons and clips that do not
+// refuse it; hidden clips and clips whose tabChildren is false hide their children.
+void collectTabCandidates(Vm& vm, Clip& clip, std::vector<Clip*>& out, int nesting)
+{
+    if (nesting > 64)
+        return;
+    for (Clip* child : clip.children) {
+        if (child->removed || !child->visible)
+            continue;
+        const bool kind = child->kind == Clip::Kind::EditText || child->kind == Clip::Kind::Button
+                          || child->kind == Clip::Kind::Sprite;
+        if (kind && flagOf(vm, *child, "tabEnabled") != false)
+            out.push_back(child);
+        if (child->kind == Clip::Kind::Sprite && flagOf(vm, *child, "tabChildren") != false)
+            collectTabCandidates(vm, *child, out, nesting + 1);
+    }
+}
+
 } // namespace
+
+void moveFocusByTab(Vm& vm, Clip* root, bool backwards)
+{
+    if (!root)
+        return;
+    std::vector<Clip*> order;
+    if (flagOf(vm, *root, "tabChildren") != false)
+        collectTabCandidates(vm, *root, order, 0);
+    // Once any of them has a tabIndex, only those that have one take part, by that index (-1
+    // counts as none; a clip takes part even without button handlers); otherwise the ones Tab
+    // reaches by themselves do, by place on the stage, row by row.
+    auto indexOf = [&](Clip* c) {
+        const Value v = vm.get(c, QStringLiteral("tabIndex"));
+        if (v.isUndefined() || v.isNull())
+            return std::optional<int32_t>();
+        const int32_t i = vm.toInt32(v);
+        return i == -1 ? std::optional<int32_t>() : std::optional(i);
+    };
+    const bool custom = std::any_of(order.begin(), order.end(), [&](Clip* c) { return indexOf(c).has_value(); });
+    if (custom) {
+        std::vector<std::pair<int32_t, Clip*>> indexed;
+        for (Clip* c : order)
+            if (auto i = indexOf(c); i && (c->kind == Clip::Kind::Sprite || tabbable(vm, *c)))
+                indexed.emplace_back(*i, c);
+        std::stable_sort(indexed.begin(), indexed.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        order.clear();
+        for (const auto& [i, c] : indexed)
+            order.push_back(c);
+    } else {
+        std::vector<std::pair<QPointF, Clip*>> placed;
+        for (Clip* c : order)
+            if (tabbable(vm, *c))
+                placed.emplace_back(c->worldMatrix().toQTransform().mapRect(c->localBounds()).topLeft(), c);
+        std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
+            return a.first.y() != b.first.y() ? a.first.y() < b.first.y() : a.first.x() < b.first.x();
+        });
+        order.clear();
+        for (const auto& [p, c] : placed)
+            order.push_back(c);
+    }
+    if (order.empty())
+        return;
+    Clip* current = stageOf(vm).focus;
+    const auto at = std::find(order.begin(), order.end(), current);
+    Clip* next = nullptr;
+    if (at == order.end())
+        next = backwards ? order.back() : order.front();
+    else if (backwards)
+        next = at == order.begin() ? order.back() : *(at - 1);
+    else
+        next = at + 1 == order.end() ? order.front() : *(at + 1);
+    setFocus(vm, next);
+}
 
 void setFocus(Vm& vm, Clip* target)
 {

@@ -3,6 +3,8 @@
 
 #include "swf/runtime/script_stage.h"
 
+#include "swf/avm1/text_classes.h"
+
 #include "swf/format/bitreader.h"
 
 namespace swf {
@@ -307,6 +309,10 @@ void ScriptStage::key(int code, char32_t ch, bool down)
             keyPressEverywhere(root_, bk);
     }
     runQueue();
+    if (down && code == 9) {
+        avm1::moveFocusByTab(*vm_, root_, keysDown_.count(16) > 0);
+        runQueue();
+    }
 }
 
 void ScriptStage::keyPressEverywhere(Clip* clip, int bk)

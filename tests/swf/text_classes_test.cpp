@@ -172,3 +172,46 @@ TEST(TextClasses, SelectionMovesTheFocusAndEditsTheFocusedField)
     a.push(0, "t").op(kGetVar).push("_listeners").op(kGetMember).push("length").op(kGetMember).trace();
     EXPECT_EQ(run(a), (QStringList{"false", "null", "true", "_level0.t", "X", "YZX", "2", "true", "null", "-1", "1"}));
 }
+
+TEST(TextClasses, TabFollowsPlaceOnTheStageUntilTabIndexesAreSet)
+{
+    constexpr uint8_t kStop = 0x07;
+    auto traceFocus = [](Asm& a) { call(a, "Selection", "getFocus").trace(); };
+    Asm setup;
+    // Three input fields created in depth order, placed at y = 50, 0 and 100.
+    const std::pair<const char*, int> fields[] = {{"t1", 50}, {"t2", 0}, {"t3", 100}};
+    int depth = 1;
+    for (const auto& [name, y] : fields) {
+        setup.push(20, 100, y, 0, depth++, name, 6, "_root")
+            .op(kGetVar)
+            .push("createTextField")
+            .op(kCallMethod)
+            .op(kPop);
+        setup.push(name).op(kGetVar).push("type", "input").op(kSetMember);
+    }
+    // A dynamic field is never reached by Tab.
+    setup.push(20, 100, 25, 0, depth, "label", 6, "_root").op(kGetVar).push("createTextField").op(kCallMethod).op(kPop);
+    Asm second;
+    traceFocus(second);
+    Asm third;
+    traceFocus(third);
+    third.push("t3").op(kGetVar).push("tabIndex", 1).op(kSetMember);
+    third.push("t1").op(kGetVar).push("tabIndex", 2).op(kSetMember);
+    Asm fourth;
+    traceFocus(fourth);
+    fourth.op(kStop);
+
+    MovieBuilder b;
+    b.version = 8;
+    for (Asm* a : {&setup, &second, &third, &fourth})
+        b.add(doAction(a->bytes())).add(showFrame());
+    Traced t(b.build());
+    t.player.play();
+    for (int i = 0; i < 3; ++i) {
+        t.player.keyDown(9);
+        t.player.keyUp(9);
+        t.player.advance();
+    }
+    // By place: t2, then t1; with indexes only t3 (1) and t1 (2) take part, and Tab wraps around.
+    EXPECT_EQ(t.lines, (QStringList{"_level0.t2", "_level0.t1", "_level0.t3"}));
+}

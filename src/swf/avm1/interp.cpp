@@ -181,10 +181,26 @@ bool Interpreter::specialVariable(const QString& name, Value& out)
         return false;
     const bool cs = f_.cs;
     if (eqName(name, "this", cs)) {
+        // A script may assign `this` like a variable (a function's own local, or a timeline
+        // variable); that value hides the real one.
+        if (f_.callee) {
+            if (f_.varObject)
+                if (Property* p = f_.varObject->findOwn(name, cs); p && !p->isAccessor()) {
+                    out = p->value;
+                    return true;
+                }
+        } else {
+            for (Scope* s = f_.scope; s; s = s->parent)
+                if (s->obj && s->obj != vm_.global())
+                    if (Property* p = s->obj->findOwn(name, cs); p && !p->isAccessor()) {
+                        out = p->value;
+                        return true;
+                    }
+        }
         // A DefineFunction2 body that keeps `this` in a register (or drops it) reads the
-        // timeline's `this` by name.
+        // timeline's `this` by name from SWF 6 on; SWF 5 has none.
         if (f_.callee && f_.thisFromTimeline)
-            out = f_.baseTarget ? Value(static_cast<Object*>(f_.baseTarget)) : Value();
+            out = f_.version >= 6 && f_.baseTarget ? Value(static_cast<Object*>(f_.baseTarget)) : Value();
         else
             out = f_.thisValue;
         return true;
@@ -350,6 +366,11 @@ void Interpreter::setVariable(const QString& name, const Value& v)
         Value base;
         if (resolveDotPath(parts, int(parts.size()) - 1, base) && base.isObject())
             vm_.set(base.obj, parts.back(), v);
+        return;
+    }
+    if (f_.callee && f_.varObject && eqName(name, "this", f_.cs)) {
+        // Assigning `this` in a function makes a local of that name.
+        vm_.set(f_.varObject, name, v);
         return;
     }
     for (Scope* s = f_.scope; s; s = s->parent) {

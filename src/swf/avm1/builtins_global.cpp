@@ -28,6 +28,21 @@ Value gParseFloat(Vm& vm, CallArgs& c)
 // A missing argument reads as NaN whatever the version's undefined-to-number rule.
 Value gIsNaN(Vm& vm, CallArgs& c) { return Value(c.count() == 0 || std::isnan(vm.toNumber(c.arg(0)))); }
 
+// ASnew: whether the innermost script function runs for `new`.
+Value gAsNew(Vm& vm, CallArgs&)
+{
+    const auto& frames = vm.internals().frames;
+    return Value(!frames.empty() && frames.back()->callee && frames.back()->constructing);
+}
+
+// ASnative(table, index): the player's numbered natives. Only ASnew (2, 0) is offered.
+Value gAsNative(Vm& vm, CallArgs& c)
+{
+    if (vm.toNumber(c.arg(0)) == 2 && vm.toNumber(c.arg(1)) == 0)
+        return Value(static_cast<Object*>(vm.newNative(gAsNew)));
+    return Value();
+}
+
 Value gIsFinite(Vm& vm, CallArgs& c) { return Value(c.count() > 0 && std::isfinite(vm.toNumber(c.arg(0)))); }
 
 Value gEscape(Vm& vm, CallArgs& c)
@@ -136,6 +151,7 @@ void installGlobalFunctions(Vm& vm, Object* global)
     vm.method(global, QStringLiteral("parseFloat"), gParseFloat);
     vm.method(global, QStringLiteral("isNaN"), gIsNaN);
     vm.method(global, QStringLiteral("isFinite"), gIsFinite);
+    vm.method(global, QStringLiteral("ASnative"), gAsNative);
     vm.method(global, QStringLiteral("escape"), gEscape);
     vm.method(global, QStringLiteral("unescape"), gUnescape);
     vm.method(global, QStringLiteral("setInterval"), gSetInterval);

@@ -123,6 +123,7 @@ struct Frame {
     size_t stackBase = 0;
     Value returnValue;
     bool returned = false;
+    bool constructing = false; // the function runs for `new` (ASnew reads it)
     bool thisFromTimeline = false;
 };
 
@@ -155,8 +156,9 @@ struct Vm::Internals {
     int callDepth = 0;
     int nativeDepth = 0;
     int runDepth = 0;
-    uint64_t steps = 0;      // actions of the current outermost run
-    uint64_t frameSteps = 0; // actions of the earlier runs since startFrameBudget()
+    bool pendingConstruct = false; // the next script function body runs for `new`
+    uint64_t steps = 0;            // actions of the current outermost run
+    uint64_t frameSteps = 0;       // actions of the earlier runs since startFrameBudget()
     // Starts an outermost run; false when the frame's budget is already spent.
     bool beginRun(const Limits& lim)
     {

@@ -1392,6 +1392,8 @@ Value runFunctionBody(Vm& vm, ScriptFunction* fn, CallArgs& call)
     f.cs = f.version >= 7;
     f.thisValue = call.thisValue;
     f.callee = fn;
+    f.constructing = call.isConstruct || in.pendingConstruct;
+    in.pendingConstruct = false;
     f.poolIndex = fn->poolIndex;
     f.target = fn->baseClip;
     f.baseTarget = fn->baseClip;
@@ -1533,7 +1535,9 @@ Value construct(Vm& vm, Object* ctorObj, std::span<const Value> args)
     if (vm.currentVersion() < 7)
         obj->define(QStringLiteral("constructor"), Value(ctorObj), prop::Hidden);
     if (dynamic_cast<ScriptFunction*>(ctor)) {
+        in.pendingConstruct = true;
         callFunction(vm, ctor, Value(obj), args, proto, true);
+        in.pendingConstruct = false;
         return Value(obj);
     }
     if (in.callDepth >= vm.limits().maxCallDepth)

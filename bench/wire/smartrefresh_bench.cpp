@@ -2,7 +2,8 @@
 // program, as the one-second timer runs it: the folder is read on a pool thread and the list is
 // brought in line on the UI thread. Timed: the CPU time of the UI thread from the start until
 // the refresh is done (the pool thread's reading is not counted), and how many unchanged rows got
-// a new picture afterwards (the goal is none: only the rewritten movie is grabbed again). The
+// a new picture afterwards (the goal is none: only the rewritten movie is grabbed again), and the
+// UI thread's time while the worker grabs it again (regrab_ui_cpu_ms). The
 // cache is filled once before timing, in a private settings folder. For comparison,
 // BM_SmartRefreshReadingOnTheUiThread times the whole refresh with the folder read in place.
 // Run: wire_bench --benchmark_filter=SmartRefresh (offscreen platform by default).
@@ -14,10 +15,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -76,7 +79,13 @@ void RunSmartRefreshBench(benchmark::State& state, bool onPoolThread)
     std::fprintf(stderr, "cache filled with %d thumbnails in %.1f s\n", kMovieCount, fill.elapsed() / 1000.0);
 
     int round = 0, changes = 0, regrabbedUnchanged = 0, regrabbedChanged = 0;
-    QObject::connect(&frame, &TMainFrame::SmartRefreshed, [&changes](int n) { changes = n; });
+    double regrabUiSeconds = 0;
+    // Only the timed refresh counts: the change mark may run another (empty) one afterwards.
+    bool timing = false;
+    QObject::connect(&frame, &TMainFrame::SmartRefreshed, [&](int n) {
+        if (timing)
+            changes = n;
+    });
     for (auto _ : state) {
         state.PauseTiming();
         // Another program rewrites one movie: another size and a newer date.
@@ -88,18 +97,33 @@ void RunSmartRefreshBench(benchmark::State& state, bool onPoolThread)
         const QHash<QString, qint64> before = PictureKeys(frame);
         state.ResumeTiming();
 
+        timing = true;
         const double cpuBefore = ThreadCpuSeconds();
         if (onPoolThread) {
+            // The UI thread sleeps in its event loop while the folder is read, as in the program
+            // (a polling loop here would count its own spinning).
+            QEventLoop loop;
+            QTimer check;
+            QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+                if (!frame.SmartRefreshing())
+                    loop.quit();
+            });
+            check.start(10);
             frame.StartSmartRefresh();
-            while (frame.SmartRefreshing())
-                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            if (frame.SmartRefreshing())
+                loop.exec();
         } else {
-            changes = frame.SmartRefresh();
+            frame.SmartRefresh();
         }
         state.SetIterationTime(ThreadCpuSeconds() - cpuBefore);
+        timing = false;
 
         state.PauseTiming();
+        // The re-grab that follows, on the worker: what it costs the UI thread (an upper bound,
+        // the wait polls).
+        const double regrabBefore = ThreadCpuSeconds();
         WaitForWorkerIdle(frame);
+        regrabUiSeconds += ThreadCpuSeconds() - regrabBefore;
         regrabbedUnchanged = 0;
         regrabbedChanged = 0;
         const QHash<QString, qint64> after = PictureKeys(frame);
@@ -115,6 +139,7 @@ void RunSmartRefreshBench(benchmark::State& state, bool onPoolThread)
     state.counters["changes"] = changes;
     state.counters["regrabbed_changed"] = regrabbedChanged;
     state.counters["regrabbed_unchanged"] = regrabbedUnchanged;
+    state.counters["regrab_ui_cpu_ms"] = round > 0 ? regrabUiSeconds * 1e3 / round : 0;
     frame.SaveFrameState();
 }
 

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kRepaintEveryRows = 50;
@@ -18,10 +20,18 @@ constexpr int kJpegQuality = 80;
 // time limit: slow is not broken.
 constexpr int kPatientBudgetFactor = 4;
 
-// What the worker learns from the UI thread about one position of the production loop.
+// At most this many positions are looked at in one visit to the UI thread: made items are passed
+// over there, so that a few changed movies in a large folder do not cost one call per row.
+constexpr int kPositionsPerVisit = 256;
+
+// What the worker learns from the UI thread in one visit of the production loop: the first
+// visible row, and from where it looked, the first item still to make (-1: none among the
+// `passed` positions looked at).
 struct Visit {
     int top = -1;
-    bool ready = false;
+    int start = 0;
+    int toMake = -1;
+    int passed = 0;
 };
 
 } // namespace
@@ -227,26 +237,34 @@ void TUpdateThumbsThread::productionPhase()
             Visit visit;
             const bool ran = onUi([&] {
                 visit.top = m_host.FirstVisibleIndex();
-                const int at = (visit.top >= 0 && visit.top != lastTop) ? visit.top : index;
-                if (at >= 0 && at < m_total) {
+                // The first visible row once the list scrolled, else where the loop left off.
+                visit.start = (visit.top >= 0 && visit.top < m_total && visit.top != lastTop) ? visit.top : index;
+                int at = visit.start;
+                while (visit.passed < kPositionsPerVisit && visit.passed < m_total) {
                     const auto& item = m_items[size_t(at)];
-                    visit.ready = !item || item->Deleted || item->ThumbReady;
+                    if (item && !item->Deleted && !item->ThumbReady) {
+                        visit.toMake = at;
+                        return;
+                    }
+                    ++visit.passed;
+                    if (++at >= m_total)
+                        at = 0;
                 }
             });
             if (!ran)
                 break; // the window is closing
-            if (visit.top >= 0 && visit.top != lastTop)
-                index = visit.top;
             lastTop = visit.top;
 
-            if (index >= 0 && index < m_total && !visit.ready) {
+            if (visit.toMake >= 0) {
+                index = visit.toMake;
                 produce(index, m_items[size_t(index)]);
                 idleVisits = 0;
+                if (++index >= m_total)
+                    index = 0;
             } else {
-                ++idleVisits;
+                idleVisits += std::max(visit.passed, 1);
+                index = (visit.start + visit.passed) % m_total;
             }
-            if (++index >= m_total)
-                index = 0;
         }
     } catch (...) {
     }

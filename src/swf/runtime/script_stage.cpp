@@ -203,6 +203,11 @@ void ScriptStage::setButtonState(Clip* button, int state, int nesting)
         child->blendMode = rec.blendMode;
         child->filters = rec.filters;
         child->createdAt = 0;
+        // A button's clips are unnamed instances like any other, numbered after the button
+        // (a button being made names them once it has its own name).
+        if (child->name.isEmpty() && !button->name.isEmpty()
+            && (child->kind == Clip::Kind::Sprite || child->kind == Clip::Kind::Button))
+            child->name = QStringLiteral("instance%1").arg(nextInstanceNumber());
         if (child->timeline)
             runFrame(child, 0, true);
     }
@@ -334,6 +339,10 @@ void ScriptStage::constructClip(Clip* clip, int nesting)
     if (clip->name.isEmpty() && clip->kind != Clip::Kind::Shape && clip->kind != Clip::Kind::Morph
         && clip->kind != Clip::Kind::StaticText && clip->kind != Clip::Kind::Bitmap)
         clip->name = QStringLiteral("instance%1").arg(nextInstanceNumber());
+    if (clip->kind == Clip::Kind::Button)
+        for (Clip* child : clip->children)
+            if (child->name.isEmpty() && (child->kind == Clip::Kind::Sprite || child->kind == Clip::Kind::Button))
+                child->name = QStringLiteral("instance%1").arg(nextInstanceNumber());
     if (clip->text && !clip->text->variable.isEmpty())
         bindTextVariable(clip);
     if (clip->kind != Clip::Kind::Sprite)

@@ -127,6 +127,9 @@ Value mcAttachMovie(Vm& vm, CallArgs& c)
     if (!k || c.count() < 3)
         return Value();
     Object* init = c.arg(3).object();
+    // Depths past the top of the script range attach nothing.
+    if (toInt32Number(vm.toNumber(c.arg(2))) > 2130690044)
+        return Value();
     return clipValue(stageOf(vm).attach(k, vm.toString(c.arg(0)), vm.toString(c.arg(1)), depthArg(vm, c.arg(2)), init));
 }
 
@@ -708,6 +711,9 @@ void installDisplayClasses(ScriptStage& stage, Vm& vm, Object* global)
     for (const auto& [name, fn] : mcMethods)
         if (fn)
             vm.method(mcProto, QLatin1String(name), fn);
+    // SWF 5 scripts do not see getDepth (it came with SWF 6).
+    if (Property* p = mcProto->findOwn(QStringLiteral("getDepth"), true))
+        p->flags |= prop::OnlySwf6Up;
     stage.movieClipProto = mcProto;
 
     // Button

@@ -12,6 +12,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
+
 namespace {
 
 int gScrollPosition = 0;
@@ -74,8 +76,10 @@ void TTipsWindow::LayOut()
     const int w = width();
     const int h = height();
     FView->setGeometry(5, 5, w - 10, h - 40);
-    FBntDocumentation->setGeometry(5, h - 28, 110, 24);
-    FBntClose->setGeometry(w - 70, h - 28, 65, 24);
+    // Never narrower than the caption in the font in force.
+    FBntDocumentation->setGeometry(5, h - 28, std::max(110, FBntDocumentation->sizeHint().width()), 24);
+    const int closeWidth = std::max(65, FBntClose->sizeHint().width());
+    FBntClose->setGeometry(w - 5 - closeWidth, h - 28, closeWidth, 24);
 }
 
 void TTipsWindow::resizeEvent(QResizeEvent* event)

@@ -83,6 +83,13 @@ private:
             stack_.push_back(Value());
         return stack_.back();
     }
+    // A fully loaded clip counts every frame up to the format's 16000 as loaded.
+    static bool frameLoaded(StageObject* t, int frame)
+    {
+        if (frame < t->framesLoaded())
+            return true;
+        return t->framesLoaded() >= t->totalFrames() && frame <= 16000;
+    }
     Value boolValue(bool b) { return f_.version < 5 ? Value(b ? 1.0 : 0.0) : Value(b); }
     QString str(const Value& v) { return vm_.toString(v); }
     double num(const Value& v) { return vm_.toNumber(v); }
@@ -634,7 +641,7 @@ void Interpreter::run(int pc, int end)
                 }
                 case op::WaitForFrame: {
                     StageObject* t = vm_.resolveClip(f_.target);
-                    if (t && a.a >= t->framesLoaded())
+                    if (t && !frameLoaded(t, a.a))
                         pc = std::min(end, pc + a.u8);
                     break;
                 }
@@ -642,7 +649,7 @@ void Interpreter::run(int pc, int end)
                     Value fr = pop();
                     StageObject* t = vm_.resolveClip(f_.target);
                     double n = num(fr);
-                    if (t && std::isfinite(n) && int(n) - 1 >= t->framesLoaded())
+                    if (t && std::isfinite(n) && !frameLoaded(t, int(std::clamp(n, -1.0, 1e9)) - 1))
                         pc = std::min(end, pc + a.u8);
                     break;
                 }

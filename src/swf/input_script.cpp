@@ -190,6 +190,12 @@ void deliverInput(Player& player, const InputEvent& e)
     case InputEvent::Kind::TextInput:
         player.textInput(e.character);
         break;
+    case InputEvent::Kind::TextControl:
+        player.textControl(e.text);
+        break;
+    case InputEvent::Kind::SetClipboardText:
+        player.setClipboardText(e.text);
+        break;
     case InputEvent::Kind::FocusGained:
         player.setFocused(true);
         break;

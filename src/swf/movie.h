@@ -151,6 +151,11 @@ public:
     void keyDown(int keyCode, char32_t character = 0);
     void keyUp(int keyCode, char32_t character = 0);
     void textInput(char32_t codepoint);
+    // An editing command for the focused text field (see ScriptStage::textControl).
+    void textControl(const QString& command);
+    // The text the movie's fields paste, and what they copied last.
+    void setClipboardText(const QString& text);
+    QString clipboardText() const;
     void setFocused(bool focused);
     // The stage pixel under `viewportPos` of a stage painted by render() into `viewport`.
     QPointF stagePosition(QPointF viewportPos, const QRect& viewport, ScaleMode mode = ScaleMode::ShowAll) const;

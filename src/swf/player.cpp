@@ -338,7 +338,25 @@ void Player::keyUp(int keyCode, char32_t character)
         state_->script->key(keyCode, character, false);
 }
 
-void Player::textInput(char32_t) {}
+void Player::textInput(char32_t codepoint)
+{
+    if (state_->script)
+        state_->script->textInput(codepoint);
+}
+
+void Player::textControl(const QString& command)
+{
+    if (state_->script)
+        state_->script->textControl(command);
+}
+
+void Player::setClipboardText(const QString& text)
+{
+    if (state_->script)
+        state_->script->clipboardText = text;
+}
+
+QString Player::clipboardText() const { return state_->script ? state_->script->clipboardText : QString(); }
 
 void Player::setFocused(bool focused) { state_->focused = focused; }
 

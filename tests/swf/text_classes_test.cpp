@@ -215,3 +215,69 @@ TEST(TextClasses, TabFollowsPlaceOnTheStageUntilTabIndexesAreSet)
     // By place: t2, then t1; with indexes only t3 (1) and t1 (2) take part, and Tab wraps around.
     EXPECT_EQ(t.lines, (QStringList{"_level0.t2", "_level0.t1", "_level0.t3"}));
 }
+
+TEST(TextClasses, TypingFollowsRestrictMaxCharsAndTheSelection)
+{
+    constexpr uint8_t kStop = 0x07;
+    struct Case {
+        const char* restrict; // nullptr: none
+        int maxChars;         // 0: none
+        const char* typed;
+        const char* text;
+    };
+    const Case cases[] = {
+        {nullptr, 0, "ab1", "ab1"}, {"a-z", 0, "aB1c", "ac"},  {"^0-9", 0, "a1b2", "ab"},
+        {"\\-x", 0, "x-y", "x-"},   {"0-9^5", 0, "456", "46"}, {nullptr, 2, "abc", "ab"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Asm setup;
+        setup.push(20, 100, 0, 0, 1, "t", 6, "_root").op(kGetVar).push("createTextField").op(kCallMethod).op(kPop);
+        setup.push("t").op(kGetVar).push("type", "input").op(kSetMember);
+        if (c.restrict)
+            setup.push("t").op(kGetVar).push("restrict", c.restrict).op(kSetMember);
+        if (c.maxChars)
+            setup.push("t").op(kGetVar).push("maxChars", c.maxChars).op(kSetMember);
+        setup.push("t").op(kGetVar).push(1, "Selection").op(kGetVar).push("setFocus").op(kCallMethod).op(kPop);
+        Asm check;
+        check.push("t").op(kGetVar).push("text").op(kGetMember).trace().op(kStop);
+        MovieBuilder b;
+        b.version = 8;
+        b.add(doAction(setup.bytes())).add(showFrame()).add(doAction(check.bytes())).add(showFrame());
+        Traced t(b.build());
+        t.player.play();
+        for (QChar ch : QString::fromUtf8(c.typed))
+            t.player.textInput(ch.unicode());
+        t.player.advance();
+        EXPECT_EQ(t.lines, QStringList{QString::fromUtf8(c.text)});
+    }
+}
+
+TEST(TextClasses, EditingCommandsMoveTheCaretDeleteAndPaste)
+{
+    constexpr uint8_t kStop = 0x07;
+    Asm setup;
+    setup.push(20, 100, 0, 0, 1, "t", 6, "_root").op(kGetVar).push("createTextField").op(kCallMethod).op(kPop);
+    setup.push("t").op(kGetVar).push("type", "input").op(kSetMember);
+    setup.push("t").op(kGetVar).push("text", "abcd").op(kSetMember);
+    setup.push("t").op(kGetVar).push(1, "Selection").op(kGetVar).push("setFocus").op(kCallMethod).op(kPop);
+    Asm check;
+    check.push("t").op(kGetVar).push("text").op(kGetMember).trace().op(kStop);
+    MovieBuilder b;
+    b.version = 8;
+    b.add(doAction(setup.bytes())).add(showFrame()).add(doAction(check.bytes())).add(showFrame());
+    Traced t(b.build());
+    t.player.play();
+    t.player.textControl(QStringLiteral("MoveRight")); // the caret goes to the end of the selection
+    t.player.textControl(QStringLiteral("MoveLeft"));
+    t.player.textControl(QStringLiteral("Backspace")); // removes "c"
+    t.player.setClipboardText(QStringLiteral("XY"));
+    t.player.textControl(QStringLiteral("Paste"));
+    t.player.textControl(QStringLiteral("Delete")); // removes "d"
+    t.player.textControl(QStringLiteral("Enter"));  // a single-line field takes no line break
+    t.player.textControl(QStringLiteral("SelectAll"));
+    t.player.textControl(QStringLiteral("Copy"));
+    t.player.advance();
+    EXPECT_EQ(t.lines, QStringList{"abXY"});
+    EXPECT_EQ(t.player.clipboardText(), QStringLiteral("abXY"));
+}

@@ -57,6 +57,8 @@ struct TextFieldState {
     QString type = QStringLiteral("dynamic");
     // Selection: where it started and where the caret is (character indexes).
     int selAnchor = 0, selCaret = 0;
+    QString restrict; // characters typing may enter (empty: any); see text_input.cpp
+    bool hasRestrict = false;
     bool selectionShown = true; // Selection reports it (see Selection.getBeginIndex)
     // The format of the whole field and the one new text gets, as scripts set them.
     TextFormatValues format, newFormat;

@@ -56,6 +56,11 @@ public:
     void mouseMove(QPointF pos);
     void mouseButton(QPointF pos, bool down);
     void key(int code, char32_t ch, bool down);
+    // Typing into the focused input field: a character, or an editing command ("Backspace",
+    // "Delete", "Enter", "MoveLeft", "MoveRight", "SelectAll", "Copy", "Cut", "Paste").
+    void textInput(char32_t codepoint);
+    void textControl(const QString& command);
+    QString clipboardText; // what Paste inserts and Copy/Cut fill
     bool pointerHidden = false;
 
     // The player's sound: frames shown, stopped and removed timelines and button transitions
@@ -190,6 +195,8 @@ private:
     void updatePointer();
     void clipEventEverywhere(Clip* clip, uint32_t clipEvent, const char* method);
     void keyPressEverywhere(Clip* clip, int buttonKey);
+    // Tells a field's listeners (the field among them) that typing changed its text.
+    void fieldChanged(Clip* field);
     void dropQueuedFor(Clip* clip);
     void unloadTree(Clip* clip);
     void frameSounds(Clip* clip, int frame);

@@ -68,6 +68,8 @@ bool textFieldGet(Clip& f, avm1::Vm& vm, const QString& n, avm1::Value& out)
         out = avm1::Value(t->embedFonts);
     else if (is(n, "type"))
         out = avm1::Value(vm.str(t->type));
+    else if (is(n, "restrict"))
+        out = t->hasRestrict ? avm1::Value(vm.str(t->restrict)) : avm1::Value::null();
     else if (is(n, "maxChars"))
         out = d.maxLength > 0 ? avm1::Value(double(d.maxLength)) : avm1::Value::null();
     else if (is(n, "scroll"))
@@ -144,6 +146,10 @@ bool textFieldSet(Clip& f, avm1::Vm& vm, const QString& n, const avm1::Value& v)
         QString s = vm.toString(v).toLower();
         if (s == u"input" || s == u"dynamic")
             t->type = s;
+    } else if (is(n, "restrict")) {
+        // Nothing, null and "" lift the restriction.
+        t->restrict = v.isNullish() ? QString() : vm.toString(v);
+        t->hasRestrict = !t->restrict.isEmpty();
     } else if (is(n, "maxChars"))
         d.maxLength = v.isNullish() ? 0 : std::max(0, int(vm.toInt32(v)));
     else if (is(n, "scroll"))

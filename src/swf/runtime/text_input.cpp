@@ -1,0 +1,150 @@
+// Typing into the focused input field: characters replace the selection, editing commands move
+// the caret or delete, and every change is told to the field's listeners (onChanged).
+
+#include "swf/runtime/script_stage.h"
+
+#include "swf/runtime/clip.h"
+#include "swf/runtime/clip_parts.h"
+
+#include <algorithm>
+
+namespace swf {
+namespace {
+
+// Longest text typing or pasting makes in a field.
+constexpr qsizetype kMaxTypedText = 1 << 20;
+
+// Whether `restrict` lets `c` in: listed characters and ranges ("a-z") let in, those after a
+// '^' keep out (another '^' switches back), a backslash takes the next character as it is; the
+// last rule that matches decides, and a list that starts with '^' lets in everything else.
+bool restrictAllows(const QString& restrict, QChar c)
+{
+    bool allowed = !restrict.isEmpty()&& restrict.front() == u'^';
+    bool including = true;
+    for (qsizetype i = 0; i < restrict.size(); ++i) {
+        QChar from = restrict[i];
+        if (from == u'^') {
+            including = !including;
+            continue;
+        }
+        if (from == u'\\' && i + 1 < restrict.size())
+            from = restrict[++i];
+        QChar to = from;
+        if (i + 2 < restrict.size()&& restrict[i + 1] == u'-') {
+            to = restrict[i + 2];
+            if (to == u'\\' && i + 3 < restrict.size())
+                to = restrict[++i + 2];
+            i += 2;
+        }
+        if (c >= from && c <= to)
+            allowed = including;
+    }
+    return allowed;
+}
+
+Clip* typingTarget(Clip* focus)
+{
+    if (!focus || focus->removed || focus->kind != Clip::Kind::EditText || !focus->text)
+        return nullptr;
+    return focus->text->type == u"input" ? focus : nullptr;
+}
+
+int selBegin(const TextFieldState& t) { return std::min(t.selAnchor, t.selCaret); }
+int selEnd(const TextFieldState& t) { return std::max(t.selAnchor, t.selCaret); }
+
+// Replaces the selection with what of `typed` the field takes; true when the text changed.
+bool insertTyped(TextFieldState& t, const QString& typed)
+{
+    const int length = int(t.text.size());
+    const int from = std::clamp(selBegin(t), 0, length), to = std::clamp(selEnd(t), from, length);
+    QString accepted;
+    for (QChar c : typed) {
+        if (c == u'\n')
+            c = u'\r';
+        if (c == u'\r' && !t.def->multiline)
+            continue;
+        if (t.hasRestrict && c != u'\r' && !restrictAllows(t.restrict, c))
+            continue;
+        accepted.append(c);
+    }
+    qsizetype room = kMaxTypedText - (length - (to - from));
+    if (t.def->maxLength > 0)
+        room = std::min<qsizetype>(room, t.def->maxLength - (length - (to - from)));
+    accepted.truncate(std::max<qsizetype>(0, room));
+    if (accepted.isEmpty() && from == to)
+        return false;
+    t.text.replace(from, to - from, accepted);
+    t.htmlText = t.text;
+    t.selAnchor = t.selCaret = from + int(accepted.size());
+    return true;
+}
+
+} // namespace
+
+void ScriptStage::textInput(char32_t codepoint)
+{
+    start();
+    vm_->startFrameBudget();
+    Clip* field = typingTarget(focus);
+    if (!field || codepoint < 0x20 || codepoint == 0x7F)
+        return;
+    if (insertTyped(*field->text, QString::fromUcs4(&codepoint, 1)))
+        fieldChanged(field);
+    runQueue();
+}
+
+void ScriptStage::textControl(const QString& command)
+{
+    start();
+    vm_->startFrameBudget();
+    Clip* field = typingTarget(focus);
+    if (!field)
+        return;
+    TextFieldState& t = *field->text;
+    const int length = int(t.text.size());
+    bool changed = false;
+    if (command == u"Enter") {
+        changed = insertTyped(t, QStringLiteral("\r"));
+    } else if (command == u"Backspace" || command == u"Delete") {
+        if (selBegin(t) == selEnd(t)) {
+            const int at = std::clamp(t.selCaret, 0, length);
+            if (command == u"Backspace" ? at > 0 : at < length) {
+                const int from = command == u"Backspace" ? at - 1 : at;
+                t.text.remove(from, 1);
+                t.selAnchor = t.selCaret = from;
+                changed = true;
+            }
+        } else {
+            changed = insertTyped(t, QString());
+        }
+        t.htmlText = t.text;
+    } else if (command == u"MoveLeft" || command == u"MoveRight") {
+        const int at = command == u"MoveLeft" ? (selBegin(t) == selEnd(t) ? t.selCaret - 1 : selBegin(t))
+                                              : (selBegin(t) == selEnd(t) ? t.selCaret + 1 : selEnd(t));
+        t.selAnchor = t.selCaret = std::clamp(at, 0, length);
+    } else if (command == u"SelectAll") {
+        t.selAnchor = 0;
+        t.selCaret = length;
+    } else if (command == u"Copy" || command == u"Cut") {
+        // A password field never gives its text away, not even by cutting it.
+        if (!t.def->password && selBegin(t) < selEnd(t)) {
+            clipboardText = t.text.mid(selBegin(t), selEnd(t) - selBegin(t));
+            if (command == u"Cut")
+                changed = insertTyped(t, QString());
+        }
+    } else if (command == u"Paste" && !clipboardText.isEmpty()) {
+        changed = insertTyped(t, clipboardText);
+    }
+    if (changed)
+        fieldChanged(field);
+    runQueue();
+}
+
+void ScriptStage::fieldChanged(Clip* field)
+{
+    const avm1::Value args[] = {avm1::Value(vm_->str(QStringLiteral("onChanged"))),
+                                avm1::Value(static_cast<avm1::Object*>(field))};
+    vm_->callMethod(field, QStringLiteral("broadcastMessage"), args);
+}
+
+} // namespace swf

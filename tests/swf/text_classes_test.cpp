@@ -226,8 +226,8 @@ TEST(TextClasses, TypingFollowsRestrictMaxCharsAndTheSelection)
         const char* text;
     };
     const Case cases[] = {
-        {nullptr, 0, "ab1", "ab1"}, {"a-z", 0, "aB1c", "ac"},  {"^0-9", 0, "a1b2", "ab"},
-        {"\\-x", 0, "x-y", "x-"},   {"0-9^5", 0, "456", "46"}, {nullptr, 2, "abc", "ab"},
+        {nullptr, 0, "ab1", "ab1"}, {"a-z", 0, "aB1c", "abc"}, {"^0-9", 0, "a1b2", "ab"}, {"\\-x", 0, "x-y", "x-"},
+        {"-b", 0, "acC", "aCC"},    {"0-9^5", 0, "456", "46"}, {nullptr, 2, "abc", "ab"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -7,6 +7,7 @@
 #include "swf/runtime/clip_parts.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace swf {
 namespace {
@@ -14,30 +15,53 @@ namespace {
 // Longest text typing or pasting makes in a field.
 constexpr qsizetype kMaxTypedText = 1 << 20;
 
-// Whether `restrict` lets `c` in: listed characters and ranges ("a-z") let in, those after a
-// '^' keep out (another '^' switches back), a backslash takes the next character as it is; the
-// last rule that matches decides, and a list that starts with '^' lets in everything else.
+// Whether `restrict` lets `c` in. Listed characters and ranges ("a-z") let in, those after a '^'
+// keep out (another '^' switches back); a backslash takes the next character as it is. ASCII letters kept
+// out in one case come in as the other case when that one is let in (see insertTyped). A '-'
+// that starts an item reaches from the first character ("-z"), one with nothing after it means
+// nothing, and a range written backwards holds its first character only. The last item that
+// matches decides; a list that starts with '^' lets in everything else.
 bool restrictAllows(const QString& restrict, QChar c)
 {
-    bool allowed = !restrict.isEmpty()&& restrict.front() == u'^';
-    bool including = true;
+    struct Token {
+        QChar ch;
+        bool escaped;
+    };
+    std::vector<Token> tokens;
     for (qsizetype i = 0; i < restrict.size(); ++i) {
-        QChar from = restrict[i];
-        if (from == u'^') {
-            including = !including;
-            continue;
-        }
-        if (from == u'\\' && i + 1 < restrict.size())
-            from = restrict[++i];
-        QChar to = from;
-        if (i + 2 < restrict.size()&& restrict[i + 1] == u'-') {
-            to = restrict[i + 2];
-            if (to == u'\\' && i + 3 < restrict.size())
-                to = restrict[++i + 2];
-            i += 2;
-        }
+        if (restrict[i] == u'\\') {
+            if (i + 1 < restrict.size()) // a backslash at the end stands for nothing
+                tokens.push_back({restrict[++i], true});
+        } else
+            tokens.push_back({restrict[i], false});
+    }
+    auto plain = [&](size_t i, char16_t ch) { return i < tokens.size() && !tokens[i].escaped && tokens[i].ch == ch; };
+    bool allowed = plain(0, u'^');
+    bool including = true;
+    auto apply = [&](QChar from, QChar to) {
+        if (from > to)
+            to = from;
         if (c >= from && c <= to)
             allowed = including;
+    };
+    for (size_t i = 0; i < tokens.size();) {
+        if (plain(i, u'^')) {
+            including = !including;
+            ++i;
+        } else if (plain(i, u'-')) {
+            if (i + 1 < tokens.size() && !plain(i + 1, u'-') && !plain(i + 1, u'^')) {
+                apply(QChar(0), tokens[i + 1].ch);
+                i += 2;
+            } else {
+                ++i;
+            }
+        } else if (plain(i + 1, u'-') && i + 2 < tokens.size()) {
+            apply(tokens[i].ch, tokens[i + 2].ch);
+            i += 3;
+        } else {
+            apply(tokens[i].ch, tokens[i].ch);
+            ++i;
+        }
     }
     return allowed;
 }
@@ -63,8 +87,13 @@ bool insertTyped(TextFieldState& t, const QString& typed)
             c = u'\r';
         if (c == u'\r' && !t.def->multiline)
             continue;
-        if (t.hasRestrict && c != u'\r' && !restrictAllows(t.restrict, c))
-            continue;
+        if (t.hasRestrict && c != u'\r' && !restrictAllows(t.restrict, c)) {
+            // An ASCII letter kept out in one case comes in as the other case when that is let in.
+            const QChar other = c.unicode() >= 0x80 ? c : c.isUpper() ? c.toLower() : c.toUpper();
+            if (other == c || !restrictAllows(t.restrict, other))
+                continue;
+            c = other;
+        }
         accepted.append(c);
     }
     qsizetype room = kMaxTypedText - (length - (to - from));

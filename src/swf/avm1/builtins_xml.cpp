@@ -15,7 +15,7 @@ public:
     XmlNode* parent = nullptr;
     std::vector<XmlNode*> children;
     Object* attributes = nullptr;
-    Object* childArray = nullptr; // the childNodes array handed to scripts, rebuilt on change
+    Object* childArray = nullptr; // the childNodes array handed to scripts, kept in step
     void trace(Tracer& t) override
     {
         Object::trace(t);
@@ -44,13 +44,24 @@ XmlNode* makeNode(Vm& vm, Object* proto, int type)
     return n;
 }
 
+// The childNodes array a script holds stays the same object: a change of the children
+// rewrites its elements (dropping whatever the script put there itself).
+void syncChildArray(XmlNode* p)
+{
+    if (auto* a = asArray(Value(p->childArray))) {
+        a->items.clear();
+        for (XmlNode* ch : p->children)
+            a->items.push_back(Value(static_cast<Object*>(ch)));
+    }
+}
+
 void detach(XmlNode* n)
 {
     if (XmlNode* p = n->parent) {
         auto& c = p->children;
         c.erase(std::remove(c.begin(), c.end(), n), c.end());
-        p->childArray = nullptr;
         n->parent = nullptr;
+        syncChildArray(p);
     }
 }
 
@@ -64,7 +75,7 @@ void insertChild(XmlNode* parent, XmlNode* child, size_t at)
     at = std::min(at, parent->children.size());
     parent->children.insert(parent->children.begin() + long(at), child);
     child->parent = parent;
-    parent->childArray = nullptr;
+    syncChildArray(parent);
 }
 
 QString escapeText(const QString& s)

@@ -147,13 +147,10 @@ Value mcCreateTextField(Vm& vm, CallArgs& c)
     Clip* k = thisClip(vm, c);
     if (!k || c.count() < 6)
         return Value();
-    QRectF r(vm.toNumber(c.arg(2)), vm.toNumber(c.arg(3)), vm.toNumber(c.arg(4)), vm.toNumber(c.arg(5)));
-    if (!std::isfinite(r.x()) || !std::isfinite(r.y()))
-        r.moveTo(0, 0);
-    if (!std::isfinite(r.width()))
-        r.setWidth(0);
-    if (!std::isfinite(r.height()))
-        r.setHeight(0);
+    // Whole pixels (cut toward zero; NaN and the infinities as 0); a negative size counts as its
+    // magnitude.
+    auto whole = [&](size_t i) { return double(vm.toInt32(c.arg(i))); };
+    QRectF r(whole(2), whole(3), std::abs(whole(4)), std::abs(whole(5)));
     Clip* n = stageOf(vm).makeTextField(k, vm.toString(c.arg(0)), depthArg(vm, c.arg(1)), r);
     return vm.currentVersion() >= 8 ? clipValue(n) : Value();
 }

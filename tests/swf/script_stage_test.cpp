@@ -462,3 +462,72 @@ TEST(ScriptStage, ScriptFiltersDrawOnTheClipAndReadBackAsCopies)
     EXPECT_TRUE(coretest::near(glowing.pixel(30, 30), qRgb(0, 0, 255), 2)) << coretest::rgb(glowing.pixel(30, 30));
     EXPECT_EQ(t.lines, (QStringList{"0.5", "255", "8", "2", "16711680", "false", "false", "0.5"}));
 }
+
+// beginGradientFill refuses what the runtime refuses, and a refusal keeps the fill in force; no
+// type at all ends the fill. A green fill is begun first, then the case's gradient (all red when
+// accepted) fills the square.
+TEST(ScriptStage, GradientFillsRefuseWhatTheRuntimeRefuses)
+{
+    constexpr uint8_t kInitArray = 0x42;
+    enum Outcome { Gradient, KeptFill, NoFill };
+    struct Case {
+        const char* what;
+        const char* type; // nullptr: undefined
+        int ratios;       // how many ratios (the colours and alphas have two)
+        double lastRatio;
+        bool extraArgument;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"linear", "linear", 2, 255, false, Gradient},
+        {"radial", "radial", 2, 255, false, Gradient},
+        {"ratio just below 256", "linear", 2, 255.9, false, Gradient},
+        {"type in capitals", "LINEAR", 2, 255, false, KeptFill},
+        {"arrays of different lengths", "linear", 1, 255, false, KeptFill},
+        {"ratio 256", "linear", 2, 256, false, KeptFill},
+        {"nine arguments", "linear", 2, 255, true, KeptFill},
+        {"no type", nullptr, 2, 255, false, NoFill},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Asm a;
+        a.push("mc", 1, "mc", 2, "_root").op(kGetVar).push("createEmptyMovieClip").op(kCallMethod).op(kSetVar);
+        a.push(0x00FF00, 1, "mc").op(kGetVar).push("beginFill").op(kCallMethod).op(kPop);
+        // Arguments last to first: [extra,] focalPointRatio, interpolation, spread, matrix, ratios,
+        // alphas, colours, type.
+        int count = 8;
+        if (c.extraArgument) {
+            a.push("extra");
+            ++count;
+        }
+        a.push(0.5, "RGB", "repeat");
+        a.push("matrixType", "box", "x", 0, "y", 0, "w", 40, "h", 40, "r", 0, 6).op(kInitObject);
+        if (c.ratios == 2)
+            a.push(c.lastRatio, 0, 2).op(kInitArray);
+        else
+            a.push(c.lastRatio, 1).op(kInitArray);
+        a.push(100, 100, 2).op(kInitArray);
+        a.push(0xFF0000, 0xFF0000, 2).op(kInitArray);
+        if (c.type)
+            a.push(c.type);
+        else
+            a.push(avm1asm::Undef{});
+        a.push(count, "mc").op(kGetVar).push("beginGradientFill").op(kCallMethod).op(kPop);
+        const int corners[][2] = {{0, 0}, {40, 0}, {40, 40}, {0, 40}};
+        a.push(corners[0][1], corners[0][0], 2, "mc").op(kGetVar).push("moveTo").op(kCallMethod).op(kPop);
+        for (int i = 1; i < 4; ++i)
+            a.push(corners[i][1], corners[i][0], 2, "mc").op(kGetVar).push("lineTo").op(kCallMethod).op(kPop);
+        a.push(0, "mc").op(kGetVar).push("endFill").op(kCallMethod).op(kPop);
+        a.op(kStop);
+        MovieBuilder b;
+        b.version = 8;
+        b.add(doAction(a.bytes())).add(showFrame());
+        Traced t(b.build());
+        t.player.play();
+        const QImage image = t.player.snapshot(QSize(), swf::ScaleMode::ShowAll).convertToFormat(QImage::Format_RGB32);
+        const QRgb expected = c.outcome == Gradient   ? qRgb(255, 0, 0)
+                              : c.outcome == KeptFill ? qRgb(0, 255, 0)
+                                                      : qRgb(255, 255, 255);
+        EXPECT_TRUE(coretest::near(image.pixel(20, 20), expected)) << coretest::rgb(image.pixel(20, 20));
+    }
+}

@@ -496,31 +496,58 @@ Value mcBeginFill(Vm& vm, CallArgs& c)
     return Value();
 }
 
-Value mcBeginGradientFill(Vm& vm, CallArgs& c)
+// The arguments beginGradientFill and lineGradientStyle share: type, colors, alphas, ratios,
+// matrix, then optionally spreadMethod, interpolationMethod and focalPointRatio. False when they
+// make no gradient.
+bool gradientFromArgs(Vm& vm, CallArgs& c, FillStyle& f)
 {
-    Clip* k = thisClip(vm, c);
-    if (!k || c.count() < 5)
-        return Value();
-    QString type = vm.toString(c.arg(0));
+    // The runtime refuses, changing nothing: a missing matrix or extra arguments, a type other
+    // than exactly "linear" or "radial", arrays of different lengths, a ratio outside (-1, 256).
+    if (c.count() < 5 || c.count() > 8)
+        return false;
+    const QString type = vm.toString(c.arg(0));
+    if (type != u"linear" && type != u"radial")
+        return false;
     Object* colors = c.arg(1).object();
     Object* alphas = c.arg(2).object();
     Object* ratios = c.arg(3).object();
     Object* m = c.arg(4).object();
     if (!colors || !alphas || !ratios || !m)
-        return Value();
-    FillStyle f;
+        return false;
     f.kind = type == u"radial" ? FillKind::RadialGradient : FillKind::LinearGradient;
-    const int n = std::clamp(vm.toInt32(vm.get(colors, QStringLiteral("length"))), 0, 15);
-    for (int i = 0; i < n; ++i) {
+    const int n = vm.toInt32(vm.get(colors, QStringLiteral("length")));
+    if (n != vm.toInt32(vm.get(alphas, QStringLiteral("length")))
+        || n != vm.toInt32(vm.get(ratios, QStringLiteral("length"))))
+        return false;
+    for (int i = 0; i < std::clamp(n, 0, 15); ++i) {
         QString idx = QString::number(i);
         GradientStop s;
         s.color = colorArg(vm, vm.get(colors, idx), vm.get(alphas, idx));
         const double ratio = vm.toNumber(vm.get(ratios, idx));
+        if (ratio <= -1 || ratio >= 256)
+            return false;
         s.ratio = uint8_t(std::isnan(ratio) ? 0.0 : std::clamp(ratio, 0.0, 255.0));
         f.gradient.stops.push_back(s);
     }
     if (f.gradient.stops.empty())
-        return Value();
+        return false;
+    // spreadMethod, interpolationMethod and focalPointRatio (Flash 8): unknown words keep the defaults.
+    if (c.count() > 5) {
+        const QString spread = vm.toString(c.arg(5));
+        if (spread == u"reflect")
+            f.gradient.spread = SpreadMode::Reflect;
+        else if (spread == u"repeat")
+            f.gradient.spread = SpreadMode::Repeat;
+    }
+    if (c.count() > 6 && vm.toString(c.arg(6)) == u"linearRGB")
+        f.gradient.interpolation = InterpolationMode::LinearRgb;
+    if (c.count() > 7 && f.kind == FillKind::RadialGradient) {
+        const double focal = vm.toNumber(c.arg(7));
+        if (std::isfinite(focal) && focal != 0) {
+            f.kind = FillKind::FocalGradient;
+            f.gradient.focalPoint = std::clamp(focal, -1.0, 1.0);
+        }
+    }
     auto num = [&](const char* name) { return vm.toNumber(vm.get(m, QLatin1String(name))); };
     Value mt = vm.get(m, QStringLiteral("matrixType"));
     // The gradient square spans 32768 units; matrices map it into the clip (pixels for
@@ -538,7 +565,39 @@ Value mcBeginGradientFill(Vm& vm, CallArgs& c)
     } else {
         f.matrix = Matrix{num("a"), num("b"), num("c"), num("d"), num("tx") * 20, num("ty") * 20};
     }
-    drawingOf(k).beginFill(f);
+    return true;
+}
+
+Value mcBeginGradientFill(Vm& vm, CallArgs& c)
+{
+    Clip* k = thisClip(vm, c);
+    if (!k)
+        return Value();
+    // No type at all ends the fill, as beginFill() does; any other refusal keeps it.
+    if (c.count() == 0 || c.arg(0).isUndefined()) {
+        drawingOf(k).endFill();
+        return Value();
+    }
+    FillStyle f;
+    if (gradientFromArgs(vm, c, f))
+        drawingOf(k).beginFill(f);
+    return Value();
+}
+
+// The lines of the style in force are painted with the gradient from here on.
+Value mcLineGradientStyle(Vm& vm, CallArgs& c)
+{
+    Clip* k = thisClip(vm, c);
+    FillStyle f;
+    if (!k || !gradientFromArgs(vm, c, f))
+        return Value();
+    Drawing& drawing = drawingOf(k);
+    if (!drawing.hasLine)
+        return Value();
+    LineStyle line = drawing.line;
+    line.hasFill = true;
+    line.fill = f;
+    drawing.lineStyle(true, line);
     return Value();
 }
 
@@ -700,7 +759,7 @@ void installDisplayClasses(ScriptStage& stage, Vm& vm, Object* global)
         {"beginGradientFill", mcBeginGradientFill},
         {"beginBitmapFill", mcNoop},
         {"lineStyle", mcLineStyle},
-        {"lineGradientStyle", mcNoop},
+        {"lineGradientStyle", mcLineGradientStyle},
         {"endFill", mcEndFill},
         {"clear", mcClear},
         {"getSWFVersion", mcGetSWFVersion},

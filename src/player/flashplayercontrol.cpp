@@ -362,18 +362,9 @@ void TFlashPlayerControl::paintEvent(QPaintEvent*)
     }
 }
 
-void TFlashPlayerControl::mousePressEvent(QMouseEvent* event)
+QPointF TFlashPlayerControl::StagePosition(QPointF widgetPos) const
 {
-    if (event->button() == Qt::RightButton && FMenu)
-        return QWidget::mousePressEvent(event); // the built-in menu takes right clicks
-    const QPoint pos = event->position().toPoint();
-    emit OnMouseDown(event->button(), event->modifiers(), pos.x(), pos.y());
-}
-
-void TFlashPlayerControl::mouseMoveEvent(QMouseEvent* event)
-{
-    const QPoint pos = event->position().toPoint();
-    emit OnMouseMove(event->buttons(), event->modifiers(), pos.x(), pos.y());
+    return FPlayer ? FPlayer->stagePosition(widgetPos, rect(), engineScaleMode(FScaleMode)) : QPointF();
 }
 
 void TFlashPlayerControl::contextMenuEvent(QContextMenuEvent* event)

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 #include "swf/movie.h"
 
 #include <memory>
@@ -103,14 +105,24 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Mouse, keys and focus reach the movie too (buttons, key listeners, text fields); the
+    // program's own keys were taken before a key gets here.
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // Runs one input call on the movie and shows what it changed; a failing movie is stopped.
+    void DeliverInput(const std::function<void(swf::Player&)>& input);
+    QPointF StagePosition(QPointF widgetPos) const;
     void Tick();
     void UpdateTimer();
     void ApplySoundSwitch();

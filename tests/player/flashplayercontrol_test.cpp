@@ -1,5 +1,6 @@
 #include "player/flashplayercontrol.h"
 
+#include "../swf/avm1_asm.h"
 #include "../swf/swfbuilder.h"
 
 #include <QApplication>
@@ -340,3 +341,58 @@ TEST_F(FlashControlTest, AMovieThatStopsRespondingIsLetGoAndSaysSo)
 TEST(FlashControlAvailability, EngineCanCreateAPlayer) { EXPECT_TRUE(TFlashPlayerControl::IsAvailable()); }
 
 } // namespace
+
+// The pointer and the keys reach the movie: a mouse listener and a key listener each send the
+// timeline to their own frame.
+TEST_F(FlashControlTest, ClicksAndKeysReachTheMoviesListeners)
+{
+    using avm1asm::Asm;
+    constexpr uint8_t kGetVar = 0x1C, kSetVar = 0x1D, kSetMember = 0x4F, kCallMethod = 0x52, kPop = 0x17,
+                      kInitObject = 0x43, kStop = 0x07;
+    auto gotoAndStop = [](Asm& a, int frame) {
+        a.push(frame).op(0x9F).op(0x01).op(0x00).op(0x00); // GotoFrame2, not playing
+    };
+    Asm a;
+    a.push("_root").op(kGetVar).push("onMouseDown");
+    a.function("", {});
+    gotoAndStop(a, 3);
+    a.endFunction().op(kSetMember);
+    a.push("keys", 0).op(kInitObject).op(kSetVar);
+    a.push("keys").op(kGetVar).push("onKeyDown");
+    a.function("", {});
+    gotoAndStop(a, 4);
+    a.endFunction().op(kSetMember);
+    a.push("keys").op(kGetVar).push(1, "Key").op(kGetVar).push("addListener").op(kCallMethod).op(kPop);
+    a.op(kStop);
+    MovieBuilder movie;
+    movie.version = 8;
+    movie.frameRate = 30;
+    movie.add(setBackgroundColor(kBackground)).add(doAction(a.bytes())).add(showFrame());
+    for (int i = 0; i < 3; ++i)
+        movie.add(showFrame());
+    const QString path = write("listeners.swf", movie.build());
+
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "key" : "click");
+        TFlashPlayerControl control;
+        control.resize(200, 150);
+        control.show();
+        control.SetMovie(path);
+        control.Play();
+        // The first frame's stop() holds the timeline there once it came round again.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return control.FrameNum() == 0; }, 2000));
+        QTest::qWait(200);
+        ASSERT_EQ(control.FrameNum(), 0);
+        const int expected = byKey ? 3 : 2;
+        if (byKey) {
+            control.setFocus();
+            QTest::keyClick(&control, Qt::Key_A);
+        } else {
+            QTest::mouseClick(&control, Qt::LeftButton, {}, QPoint(100, 75));
+        }
+        // The listener sent the timeline to its frame and holds it there.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return control.FrameNum() == expected; }, 2000)) << control.FrameNum();
+        QTest::qWait(200);
+        EXPECT_EQ(control.FrameNum(), expected);
+    }
+}

@@ -20,6 +20,16 @@ constexpr uint8_t kSetVar = 0x1D, kGetVar = 0x1C, kIncrement = 0x50, kLess2 = 0x
                   kPop = 0x17, kCallFunction = 0x3D, kCallMethod = 0x52, kGetMember = 0x4E, kSetTarget2 = 0x20,
                   kNewObject = 0x40, kSetMember = 0x4F, kInitObject = 0x43;
 
+// The drawing calls that fill the square from (from, from) to (to, to) in `clip` and end the fill.
+void drawSquare(Asm& a, const char* clip, int from, int to)
+{
+    const int corners[][2] = {{from, from}, {to, from}, {to, to}, {from, to}};
+    a.push(corners[0][1], corners[0][0], 2, clip).op(kGetVar).push("moveTo").op(kCallMethod).op(kPop);
+    for (int i = 1; i < 4; ++i)
+        a.push(corners[i][1], corners[i][0], 2, clip).op(kGetVar).push("lineTo").op(kCallMethod).op(kPop);
+    a.push(0, clip).op(kGetVar).push("endFill").op(kCallMethod).op(kPop);
+}
+
 constexpr int kRate = 44100;
 constexpr int kFps = 10;
 constexpr int kPerFrame = kRate / kFps;
@@ -294,11 +304,7 @@ TEST(ScriptStage, ScrollRectShiftsAndClipsAndOpaqueBackgroundFillsTheWindow)
     Asm a;
     a.push("mc", 1, "mc", 2, "_root").op(kGetVar).push("createEmptyMovieClip").op(kCallMethod).op(kSetVar);
     a.push(0xFF0000, 1, "mc").op(kGetVar).push("beginFill").op(kCallMethod).op(kPop);
-    const int corners[][2] = {{10, 10}, {20, 10}, {20, 20}, {10, 20}};
-    a.push(corners[0][1], corners[0][0], 2, "mc").op(kGetVar).push("moveTo").op(kCallMethod).op(kPop);
-    for (int i = 1; i < 4; ++i)
-        a.push(corners[i][1], corners[i][0], 2, "mc").op(kGetVar).push("lineTo").op(kCallMethod).op(kPop);
-    a.push(0, "mc").op(kGetVar).push("endFill").op(kCallMethod).op(kPop);
+    drawSquare(a, "mc", 10, 20);
     a.push("mc").op(kGetVar).push("opaqueBackground", 0x00FF00).op(kSetMember);
     a.push("mc").op(kGetVar).push("scrollRect");
     a.push(10, 10, 5, 5, 4, "flash").op(kGetVar).push("geom").op(kGetMember).push("Rectangle").op(0x53 /* NewMethod */);
@@ -334,11 +340,7 @@ TEST(ScriptStage, SetMaskShowsTheClipThroughAnotherAndHidesTheMask)
     auto square = [](Asm& a, const char* clip, int depth, int color, int from, int to) {
         a.push(clip, depth, clip, 2, "_root").op(kGetVar).push("createEmptyMovieClip").op(kCallMethod).op(kSetVar);
         a.push(color, 1, clip).op(kGetVar).push("beginFill").op(kCallMethod).op(kPop);
-        const int corners[][2] = {{from, from}, {to, from}, {to, to}, {from, to}};
-        a.push(corners[0][1], corners[0][0], 2, clip).op(kGetVar).push("moveTo").op(kCallMethod).op(kPop);
-        for (int i = 1; i < 4; ++i)
-            a.push(corners[i][1], corners[i][0], 2, clip).op(kGetVar).push("lineTo").op(kCallMethod).op(kPop);
-        a.push(0, clip).op(kGetVar).push("endFill").op(kCallMethod).op(kPop);
+        drawSquare(a, clip, from, to);
     };
     // content (red, 0-40) masked by m (blue, 30-50); the next frame undoes the mask.
     Asm first;
@@ -430,11 +432,7 @@ TEST(ScriptStage, ScriptFiltersDrawOnTheClipAndReadBackAsCopies)
     Asm a;
     a.push("mc", 1, "mc", 2, "_root").op(kGetVar).push("createEmptyMovieClip").op(kCallMethod).op(kSetVar);
     a.push(0x0000FF, 1, "mc").op(kGetVar).push("beginFill").op(kCallMethod).op(kPop);
-    const int corners[][2] = {{20, 20}, {40, 20}, {40, 40}, {20, 40}};
-    a.push(corners[0][1], corners[0][0], 2, "mc").op(kGetVar).push("moveTo").op(kCallMethod).op(kPop);
-    for (int i = 1; i < 4; ++i)
-        a.push(corners[i][1], corners[i][0], 2, "mc").op(kGetVar).push("lineTo").op(kCallMethod).op(kPop);
-    a.push(0, "mc").op(kGetVar).push("endFill").op(kCallMethod).op(kPop);
+    drawSquare(a, "mc", 20, 40);
     a.push("g", 2, 4, 8, 300, 0.5, 0xFF0000, 6, "flash").op(kGetVar).push("filters").op(kGetMember);
     a.push("GlowFilter").op(0x53 /* NewMethod */).op(kSetVar);
     a.push("mc").op(kGetVar).push("filters", "g").op(kGetVar).push(1).op(0x42 /* InitArray */).op(kSetMember);
@@ -513,11 +511,7 @@ TEST(ScriptStage, GradientFillsRefuseWhatTheRuntimeRefuses)
         else
             a.push(avm1asm::Undef{});
         a.push(count, "mc").op(kGetVar).push("beginGradientFill").op(kCallMethod).op(kPop);
-        const int corners[][2] = {{0, 0}, {40, 0}, {40, 40}, {0, 40}};
-        a.push(corners[0][1], corners[0][0], 2, "mc").op(kGetVar).push("moveTo").op(kCallMethod).op(kPop);
-        for (int i = 1; i < 4; ++i)
-            a.push(corners[i][1], corners[i][0], 2, "mc").op(kGetVar).push("lineTo").op(kCallMethod).op(kPop);
-        a.push(0, "mc").op(kGetVar).push("endFill").op(kCallMethod).op(kPop);
+        drawSquare(a, "mc", 0, 40);
         a.op(kStop);
         MovieBuilder b;
         b.version = 8;

@@ -215,8 +215,7 @@ void TBrowserStrip::BuildStatusBar(QWidget* bar)
 
 void TBrowserStrip::ApplyLocationRows()
 {
-    const QScreen* screen = FFrame.window()->screen();
-    FLocation->setMaxVisibleItems(screen && screen->geometry().height() <= kSmallScreenHeight ? 28 : 40);
+    FLocation->setMaxVisibleItems(LocationRowsFor(FFrame.window()->screen(), 40));
 }
 
 void TBrowserStrip::HoldInStatusBar(QWidget* widget)

@@ -264,10 +264,15 @@ void TFrameLayout::RestoreTree()
         FLeftSplitter->setSizes(FLentTreeSizes);
 }
 
+int LocationRowsFor(const QScreen* screen, int largeRows)
+{
+    constexpr int kSmallScreenHeight = 600;
+    return screen && screen->geometry().height() <= kSmallScreenHeight ? 28 : largeRows;
+}
+
 void TFrameLayout::ApplyLocationRows()
 {
-    const QScreen* screen = FLocationBox->screen();
-    FLocationBox->setMaxVisibleItems(screen && screen->geometry().height() <= kSmallScreenHeight ? 28 : 30);
+    FLocationBox->setMaxVisibleItems(LocationRowsFor(FLocationBox->screen(), 30));
 }
 
 void TFrameLayout::RestoreGauge()

@@ -24,8 +24,11 @@ class TFolderTree;
 class TPlayerPanel;
 class TProgramSettings;
 
-// Screens up to this height count as small: location boxes show fewer drop-down rows there.
-constexpr int kSmallScreenHeight = 600;
+class QScreen;
+
+// Drop-down rows of a location box on `screen`: 28 on a small screen (up to 600 pixels high),
+// else `largeRows`.
+int LocationRowsFor(const QScreen* screen, int largeRows);
 
 class TFrameLayout : public QObject {
     Q_OBJECT

@@ -448,3 +448,64 @@ TEST(TextField, DeviceFontsComeOnlyFromTheHostsProvider)
         EXPECT_GT(paintedPixels(), 40);
     }
 }
+
+TEST(TextField, MeasuresTabsLetterSpacingAndWholeTwipAdvances)
+{
+    // 'a' is a full EM wide; 'c' 1000 units, 195.3 twips at 200 twips high, kept as 195.
+    fonttest::FontSpec spec;
+    spec.ascent = 800;
+    spec.descent = 200;
+    const QByteArray box = fonttest::boxGlyph(0, -1024, 1024, 0);
+    spec.glyphs = {{box, 'a', 1024}, {box, 'c', 1000}, {swftest::ShapeBuilder(1).glyphShape(), ' ', 1024}};
+    const QByteArray body = fonttest::defineFont2Body(spec);
+    const auto font = parseDefineFont(kDefineFont2, data(body), size_t(body.size()), 8);
+    ASSERT_TRUE(font);
+    const FontLookup fonts = [&](uint16_t id) { return id == 1 ? font.get() : nullptr; };
+
+    struct Case {
+        const char* name;
+        QByteArray text;
+        std::vector<int> tabStops;
+        double letterSpacing;
+        double width;
+    };
+    const Case cases[] = {
+        {"whole twips per glyph", "ccc", {}, 0, 3 * 195},
+        {"tab to the next 32 px step", "a\ta", {}, 0, 640 + 200},
+        {"tab past a step", "aaaa\ta", {}, 0, 1280 + 200},
+        {"tab to the format's stop", "a\ta", {10, 50}, 0, 1000 + 200},
+        {"tab past the last stop takes no room", "aa\ta", {5}, 0, 600},
+        {"letter spacing after each character", "aa", {}, 20, 440},
+        {"trailing spaces not counted", "aa  ", {}, 0, 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Field f;
+        f.bounds = TwipsRect{0, 20000, 0, 2000};
+        f.flags1 = HasText | HasFont;
+        f.flags2 = UseOutlines;
+        f.text = c.text;
+        auto field = parse(f);
+        ASSERT_TRUE(field);
+        field->tabStops = c.tabStops;
+        field->letterSpacing = c.letterSpacing;
+        const EditTextLayout layout = layoutEditText(*field, fonts, true);
+        EXPECT_DOUBLE_EQ(layout.textWidth, c.width);
+    }
+
+    // Height: every line's ascent and descent, the leading between lines, and two pixels; lines
+    // below the box count when measuring.
+    Field f;
+    f.bounds = TwipsRect{0, 2000, 0, 100};
+    f.flags1 = HasText | HasFont | Multiline;
+    f.flags2 = UseOutlines | HasLayout;
+    f.leading = 30;
+    f.text = "a\ra\ra";
+    const auto field = parse(f);
+    ASSERT_TRUE(field);
+    const double lineHeight = (800 + 200) * 200 / 1024.0;
+    const EditTextLayout all = layoutEditText(*field, fonts, true);
+    ASSERT_EQ(all.lines.size(), 3u);
+    EXPECT_DOUBLE_EQ(all.textHeight(30), 3 * lineHeight + 2 * 30 + 40);
+    EXPECT_LT(layoutEditText(*field, fonts).lines.size(), 3u);
+}

@@ -195,6 +195,25 @@ void applyToDefinition(Clip& f, const TextFormatValues& v)
     twips(v.rightMargin, d.rightMargin);
     twips(v.indent, d.indent);
     twips(v.leading, d.leading);
+    if (v.letterSpacing && std::isfinite(*v.letterSpacing))
+        d.letterSpacing = std::clamp(*v.letterSpacing, -1000.0, 1000.0) * 20.0;
+    if (v.tabStops)
+        d.tabStops = *v.tabStops;
+    // A named font the movie embeds draws the text when the field embeds fonts; any other name is
+    // a device font.
+    if (v.font || v.bold || v.italic) {
+        const QString name = v.font ? *v.font : f.text->format.font.value_or(QString());
+        const bool bold = v.bold.value_or(f.text->format.bold.value_or(false));
+        const bool italic = v.italic.value_or(f.text->format.italic.value_or(false));
+        const auto [id, font] = f.movie && !name.isEmpty() ? f.movie->dictionary.fontNamed(name, bold, italic)
+                                                           : std::pair<uint16_t, const FontDef*>{};
+        if (font) {
+            d.hasFont = true;
+            d.fontId = id;
+        } else if (v.font) {
+            d.hasFont = false;
+        }
+    }
 }
 
 Value fieldGetTextFormat(Vm& vm, CallArgs& c)

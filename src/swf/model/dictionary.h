@@ -75,6 +75,21 @@ public:
         auto it = fonts_.find(id);
         return it == fonts_.end() ? nullptr : it->second.get();
     }
+    // The embedded font a text format names (case-insensitive); a face with the asked style wins,
+    // then any face of that name. Lowest id first, so the choice does not depend on hashing.
+    std::pair<uint16_t, const FontDef*> fontNamed(const QString& name, bool bold, bool italic) const
+    {
+        std::pair<uint16_t, const FontDef*> any{0, nullptr}, styled{0, nullptr};
+        for (const auto& [id, f] : fonts_) {
+            if (!f || f->glyphs.empty() || f->name.compare(name, Qt::CaseInsensitive) != 0)
+                continue;
+            if (!any.second || id < any.first)
+                any = {id, f.get()};
+            if (f->bold == bold && f->italic == italic && (!styled.second || id < styled.first))
+                styled = {id, f.get()};
+        }
+        return styled.second ? styled : any;
+    }
     void addFont(uint16_t id, std::shared_ptr<FontDef> f) { fonts_.try_emplace(id, std::move(f)); }
     size_t size() const { return characters_.size(); }
     size_t fontCount() const { return fonts_.size(); }

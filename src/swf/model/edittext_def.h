@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace swf {
 
 enum class TextAlign { Left = 0, Right = 1, Center = 2, Justify = 3 };
@@ -31,6 +33,9 @@ struct EditTextDef {
     bool hasLayout = false;
     TextAlign align = TextAlign::Left;
     double leftMargin = 0, rightMargin = 0, indent = 0, leading = 0; // twips
+    // Set by scripts' text formats: extra room after each character, and where tabs stop.
+    double letterSpacing = 0;  // twips
+    std::vector<int> tabStops; // pixels from the text's left edge; none: every 4 spaces' width
 
     QString variableName;
     QString initialText;

@@ -25,10 +25,21 @@ QString rightTrimmed(const QString& s)
     return s.left(n);
 }
 
+// Width of one character at pen position `x` (twips from the line's start): tabs reach the next
+// stop, so their width depends on where they fall.
+using AdvanceAt = std::function<double(QChar, double)>;
+
+double measureRun(QStringView s, const AdvanceAt& advance)
+{
+    double x = 0;
+    for (const QChar c : s)
+        x += advance(c, x);
+    return x;
+}
+
 // Greedy word wrap of one paragraph, in one pass over its characters. Spaces after a word may
 // hang past the line's end; a word wider than a whole line breaks between characters.
-std::vector<QString> wrapParagraph(const QString& para, double firstWidth, double width,
-                                   const std::function<double(QChar)>& advance)
+std::vector<QString> wrapParagraph(const QString& para, double firstWidth, double width, const AdvanceAt& advance)
 {
     std::vector<QString> lines;
     QString line;
@@ -43,20 +54,21 @@ std::vector<QString> wrapParagraph(const QString& para, double firstWidth, doubl
     while (i < para.size()) {
         qsizetype wordEnd = i;
         double wordWidth = 0;
-        while (wordEnd < para.size() && !para[wordEnd].isSpace())
-            wordWidth += advance(para[wordEnd++]);
-        qsizetype spaceEnd = wordEnd;
-        double spaceWidth = 0;
-        while (spaceEnd < para.size() && para[spaceEnd].isSpace())
-            spaceWidth += advance(para[spaceEnd++]);
-
-        if (!line.isEmpty() && lineWidth + wordWidth > limit())
+        while (wordEnd < para.size() && !para[wordEnd].isSpace()) {
+            wordWidth += advance(para[wordEnd], lineWidth + wordWidth);
+            ++wordEnd;
+        }
+        if (!line.isEmpty() && lineWidth + wordWidth > limit()) {
             endLine();
+            wordWidth = measureRun(QStringView(para).mid(i, wordEnd - i), advance);
+        }
         if (line.isEmpty() && wordWidth > limit()) {
             for (qsizetype k = i; k < wordEnd; ++k) {
-                const double w = advance(para[k]);
-                if (!line.isEmpty() && lineWidth + w > limit())
+                double w = advance(para[k], lineWidth);
+                if (!line.isEmpty() && lineWidth + w > limit()) {
                     endLine();
+                    w = advance(para[k], 0);
+                }
                 line += para[k];
                 lineWidth += w;
             }
@@ -64,8 +76,11 @@ std::vector<QString> wrapParagraph(const QString& para, double firstWidth, doubl
             line += QStringView(para).mid(i, wordEnd - i);
             lineWidth += wordWidth;
         }
-        line += QStringView(para).mid(wordEnd, spaceEnd - wordEnd);
-        lineWidth += spaceWidth;
+        qsizetype spaceEnd = wordEnd;
+        while (spaceEnd < para.size() && para[spaceEnd].isSpace()) {
+            lineWidth += advance(para[spaceEnd], lineWidth);
+            line += para[spaceEnd++];
+        }
         i = spaceEnd;
     }
     if (!line.isEmpty() || lines.empty())
@@ -73,22 +88,25 @@ std::vector<QString> wrapParagraph(const QString& para, double firstWidth, doubl
     return lines;
 }
 
-} // namespace
-
-double EditTextLayout::embeddedAdvance(QChar c) const
+double embeddedGlyphAdvance(const FontDef& font, const QHash<uint16_t, int>& glyphOfCode, double scale, QChar c)
 {
-    if (!font)
-        return 0;
     const auto it = glyphOfCode.find(c.unicode());
     if (it == glyphOfCode.end())
         return 0;
     const size_t index = size_t(it.value());
-    if (font->hasLayout && index < font->advances.size())
-        return font->advances[index] * scale;
+    if (font.hasLayout && index < font.advances.size())
+        return font.advances[index] * scale;
     // Fonts without metrics: the glyph's own width.
-    if (index < font->glyphs.size())
-        return std::max(0.0, font->glyphs[index].boundingRect().right()) * scale;
+    if (index < font.glyphs.size())
+        return std::max(0.0, font.glyphs[index].boundingRect().right()) * scale;
     return 0;
+}
+
+} // namespace
+
+double EditTextLayout::embeddedAdvance(QChar c) const
+{
+    return font ? embeddedGlyphAdvance(*font, glyphOfCode, scale, c) : 0;
 }
 
 QString displayedText(const EditTextDef& field)
@@ -110,7 +128,7 @@ QString displayedText(const EditTextDef& field)
     return text;
 }
 
-EditTextLayout layoutEditText(const EditTextDef& field, const FontLookup& fonts)
+EditTextLayout layoutEditText(const EditTextDef& field, const FontLookup& fonts, bool allLines)
 {
     EditTextLayout layout;
     const double height = field.fontHeight;
@@ -118,8 +136,7 @@ EditTextLayout layoutEditText(const EditTextDef& field, const FontLookup& fonts)
         return layout;
 
     const FontDef* font = field.hasFont && fonts ? fonts(field.fontId) : nullptr;
-    std::function<double(const QString&)> measure;
-    std::function<double(QChar)> charAdvance;
+    std::function<double(QChar)> glyphAdvance;
     if (field.useOutlines && font && !font->glyphs.empty() && font->emSquare > 0) {
         layout.font = font;
         layout.scale = height / font->emSquare;
@@ -133,12 +150,9 @@ EditTextLayout layoutEditText(const EditTextDef& field, const FontLookup& fonts)
             layout.ascent = height * 0.8;
             layout.descent = height * 0.2;
         }
-        charAdvance = [&layout](QChar c) { return layout.embeddedAdvance(c); };
-        measure = [&layout](const QString& s) {
-            double w = 0;
-            for (const QChar c : s)
-                w += layout.embeddedAdvance(c);
-            return w;
+        // The runtime keeps each glyph's advance in whole twips, cut toward zero.
+        glyphAdvance = [font, scale = layout.scale, codes = layout.glyphOfCode](QChar c) {
+            return std::trunc(embeddedGlyphAdvance(*font, codes, scale, c));
         };
     } else {
         const std::shared_ptr<const DeviceFontProvider> provider = deviceFontProvider();
@@ -156,18 +170,32 @@ EditTextLayout layoutEditText(const EditTextDef& field, const FontLookup& fonts)
             return layout;
         layout.deviceFontUsable = true;
         layout.deviceFont = *deviceFont;
-        const QFont& qf = layout.deviceFont;
-        const QFontMetricsF metrics(qf);
+        const QFontMetricsF metrics(layout.deviceFont);
         layout.ascent = metrics.ascent();
         layout.descent = metrics.descent();
-        measure = [metrics](const QString& s) { return metrics.horizontalAdvance(s); };
-        charAdvance = [metrics, cache = QHash<char16_t, double>()](QChar c) mutable {
+        glyphAdvance = [metrics, cache = QHash<char16_t, double>()](QChar c) mutable {
             auto it = cache.find(c.unicode());
             if (it == cache.end())
                 it = cache.insert(c.unicode(), metrics.horizontalAdvance(c));
             return it.value();
         };
     }
+
+    // Tabs stop where the format says; past its last stop a tab takes no room. Without stops they
+    // fall every 32 pixels, as the runtime's measurements show.
+    const double spacing = std::clamp(field.letterSpacing, -height, 100.0 * kTwipsPerPixel);
+    constexpr double defaultTab = 32 * kTwipsPerPixel;
+    // Kept in the layout for the painter, so it holds copies of what it reads.
+    AdvanceAt advance = [spacing, stops = field.tabStops, glyphAdvance](QChar c, double x) {
+        if (c == u'\t') {
+            for (const int stop : stops)
+                if (stop * kTwipsPerPixel > x)
+                    return stop * kTwipsPerPixel - x;
+            return stops.empty() ? (std::floor(x / defaultTab) + 1) * defaultTab - x : 0.0;
+        }
+        return glyphAdvance(c) + spacing;
+    };
+    layout.advance = advance;
 
     const TwipsRect& b = field.bounds;
     const double left = b.xMin + kTextGutter + (field.hasLayout ? field.leftMargin : 0);
@@ -181,13 +209,13 @@ EditTextLayout layoutEditText(const EditTextDef& field, const FontLookup& fonts)
     for (const QString& para : paragraphs) {
         std::vector<QString> lines;
         if (field.wordWrap)
-            lines = wrapParagraph(para, right - left - indent, right - left, charAdvance);
+            lines = wrapParagraph(para, right - left - indent, right - left, advance);
         else
             lines.push_back(para);
         for (size_t i = 0; i < lines.size(); ++i) {
             LaidOutLine line;
             line.text = lines[i];
-            line.width = measure(rightTrimmed(line.text));
+            line.width = measureRun(QStringView(rightTrimmed(line.text)), advance);
             const double lineLeft = left + (i == 0 ? indent : 0);
             switch (field.align) {
             case TextAlign::Right:
@@ -202,14 +230,25 @@ EditTextLayout layoutEditText(const EditTextDef& field, const FontLookup& fonts)
                 break;
             }
             line.baseline = baseline;
+            layout.textWidth = std::max(layout.textWidth, line.width);
             layout.lines.push_back(std::move(line));
             baseline += lineStep;
+            if (layout.lines.size() >= kMaxLines)
+                return layout;
             // Lines starting below the field cannot show.
-            if (baseline - layout.ascent > b.yMax || layout.lines.size() >= kMaxLines)
+            if (!allLines && baseline - layout.ascent > b.yMax)
                 return layout;
         }
     }
     return layout;
+}
+
+double EditTextLayout::textHeight(double leading) const
+{
+    if (lines.empty())
+        return 0;
+    // The runtime counts two pixels more than the lines take.
+    return double(lines.size()) * (ascent + descent) + double(lines.size() - 1) * leading + 2 * kTwipsPerPixel;
 }
 
 } // namespace swf

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace swf {
@@ -28,9 +29,14 @@ struct EditTextLayout {
     double scale = 0; // font units to twips for `font`
     double ascent = 0, descent = 0;
     std::vector<LaidOutLine> lines;
+    double textWidth = 0; // the widest line without its trailing spaces, twips
+    // Width of a character at a pen position from the line's start (tabs depend on it), twips.
+    std::function<double(QChar, double)> advance;
 
     // Advance in twips of one character drawn with the embedded font (0 when it has no glyph).
     double embeddedAdvance(QChar c) const;
+    // Height of all lines with `leading` between them, twips.
+    double textHeight(double leading) const;
 };
 
 // Space between the field's edge and its text.
@@ -39,6 +45,7 @@ constexpr double kTextGutter = 40; // twips (2 px)
 // The text a field shows: HTML reduced to plain text, line breaks as '\n', password masking.
 QString displayedText(const EditTextDef& field);
 
-EditTextLayout layoutEditText(const EditTextDef& field, const FontLookup& fonts);
+// `allLines`: lay out every line, also those below the field's box (for measuring).
+EditTextLayout layoutEditText(const EditTextDef& field, const FontLookup& fonts, bool allLines = false);
 
 } // namespace swf

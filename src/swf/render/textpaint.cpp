@@ -107,14 +107,28 @@ void paintText(QPainter& painter, const EditTextDef& field, const FontLookup& fo
                         painter.drawPath(glyph);
                     }
                 }
-                x += layout.embeddedAdvance(c);
+                x += layout.advance(c, x - line.x);
             }
         }
     } else if (layout.deviceFontUsable) {
         painter.setFont(layout.deviceFont);
         painter.setPen(colour.toQColor());
-        for (const LaidOutLine& line : layout.lines)
-            painter.drawText(QPointF(line.x, line.baseline), line.text);
+        const bool placeEach = field.letterSpacing != 0 || !field.tabStops.empty();
+        for (const LaidOutLine& line : layout.lines) {
+            if (!placeEach && !line.text.contains(u'\t')) {
+                painter.drawText(QPointF(line.x, line.baseline), line.text);
+                continue;
+            }
+            // Spacing and tabs move each character away from where the font alone puts it.
+            double x = line.x;
+            for (const QChar c : line.text) {
+                if (x > field.bounds.xMax)
+                    break;
+                if (c != u'\t' && !c.isSpace())
+                    painter.drawText(QPointF(x, line.baseline), QString(c));
+                x += layout.advance(c, x - line.x);
+            }
+        }
     }
     painter.restore();
 }

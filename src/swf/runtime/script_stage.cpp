@@ -161,6 +161,7 @@ Clip* ScriptStage::instantiate(uint16_t characterId, Clip* parent, int depth, in
         clip->text->background = def->background;
         clip->text->type = def->readOnly ? QStringLiteral("dynamic") : QStringLiteral("input");
         clip->text->selectable = !def->noSelect;
+        clip->text->embedFonts = def->useOutlines;
         avm1::initTextFieldObject(*vm_, clip);
         if (def->hasText) {
             clip->text->htmlText = def->initialText;

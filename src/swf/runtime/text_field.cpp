@@ -1,12 +1,14 @@
 #include "swf/runtime/text_field.h"
 
 #include "swf/model/edittext_def.h"
+#include "swf/render/edittext_layout.h"
 #include "swf/runtime/clip.h"
 #include "swf/runtime/clip_parts.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 
 namespace swf {
 namespace {
@@ -65,8 +67,12 @@ bool textFieldGet(Clip& f, avm1::Vm& vm, const QString& n, avm1::Value& out)
     else if (is(n, "selectable"))
         out = avm1::Value(t->selectable);
     else if (is(n, "embedFonts"))
-        out = avm1::Value(t->embedFonts);
-    else if (is(n, "type"))
+        out = avm1::Value(d.useOutlines);
+    else if (is(n, "textWidth") || is(n, "textHeight")) {
+        const EditTextLayout layout = measureTextField(f);
+        const double twips = is(n, "textWidth") ? layout.textWidth : layout.textHeight(d.hasLayout ? d.leading : 0);
+        out = avm1::Value(std::floor(twips / kTwipsPerPixel));
+    } else if (is(n, "type"))
         out = avm1::Value(vm.str(t->type));
     else if (is(n, "restrict"))
         out = t->hasRestrict ? avm1::Value(vm.str(t->restrict)) : avm1::Value::null();
@@ -141,7 +147,7 @@ bool textFieldSet(Clip& f, avm1::Vm& vm, const QString& n, const avm1::Value& v)
     else if (is(n, "selectable"))
         t->selectable = vm.toBoolean(v);
     else if (is(n, "embedFonts"))
-        t->embedFonts = vm.toBoolean(v);
+        d.useOutlines = t->embedFonts = vm.toBoolean(v);
     else if (is(n, "type")) {
         QString s = vm.toString(v).toLower();
         if (s == u"input" || s == u"dynamic")
@@ -160,11 +166,22 @@ bool textFieldSet(Clip& f, avm1::Vm& vm, const QString& n, const avm1::Value& v)
         rgb(t->backgroundColor);
     else if (is(n, "borderColor"))
         rgb(t->borderColor);
-    else if (is(n, "length") || is(n, "maxscroll") || is(n, "maxhscroll") || is(n, "bottomScroll"))
+    else if (is(n, "length") || is(n, "textWidth") || is(n, "textHeight") || is(n, "maxscroll") || is(n, "maxhscroll")
+             || is(n, "bottomScroll"))
         return true; // read-only
     else
         return false;
     return true;
+}
+
+EditTextLayout measureTextField(const Clip& f)
+{
+    const std::shared_ptr<const EditTextDef> d = textFieldDrawDef(f);
+    if (!d)
+        return {};
+    const MovieData* movie = f.movie;
+    const FontLookup fonts = [movie](uint16_t id) { return movie ? movie->dictionary.font(id) : nullptr; };
+    return layoutEditText(*d, fonts, true);
 }
 
 std::shared_ptr<const EditTextDef> textFieldDrawDef(const Clip& f)

@@ -9,10 +9,13 @@ namespace swf {
 
 class Clip;
 struct EditTextDef;
+struct EditTextLayout;
 
 bool textFieldGet(Clip& field, avm1::Vm& vm, const QString& name, avm1::Value& out);
 bool textFieldSet(Clip& field, avm1::Vm& vm, const QString& name, const avm1::Value& v);
 // The field's definition with its current text, for drawing.
 std::shared_ptr<const EditTextDef> textFieldDrawDef(const Clip& field);
+// The field laid out as it is drawn, every line included (textWidth, textHeight, line metrics).
+EditTextLayout measureTextField(const Clip& field);
 
 } // namespace swf

@@ -281,3 +281,36 @@ TEST(TextClasses, EditingCommandsMoveTheCaretDeleteAndPaste)
     EXPECT_EQ(t.lines, QStringList{"abXY"});
     EXPECT_EQ(t.player.clipboardText(), QStringLiteral("abXY"));
 }
+
+TEST(TextClasses, FieldKeepsRenderSettingsAndReadsItsBoundVariableAtOnce)
+{
+    Asm a;
+    a.push(20, 100, 0, 0, 1, "t", 6, "_root").op(kGetVar).push("createTextField").op(kCallMethod).op(kPop);
+    struct Write {
+        const char* property;
+        std::variant<double, const char*> value;
+    };
+    // Unknown names leave the setting alone; thickness and sharpness keep any number.
+    const Write writes[] = {
+        {"antiAliasType", "advanced"}, {"antiAliasType", "blurry"}, {"gridFitType", "subpixel"},
+        {"gridFitType", "ADVANCED"},   {"thickness", -539.0},       {"sharpness", "x"},
+        {"condenseWhite", "yes"},
+    };
+    auto readAll = [&] {
+        for (const char* p : {"antiAliasType", "gridFitType", "thickness", "sharpness", "condenseWhite"})
+            a.push("t").op(kGetVar).push(p).op(kGetMember).trace();
+    };
+    readAll();
+    for (const Write& w : writes) {
+        a.push("t").op(kGetVar).push(w.property);
+        std::visit([&](const auto& v) { a.push(v); }, w.value);
+        a.op(kSetMember);
+    }
+    readAll();
+    // t.variable = "v"; v = "now"; trace(t.text) shows the value before the frame ends.
+    a.push("t").op(kGetVar).push("variable", "v").op(kSetMember);
+    a.push("v", "now").op(kSetVar);
+    a.push("t").op(kGetVar).push("text").op(kGetMember).trace();
+    EXPECT_EQ(run(a), (QStringList{"normal", "pixel", "0", "0", "false", "advanced", "subpixel", "-539", "NaN", "true",
+                                   "now"}));
+}

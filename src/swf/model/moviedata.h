@@ -24,6 +24,13 @@ public:
     QString sourcePath; // absolute path of the file, empty when loaded from bytes
     // ExportAssets: linkage names (attachMovie) to character ids; the first export of a name wins.
     std::map<QString, uint16_t> exports;
+    // CSMTextSettings: how text fields and static text ask to be anti-aliased, by character id.
+    struct TextRenderSettings {
+        bool advanced = false; // the "advanced" (FlashType) renderer
+        int gridFit = 0;       // 0 none, 1 pixel, 2 subpixel
+        double thickness = 0, sharpness = 0;
+    };
+    std::map<uint16_t, TextRenderSettings> textRenderSettings;
 
     FontLookup fontLookup() const
     {

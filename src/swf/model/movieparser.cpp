@@ -10,6 +10,9 @@
 #include "swf/format/tagcodes.h"
 #include "swf/model/moviedata.h"
 
+#include <algorithm>
+#include <bit>
+
 namespace swf {
 namespace {
 
@@ -130,6 +133,19 @@ void handleDefinition(int code, BitReader& body, LoadContext& ctx, int nesting)
     case tag::DefineEditText:
         if (auto t = parseDefineEditText(data, len, ctx.version))
             dict.add(id, std::shared_ptr<const EditTextDef>(std::move(t)));
+        break;
+    case tag::CSMTextSettings:
+        if (len >= 11) {
+            MovieData::TextRenderSettings t;
+            const uint16_t textId = body.u16();
+            const uint8_t flags = body.u8();
+            t.advanced = (flags >> 6) == 1;
+            t.gridFit = std::min((flags >> 3) & 7, 2);
+            auto f32 = [&body] { return double(std::bit_cast<float>(body.u32())); };
+            t.thickness = f32();
+            t.sharpness = f32();
+            ctx.movie.textRenderSettings.try_emplace(textId, t);
+        }
         break;
     case tag::DefineVideoStream:
         if (len >= 10) {

@@ -54,6 +54,10 @@ struct TextFieldState {
     bool background = false, border = false;
     Rgba backgroundColor{255, 255, 255, 255}, borderColor{0, 0, 0, 255};
     bool embedFonts = false;
+    // How the text asks to be anti-aliased; kept for scripts, the painter draws all text alike.
+    QString antiAliasType = QStringLiteral("normal"), gridFitType = QStringLiteral("pixel");
+    double thickness = 0, sharpness = 0;
+    bool condenseWhite = false;
     QString type = QStringLiteral("dynamic");
     // Selection: where it started and where the caret is (character indexes).
     int selAnchor = 0, selCaret = 0;

@@ -19,6 +19,20 @@ using avm1::Value;
 
 namespace {
 
+// The anti-aliasing a CSMTextSettings tag asks of a placed field, as scripts read it.
+void applyTextRenderSettings(TextFieldState& text, const std::map<uint16_t, MovieData::TextRenderSettings>& all,
+                             uint16_t characterId)
+{
+    const auto it = all.find(characterId);
+    if (it == all.end())
+        return;
+    static const char* const fits[] = {"none", "pixel", "subpixel"};
+    text.antiAliasType = it->second.advanced ? QStringLiteral("advanced") : QStringLiteral("normal");
+    text.gridFitType = QLatin1String(fits[it->second.gridFit]);
+    text.thickness = it->second.thickness;
+    text.sharpness = it->second.sharpness;
+}
+
 Clip::Kind kindOf(const Character* c)
 {
     if (!c)
@@ -162,6 +176,8 @@ Clip* ScriptStage::instantiate(uint16_t characterId, Clip* parent, int depth, in
         clip->text->type = def->readOnly ? QStringLiteral("dynamic") : QStringLiteral("input");
         clip->text->selectable = !def->noSelect;
         clip->text->embedFonts = def->useOutlines;
+        if (clip->movie)
+            applyTextRenderSettings(*clip->text, clip->movie->textRenderSettings, characterId);
         avm1::initTextFieldObject(*vm_, clip);
         if (def->hasText) {
             clip->text->htmlText = def->initialText;
@@ -396,23 +412,28 @@ void ScriptStage::bindTextVariable(Clip* field)
         vm_->set(target, var, Value(vm_->str(field->text->text)));
 }
 
+void ScriptStage::syncBoundText(Clip* field)
+{
+    if (!field->text || field->text->variable.isEmpty())
+        return;
+    Clip* owner = field->parent ? field->parent : root_;
+    QString var = field->text->variable;
+    avm1::StageObject* target = owner;
+    int dot = std::max(int(var.lastIndexOf(u'.')), int(var.lastIndexOf(u':')));
+    if (dot >= 0) {
+        target = vm_->resolveTarget(var.left(dot), owner);
+        var = var.mid(dot + 1);
+    }
+    if (target) {
+        Value v = vm_->get(target, var);
+        if (!v.isUndefined())
+            field->text->text = vm_->toString(v);
+    }
+}
+
 void ScriptStage::syncTextVariables(Clip* clip)
 {
-    if (clip->text && !clip->text->variable.isEmpty()) {
-        Clip* owner = clip->parent ? clip->parent : root_;
-        QString var = clip->text->variable;
-        avm1::StageObject* target = owner;
-        int dot = std::max(int(var.lastIndexOf(u'.')), int(var.lastIndexOf(u':')));
-        if (dot >= 0) {
-            target = vm_->resolveTarget(var.left(dot), owner);
-            var = var.mid(dot + 1);
-        }
-        if (target) {
-            Value v = vm_->get(target, var);
-            if (!v.isUndefined())
-                clip->text->text = vm_->toString(v);
-        }
-    }
+    syncBoundText(clip);
     for (Clip* c : clip->children)
         syncTextVariables(c);
 }

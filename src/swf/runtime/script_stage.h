@@ -173,6 +173,10 @@ public:
     std::map<uint64_t, PlayingSound> soundsPlaying;
     std::vector<std::pair<avm1::Object*, bool>> soundLoadsDone;
 
+    // A field bound to a variable takes the variable's current value (scripts read the field
+    // right after they set the variable).
+    void syncBoundText(Clip* field);
+
 private:
     struct Queued {
         Clip* clip = nullptr;

@@ -4,6 +4,7 @@
 #include "swf/render/edittext_layout.h"
 #include "swf/runtime/clip.h"
 #include "swf/runtime/clip_parts.h"
+#include "swf/runtime/script_stage.h"
 
 #include <QRegularExpression>
 
@@ -40,6 +41,8 @@ bool textFieldGet(Clip& f, avm1::Vm& vm, const QString& n, avm1::Value& out)
     if (!t)
         return false;
     EditTextDef& d = *t->def;
+    if (is(n, "text") || is(n, "length") || is(n, "textWidth") || is(n, "textHeight"))
+        f.stage.syncBoundText(&f);
     if (is(n, "text"))
         out = avm1::Value(vm.str(t->text));
     else if (is(n, "htmlText"))
@@ -74,6 +77,16 @@ bool textFieldGet(Clip& f, avm1::Vm& vm, const QString& n, avm1::Value& out)
         out = avm1::Value(std::floor(twips / kTwipsPerPixel));
     } else if (is(n, "type"))
         out = avm1::Value(vm.str(t->type));
+    else if (is(n, "antiAliasType"))
+        out = avm1::Value(vm.str(t->antiAliasType));
+    else if (is(n, "gridFitType"))
+        out = avm1::Value(vm.str(t->gridFitType));
+    else if (is(n, "thickness"))
+        out = avm1::Value(t->thickness);
+    else if (is(n, "sharpness"))
+        out = avm1::Value(t->sharpness);
+    else if (is(n, "condenseWhite"))
+        out = avm1::Value(t->condenseWhite);
     else if (is(n, "restrict"))
         out = t->hasRestrict ? avm1::Value(vm.str(t->restrict)) : avm1::Value::null();
     else if (is(n, "maxChars"))
@@ -152,7 +165,20 @@ bool textFieldSet(Clip& f, avm1::Vm& vm, const QString& n, const avm1::Value& v)
         QString s = vm.toString(v).toLower();
         if (s == u"input" || s == u"dynamic")
             t->type = s;
-    } else if (is(n, "restrict")) {
+    } else if (is(n, "antiAliasType") || is(n, "gridFitType")) {
+        // Only the names the runtime knows change the setting.
+        const QString s = vm.toString(v);
+        if (is(n, "antiAliasType") && (s == u"normal" || s == u"advanced"))
+            t->antiAliasType = s;
+        else if (is(n, "gridFitType") && (s == u"none" || s == u"pixel" || s == u"subpixel"))
+            t->gridFitType = s;
+    } else if (is(n, "thickness"))
+        t->thickness = vm.toNumber(v);
+    else if (is(n, "sharpness"))
+        t->sharpness = vm.toNumber(v);
+    else if (is(n, "condenseWhite"))
+        t->condenseWhite = vm.toBoolean(v);
+    else if (is(n, "restrict")) {
         // Nothing, null and "" lift the restriction.
         t->restrict = v.isNullish() ? QString() : vm.toString(v);
         t->hasRestrict = !t->restrict.isEmpty();

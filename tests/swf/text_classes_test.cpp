@@ -314,3 +314,36 @@ TEST(TextClasses, FieldKeepsRenderSettingsAndReadsItsBoundVariableAtOnce)
     EXPECT_EQ(run(a), (QStringList{"normal", "pixel", "0", "0", "false", "advanced", "subpixel", "-539", "NaN", "true",
                                    "now"}));
 }
+
+TEST(TextClasses, HtmlTextSetsParagraphBreaksAndAlignment)
+{
+    struct Case {
+        bool multiline;
+        const char* html;
+        const char* text;
+        const char* align;
+    };
+    const Case cases[] = {
+        {false, "<p>a</p>", "a", "left"},
+        {true, "<p>a</p>", "a\n", "left"},
+        {true, "<P ALIGN=\"RIGHT\">a</P><p align='center'>b</p>", "a\nb\n", "right"},
+        {false, "a<br>b", "a\nb", "left"},
+    };
+    Asm a;
+    a.push(20, 100, 0, 0, 1, "t", 6, "_root").op(kGetVar).push("createTextField").op(kCallMethod).op(kPop);
+    a.push("t").op(kGetVar).push("html", true).op(kSetMember);
+    // Centred first, so "left" comes from the HTML.
+    a.push("f", 0, "TextFormat").op(kNewObject).op(kSetVar);
+    a.push("f").op(kGetVar).push("align", "center").op(kSetMember);
+    for (const Case& c : cases) {
+        a.push("t").op(kGetVar).push("multiline", c.multiline).op(kSetMember);
+        a.push("t").op(kGetVar).push("htmlText", c.html).op(kSetMember);
+        a.push("t").op(kGetVar).push("text").op(kGetMember).trace();
+        call(a, "t", "getNewTextFormat").push("align").op(kGetMember).trace();
+    }
+    // (Traces show the breaks, carriage returns, as new lines.)
+    QStringList expected;
+    for (const Case& c : cases)
+        expected << QString::fromUtf8(c.text) << QLatin1String(c.align);
+    EXPECT_EQ(run(a), expected);
+}

@@ -179,7 +179,7 @@ Clip* ScriptStage::instantiate(uint16_t characterId, Clip* parent, int depth, in
         if (clip->movie)
             applyTextRenderSettings(*clip->text, clip->movie->textRenderSettings, characterId);
         avm1::initTextFieldObject(*vm_, clip);
-        if (def->hasText) {
+        if (def->hasText || def->html) {
             clip->text->htmlText = def->initialText;
             Value v(vm_->str(def->initialText));
             if (def->html)

@@ -26,9 +26,20 @@ QString stripTags(const QString& html)
     t.replace(QLatin1String("&quot;"), QLatin1String("\""));
     t.replace(QLatin1String("&apos;"), QLatin1String("'"));
     t.replace(QLatin1String("&amp;"), QLatin1String("&"));
-    if (t.endsWith(u'\r'))
-        t.chop(1);
     return t;
+}
+
+// HTML text sets its paragraphs' alignment: the first paragraph's, or left when it names none.
+TextAlign htmlAlign(const QString& html)
+{
+    static const QRegularExpression para(QStringLiteral("<p\\b[^>]*\\balign\\s*=\\s*[\"']?(\\w+)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = para.match(QStringView(html).left(4096));
+    const QString a = m.hasMatch() ? m.captured(1).toLower() : QString();
+    return a == u"right"     ? TextAlign::Right
+           : a == u"center"  ? TextAlign::Center
+           : a == u"justify" ? TextAlign::Justify
+                             : TextAlign::Left;
 }
 
 bool is(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
@@ -131,6 +142,10 @@ bool textFieldSet(Clip& f, avm1::Vm& vm, const QString& n, const avm1::Value& v)
         if (t->html) {
             t->htmlText = s;
             t->text = stripTags(s);
+            d.align = htmlAlign(s);
+            // Every closed paragraph ends with a break; a single-line field drops the last one.
+            if (!d.multiline && t->text.endsWith(u'\r'))
+                t->text.chop(1);
         } else {
             t->text = s;
         }

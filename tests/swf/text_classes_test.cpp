@@ -347,3 +347,32 @@ TEST(TextClasses, HtmlTextSetsParagraphBreaksAndAlignment)
         expected << QString::fromUtf8(c.text) << QLatin1String(c.align);
     EXPECT_EQ(run(a), expected);
 }
+
+TEST(TextClasses, AutoSizeWrapsTheTextAndKeepsTheNamedSide)
+{
+    // An empty field 10 px wide at x = 20 shrinks to its two 2 px gutters.
+    struct Case {
+        const char* autoSize;
+        const char* x;
+        const char* width;
+        const char* height;
+    };
+    const Case cases[] = {
+        {"none", "20", "10", "10"},
+        {"left", "20", "4", "4"},
+        {"right", "26", "4", "4"},
+        {"center", "23", "4", "4"},
+    };
+    Asm a;
+    for (const Case& c : cases) {
+        a.push(10, 10, 0, 20, 1, "t", 6, "_root").op(kGetVar).push("createTextField").op(kCallMethod).op(kPop);
+        a.push("t").op(kGetVar).push("autoSize", c.autoSize).op(kSetMember);
+        a.push("t").op(kGetVar).push("text", "").op(kSetMember);
+        for (const char* p : {"_x", "_width", "_height"})
+            a.push("t").op(kGetVar).push(p).op(kGetMember).trace();
+    }
+    QStringList expected;
+    for (const Case& c : cases)
+        expected << c.x << c.width << c.height;
+    EXPECT_EQ(run(a), expected);
+}

@@ -476,7 +476,7 @@ TEST(TextField, MeasuresTabsLetterSpacingAndWholeTwipAdvances)
         {"tab to the format's stop", "a\ta", {10, 50}, 0, 1000 + 200},
         {"tab past the last stop takes no room", "aa\ta", {5}, 0, 600},
         {"letter spacing after each character", "aa", {}, 20, 440},
-        {"trailing spaces not counted", "aa  ", {}, 0, 400},
+        {"a paragraph's trailing spaces count", "aa  ", {}, 0, 800},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -245,6 +245,7 @@ Value fieldSetTextFormat(Vm&, CallArgs& c)
         return Value();
     mergeFormat(f->text->format, *v);
     applyToDefinition(*f, *v);
+    applyAutoSize(*f);
     return Value();
 }
 

@@ -230,7 +230,9 @@ EditTextLayout layoutEditText(const EditTextDef& field, const FontLookup& fonts,
                 break;
             }
             line.baseline = baseline;
-            layout.textWidth = std::max(layout.textWidth, line.width);
+            // A paragraph's last line counts its trailing spaces; a wrapped line's spaces hang.
+            const bool paragraphEnd = i + 1 == lines.size();
+            layout.textWidth = std::max(layout.textWidth, paragraphEnd ? measureRun(line.text, advance) : line.width);
             layout.lines.push_back(std::move(line));
             baseline += lineStep;
             if (layout.lines.size() >= kMaxLines)

@@ -29,7 +29,7 @@ struct EditTextLayout {
     double scale = 0; // font units to twips for `font`
     double ascent = 0, descent = 0;
     std::vector<LaidOutLine> lines;
-    double textWidth = 0; // the widest line without its trailing spaces, twips
+    double textWidth = 0; // the widest line (a paragraph's last line with its trailing spaces), twips
     // Width of a character at a pen position from the line's start (tabs depend on it), twips.
     std::function<double(QChar, double)> advance;
 

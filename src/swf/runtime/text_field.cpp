@@ -212,7 +212,36 @@ bool textFieldSet(Clip& f, avm1::Vm& vm, const QString& n, const avm1::Value& v)
         return true; // read-only
     else
         return false;
+    if (is(n, "text") || is(n, "htmlText") || is(n, "autoSize") || is(n, "wordWrap") || is(n, "multiline")
+        || is(n, "embedFonts"))
+        applyAutoSize(f);
     return true;
+}
+
+void applyAutoSize(Clip& f)
+{
+    TextFieldState* t = f.text.get();
+    if (!t || !t->def || t->autoSize == u"none")
+        return;
+    EditTextDef& d = *t->def;
+    const EditTextLayout layout = measureTextField(f);
+    // The box wraps the text and its 2 px gutter on each side; no text leaves just the gutters.
+    const size_t lines = t->text.isEmpty() ? 0 : layout.lines.size();
+    const double leading = d.hasLayout ? d.leading : 0;
+    const double textHeight =
+        lines ? double(lines) * (layout.ascent + layout.descent) + double(lines - 1) * leading : 0.0;
+    const double gutters = 2 * kTextGutter;
+    d.bounds.yMax = d.bounds.yMin + int32_t(std::clamp(std::round(textHeight + gutters), 0.0, 1e8));
+    if (d.wordWrap)
+        return; // wrapped text keeps the width and grows down
+    const double oldWidth = d.bounds.xMax - d.bounds.xMin;
+    const double newWidth = std::clamp(std::round(layout.textWidth + gutters), 0.0, 1e8);
+    d.bounds.xMax = d.bounds.xMin + int32_t(newWidth);
+    // The side autoSize names stays put.
+    if (t->autoSize == u"right")
+        f.matrix.tx += oldWidth - newWidth;
+    else if (t->autoSize == u"center")
+        f.matrix.tx += std::round((oldWidth - newWidth) / 2);
 }
 
 EditTextLayout measureTextField(const Clip& f)

@@ -17,5 +17,7 @@ bool textFieldSet(Clip& field, avm1::Vm& vm, const QString& name, const avm1::Va
 std::shared_ptr<const EditTextDef> textFieldDrawDef(const Clip& field);
 // The field laid out as it is drawn, every line included (textWidth, textHeight, line metrics).
 EditTextLayout measureTextField(const Clip& field);
+// A field whose autoSize is set takes the size of its text (keeping the side autoSize names).
+void applyAutoSize(Clip& field);
 
 } // namespace swf

@@ -88,6 +88,7 @@ TEST(FontParse, DefineFont2And3Variants)
         {"Font2 narrow", kDefineFont2, false, false, 1024},
         {"Font2 wide offsets and codes", kDefineFont2, true, true, 1024},
         {"Font3", kDefineFont3, false, true, 20480},
+        {"Font3 with the wide-codes flag clear reads 8-bit codes", kDefineFont3, false, false, 20480},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,6 +98,7 @@ TEST(FontParse, DefineFont2And3Variants)
         spec.font3 = c.tag == kDefineFont3;
         spec.wideOffsets = c.wideOffsets;
         spec.wideCodes = c.wideCodes;
+        spec.narrowFont3Codes = !c.wideCodes;
         spec.bold = true;
         spec.ascent = 900;
         spec.descent = 200;

@@ -30,6 +30,7 @@ struct FontSpec {
     bool font3 = false;
     bool wideOffsets = false;
     bool wideCodes = false;
+    bool narrowFont3Codes = false; // DefineFont3 with the wide-codes flag clear, as some tools write
     bool bold = false, italic = false;
     bool layout = true;
     uint16_t ascent = 0, descent = 0;
@@ -42,7 +43,7 @@ inline QByteArray defineFont2Body(const FontSpec& f)
 {
     swftest::Writer w;
     w.u16(f.id);
-    const bool wideCodes = f.wideCodes || f.font3;
+    const bool wideCodes = f.wideCodes || (f.font3 && !f.narrowFont3Codes);
     w.u8(uint8_t((f.layout ? 0x80 : 0) | (f.wideOffsets ? 0x08 : 0) | (wideCodes ? 0x04 : 0) | (f.italic ? 0x02 : 0)
                  | (f.bold ? 0x01 : 0)));
     w.u8(1); // language

@@ -130,7 +130,8 @@ void parseFont2(FontDef& font, BitReader& r, int tagCode, int swfVersion)
     font.hasLayout = flags & 0x80;
     font.smallText = flags & 0x20;
     const bool wideOffsets = flags & 0x08;
-    const bool wideCodes = (flags & 0x04) || tagCode == kDefineFont3;
+    // DefineFont3 is meant to always have 16-bit codes, but the runtime reads what the flag says.
+    const bool wideCodes = flags & 0x04;
     font.italic = flags & 0x02;
     font.bold = flags & 0x01;
     r.u8(); // language code

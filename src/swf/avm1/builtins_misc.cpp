@@ -1,5 +1,6 @@
 // LoadVars, SharedObject, System.capabilities, TextFormat, flash.geom.Point and Rectangle.
 
+#include "swf/avm1/bitmapdata.h"
 #include "swf/avm1/filters.h"
 #include "swf/avm1/internal.h"
 #include "swf/avm1/text_classes.h"
@@ -375,6 +376,7 @@ void installMiscBuiltins(Vm& vm, Object* global)
     vm.method(rectProto, QStringLiteral("isEmpty"), rectIsEmpty);
     geom->define(QStringLiteral("Rectangle"), Value(static_cast<Object*>(rect)));
     installMatrixClass(vm, geom);
+    installColorTransformClass(vm, geom);
     global->define(QStringLiteral("flash"), Value(flash), prop::DontEnum);
 
     // Classes a movie may probe for that this player offers only as empty shells (no camera,
@@ -418,7 +420,8 @@ void installMiscBuiltins(Vm& vm, Object* global)
     shell(net, "FileReferenceList");
     Object* filters = vm.get(flash, QStringLiteral("filters")).object();
     installFilterClasses(vm, filters);
-    shell(filters, "DisplacementMapFilter");
+    installDisplacementMapFilter(vm, filters);
+    installBitmapDataClass(vm, vm.get(flash, QStringLiteral("display")).object());
     shell(vm.get(flash, QStringLiteral("text")).object(), "TextRenderer");
 }
 

@@ -1533,7 +1533,7 @@ Value construct(Vm& vm, Object* ctorObj, std::span<const Value> args)
         auto* obj = vm.heap().make<Object>(proto);
         CallArgs call{Value(obj), args, ctor, true};
         Value r = ctor->call(vm, call);
-        if (r.isObject())
+        if (r.isObject() || call.constructGivesUndefined)
             return r;
         return Value(obj);
     }

@@ -136,8 +136,9 @@ struct CallArgs {
     Value thisValue;
     std::span<const Value> args;
     Object* callee = nullptr;
-    bool isConstruct = false; // called by `new`; `thisValue` is the fresh object
-    Object* holder = nullptr; // object of the prototype chain the method was found on (super)
+    bool isConstruct = false;             // called by `new`; `thisValue` is the fresh object
+    Object* holder = nullptr;             // object of the prototype chain the method was found on (super)
+    bool constructGivesUndefined = false; // a self-constructing native refused: `new` gives undefined
     Value arg(size_t i) const { return i < args.size() ? args[i] : Value(); }
     size_t count() const { return args.size(); }
 };

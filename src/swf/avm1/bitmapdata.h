@@ -6,6 +6,9 @@
 
 #include <memory>
 
+class QPainter;
+class QTransform;
+
 namespace swf {
 class BitmapPixels;
 }
@@ -25,6 +28,12 @@ std::shared_ptr<BitmapPixels> bitmapPixelsOf(const Value& v);
 void installBitmapDataClass(Vm& vm, Object* displayPackage);
 // The methods that make or move many pixels at once (bitmapdata_ops.cpp).
 void installBitmapDataMethods(Vm& vm, Object* proto, Object* ctor);
+// draw, applyFilter, generateFilterRect and perlinNoise (bitmapdata_draw.cpp).
+void installBitmapDataPainting(Vm& vm, Object* proto);
+// Paints a display object (a clip value) with `matrix` on `painter`; false when `clip` is none.
+// Set by the stage that can render clips; null leaves BitmapData.draw to bitmaps alone.
+using DrawClipFn = bool (*)(Vm& vm, const Value& clip, QPainter& painter, const QTransform& matrix);
+extern DrawClipFn drawClipIntoBitmap;
 // flash.geom.ColorTransform.
 void installColorTransformClass(Vm& vm, Object* geomPackage);
 // flash.filters.DisplacementMapFilter.

@@ -268,7 +268,9 @@ Value getColorBoundsRect(Vm& vm, CallArgs& c)
     int x0 = p->width(), y0 = p->height(), x1 = -1, y1 = -1;
     for (int y = 0; y < p->height(); ++y)
         for (int x = 0; x < p->width(); ++x) {
-            const uint32_t v = p->read(x, y);
+            // Transparent bitmaps compare their stored (premultiplied) words under the mask;
+            // opaque ones compare the colour without its alpha.
+            const uint32_t v = p->at(x, y);
             const bool same =
                 p->transparent() ? (v & mask) == (color & mask) : (v & mask & 0xFFFFFFu) == (color & 0xFFFFFFu);
             if (same == find) {
@@ -375,7 +377,7 @@ Value threshold(Vm& vm, CallArgs& c)
         if (op == QLatin1String(ops[i]))
             which = i;
     if (which < 0)
-        return Value(0.0);
+        which = 0; // the player reads an unknown operation as "<"
     auto passes = [&](uint32_t v) {
         const uint32_t a = v & mask, b = limit & mask;
         switch (which) {
@@ -408,8 +410,8 @@ Value threshold(Vm& vm, CallArgs& c)
     int count = 0;
     for (size_t i = 0; i < area.size(); ++i) {
         auto [tx, ty] = places[i];
-        const uint32_t straight = src->transparent() ? unpremultiply(area[i]) : area[i];
-        if (passes(straight)) {
+        // The test reads the stored (premultiplied) word, as the original player does.
+        if (passes(area[i])) {
             p->at(tx, ty) = word;
             ++count;
         } else if (copySource) {

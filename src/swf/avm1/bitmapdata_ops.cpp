@@ -143,8 +143,9 @@ Value noise(Vm& vm, CallArgs& c)
             }
             if (alpha)
                 a = draw();
-            p->write(x, y, (a << 24) | (r << 16) | (g << 8) | b);
+            p->at(x, y) = p->encode((a << 24) | (r << 16) | (g << 8) | b);
         }
+    ++p->generation;
     return Value(0.0);
 }
 
@@ -557,6 +558,7 @@ void installBitmapDataMethods(Vm& vm, Object* proto, Object*)
     };
     for (const M& m : methods)
         vm.method(proto, QLatin1String(m.name), m.fn);
+    installBitmapDataPainting(vm, proto);
 }
 
 } // namespace swf::avm1

@@ -14,6 +14,8 @@ void installDisplayClasses(ScriptStage& stage, Vm& vm, Object* global);
 // Path of the clip a Sound or Color constructor names (a clip or a target path from `base`);
 // empty when there is none.
 QString constructorTargetPath(Vm& vm, const Value& arg);
+// attachBitmap and beginBitmapFill on MovieClip, BitmapData.loadBitmap (bitmap_display.cpp).
+void installBitmapDisplay(Vm& vm, Object* global, Object* movieClipProto);
 // The Color class.
 void installColorClass(Vm& vm, Object* global);
 // The MovieClipLoader class.

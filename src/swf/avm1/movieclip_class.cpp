@@ -771,6 +771,7 @@ void installDisplayClasses(ScriptStage& stage, Vm& vm, Object* global)
     if (Property* p = mcProto->findOwn(QStringLiteral("getDepth"), true))
         p->flags |= prop::OnlySwf6Up;
     stage.movieClipProto = mcProto;
+    installBitmapDisplay(vm, global, mcProto);
 
     // Button
     Object* btnProto = vm.newObject();

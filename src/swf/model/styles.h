@@ -4,9 +4,12 @@
 #include "swf/format/types.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace swf {
+
+class BitmapPixels;
 
 enum class FillKind : uint8_t {
     Solid = 0x00,
@@ -41,6 +44,8 @@ struct FillStyle {
     Matrix matrix; // gradient square or bitmap space to shape space
     Gradient gradient;
     uint16_t bitmapId = 0;
+    // A script's bitmap (BitmapData) instead of a library one: drawn as its pixels are now.
+    std::shared_ptr<const BitmapPixels> scriptPixels;
 
     bool isGradient() const
     {

@@ -1,5 +1,7 @@
 #include "swf/render/paintstyles.h"
 
+#include "swf/render/bitmap_pixels.h"
+
 #include <QLinearGradient>
 #include <QRadialGradient>
 
@@ -94,6 +96,18 @@ QBrush fillBrush(const FillStyle& fill, const ColorTransform& cx, const Dictiona
             rg.setSpread(spread);
             brush = QBrush(rg);
         }
+        brush.setTransform(fill.matrix.toQTransform());
+        return brush;
+    }
+    if (fill.isBitmap() && fill.scriptPixels) {
+        const BitmapPixels& px = *fill.scriptPixels;
+        QImage image(px.width(), px.height(), QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < px.height(); ++y) {
+            auto* line = reinterpret_cast<uint32_t*>(image.scanLine(y));
+            for (int x = 0; x < px.width(); ++x)
+                line[x] = px.transparent() ? px.at(x, y) : (px.at(x, y) | 0xFF000000u);
+        }
+        QBrush brush(cx.isIdentity() ? image : transformImage(image, cx));
         brush.setTransform(fill.matrix.toQTransform());
         return brush;
     }

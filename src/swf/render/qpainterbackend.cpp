@@ -2,6 +2,7 @@
 
 #include "swf/model/edittext_def.h"
 #include "swf/model/text_def.h"
+#include "swf/render/bitmap_pixels.h"
 #include "swf/render/blendmodes.h"
 #include "swf/render/filters.h"
 #include "swf/render/paintstyles.h"
@@ -16,6 +17,8 @@ namespace {
 
 QRectF clippedBitmapRect(const FillStyle& fill, const Dictionary* dict)
 {
+    if (fill.scriptPixels)
+        return QRectF(0, 0, fill.scriptPixels->width(), fill.scriptPixels->height());
     auto bitmap = dict ? dict->get<BitmapDef>(fill.bitmapId) : nullptr;
     if (!bitmap)
         return {};

@@ -7,6 +7,7 @@ namespace swf {
 namespace {
 
 std::atomic<int64_t> gBytesInUse{0};
+std::atomic<int64_t> gBudget{BitmapPixels::kBudgetBytes};
 
 } // namespace
 
@@ -39,7 +40,7 @@ std::shared_ptr<BitmapPixels> BitmapPixels::create(int width, int height, bool t
     const int64_t bytes = int64_t(width) * int64_t(height) * 4;
     int64_t used = gBytesInUse.load();
     do {
-        if (used + bytes > kBudgetBytes)
+        if (used + bytes > gBudget.load())
             return nullptr;
     } while (!gBytesInUse.compare_exchange_weak(used, used + bytes));
     return std::shared_ptr<BitmapPixels>(new BitmapPixels(width, height, transparent));
@@ -52,6 +53,10 @@ BitmapPixels::BitmapPixels(int w, int h, bool transparent)
 BitmapPixels::~BitmapPixels() { gBytesInUse -= int64_t(width_) * int64_t(height_) * 4; }
 
 int64_t BitmapPixels::bytesInUse() { return gBytesInUse.load(); }
+
+int64_t BitmapPixels::budget() { return gBudget.load(); }
+
+void BitmapPixels::setBudget(int64_t bytes) { gBudget = bytes; }
 
 uint32_t BitmapPixels::read(int x, int y) const
 {

@@ -37,9 +37,11 @@ public:
     // Bumped on every change so that drawings made from the pixels know when to refresh.
     uint64_t generation = 0;
 
-    // Bytes all live bitmaps take, and the most they may take together.
+    // Bytes all live bitmaps take, and the most they may take together (a host may lower it).
     static int64_t bytesInUse();
     static constexpr int64_t kBudgetBytes = int64_t(512) << 20;
+    static int64_t budget();
+    static void setBudget(int64_t bytes);
 
 private:
     BitmapPixels(int w, int h, bool transparent);

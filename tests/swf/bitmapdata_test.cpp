@@ -145,3 +145,32 @@ TEST(BitmapDataScript, AttachBitmapShowsThePixelsAndTheirChanges)
     EXPECT_EQ(img.pixel(10, 10), qRgb(0, 0, 255));
     EXPECT_EQ(img.pixel(10, 30), qRgb(255, 0, 0));
 }
+
+TEST(BitmapDataScript, PixelDissolveChainsThroughItsResult)
+{
+    // Each call paints the pixel at its seed and numPixels more, and answers where it stopped:
+    // chained calls on a 3 x 3 bitmap cover 2, 3, ... pixels and then all nine, never more.
+    Asm a;
+    a.push("b");
+    newBitmap(a, 3, 3, false, 0).op(kSetVar);
+    a.push("seed", 0).op(kSetVar);
+    for (int round = 0; round < 10; ++round) {
+        a.push("seed");
+        a.push(double(0xFFFF0000u), 1);
+        a.push("seed").op(kGetVar);
+        a.push(0, 0, 2, "flash").op(kGetVar).push("geom").op(kGetMember).push("Point").op(kNewMethod);
+        a.push("b").op(kGetVar).push("rectangle").op(kGetMember);
+        a.push("b").op(kGetVar);
+        a.push(6, "b").op(kGetVar).push("pixelDissolve").op(kCallMethod).op(kSetVar);
+        // Count the red pixels.
+        a.push("n", 0).op(kSetVar);
+        for (int i = 0; i < 9; ++i) {
+            a.push("n").push("n").op(kGetVar);
+            call(a, "b", "getPixel", i % 3, i / 3).push(double(0xFF0000)).op(0x49); // Equals2
+            a.op(0x47).op(kSetVar);                                                 // Add2
+        }
+        a.push("n").op(kGetVar).trace();
+    }
+    call(a, "b", "pixelDissolve", 1).trace(); // too few arguments
+    EXPECT_EQ(run(a), (QStringList{"2", "3", "4", "5", "6", "7", "8", "9", "9", "9", "-1"}));
+}

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numeric>
 
 namespace swf::avm1 {
 namespace {
@@ -505,14 +506,15 @@ Value scroll(Vm& vm, CallArgs& c)
 Value pixelDissolve(Vm& vm, CallArgs& c)
 {
     BitmapPixels* p = live(c);
-    if (!p || c.count() < 3)
+    // The player's answers: -1 without a seed or a usable source, -4 without a rectangle.
+    if (!p || c.count() < 4)
         return Value(-1.0);
     BitmapDataObject* srcObj = asBitmap(c.arg(0));
     if (!srcObj || !srcObj->pixels)
-        return Value(-2.0);
+        return Value(-1.0);
     IntRect r;
     if (!anyRect(vm, c.arg(1), r))
-        return Value(-3.0);
+        return Value(-4.0);
     int dx, dy;
     anyPoint(vm, c.arg(2), dx, dy);
     const int seed = vm.toInt32(c.arg(3));
@@ -522,25 +524,27 @@ Value pixelDissolve(Vm& vm, CallArgs& c)
     CopyArea a;
     if (!copyArea(src, *p, r, dx, dy, a))
         return Value(double(seed));
+    // The seed is a place in a walk that visits every pixel of the area once before it comes
+    // back; a call paints the pixel at its place and `numPixels` more along the walk, and returns
+    // where it stopped, so that calls chained through their results go on dissolving.
     const int64_t total = int64_t(a.w) * a.h;
     const int64_t count = std::clamp<int64_t>(wanted, 0, total);
-    // Visit the area's pixels in a pseudo-random order the seed fixes; each is touched once.
-    std::vector<uint32_t> order(static_cast<size_t>(total));
-    for (int64_t i = 0; i < total; ++i)
-        order[size_t(i)] = uint32_t(i);
-    ParkMiller rng(seed);
-    for (int64_t i = 0; i < count; ++i) {
-        const int64_t j = i + int64_t(rng.next() % uint32_t(total - i));
-        std::swap(order[size_t(i)], order[size_t(j)]);
-    }
+    int64_t stride = std::max<int64_t>(1, int64_t(double(total) * 0.6180339887));
+    while (std::gcd(stride, total) != 1)
+        ++stride;
+    int64_t at = ((int64_t(seed) % total) + total) % total;
     const bool same = srcObj->pixels.get() == p;
+    auto paint = [&](int64_t index) {
+        const int x = int(index % a.w), y = int(index / a.w);
+        p->at(a.dx + x, a.dy + y) = same ? p->encode(fill) : src.at(a.sx + x, a.sy + y);
+    };
+    paint(at);
     for (int64_t i = 0; i < count; ++i) {
-        const int x = int(order[size_t(i)] % uint32_t(a.w)), y = int(order[size_t(i)] / uint32_t(a.w));
-        uint32_t& d = p->at(a.dx + x, a.dy + y);
-        d = same ? p->encode(fill) : src.at(a.sx + x, a.sy + y);
+        at = (at + stride) % total;
+        paint(at);
     }
     ++p->generation;
-    return Value(double(int32_t(rng.next())));
+    return Value(double(at));
 }
 
 } // namespace

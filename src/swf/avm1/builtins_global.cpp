@@ -35,11 +35,15 @@ Value gAsNew(Vm& vm, CallArgs&)
     return Value(!frames.empty() && frames.back()->callee && frames.back()->constructing);
 }
 
-// ASnative(table, index): the player's numbered natives. Only ASnew (2, 0) is offered.
+// ASnative(table, index): the player's numbered natives. ASnew (2, 0) and the Math table (200)
+// are offered.
 Value gAsNative(Vm& vm, CallArgs& c)
 {
-    if (vm.toNumber(c.arg(0)) == 2 && vm.toNumber(c.arg(1)) == 0)
+    const double table = vm.toNumber(c.arg(0)), index = vm.toNumber(c.arg(1));
+    if (table == 2 && index == 0)
         return Value(static_cast<Object*>(vm.newNative(gAsNew)));
+    if (table == 200)
+        return Value(mathNative(vm, index));
     return Value();
 }
 

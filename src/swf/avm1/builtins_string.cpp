@@ -185,12 +185,13 @@ Value stringFromCharCode(Vm& vm, CallArgs& c)
 
 // Math ------------------------------------------------------------------------------------------
 
-// The player converts every argument, used or not (valueOf runs for each).
+// The player's Math functions all read two arguments, used or not (valueOf runs for each of the
+// first two, never for a third).
 double arg0(Vm& vm, CallArgs& c)
 {
     double first = c.count() > 0 ? vm.toNumber(c.arg(0)) : std::nan("");
-    for (size_t i = 1; i < c.count(); ++i)
-        vm.toNumber(c.arg(i));
+    if (c.count() > 1)
+        vm.toNumber(c.arg(1));
     return first;
 }
 
@@ -225,9 +226,8 @@ Value mathAtan2(Vm& vm, CallArgs& c)
 
 Value mathPow(Vm& vm, CallArgs& c)
 {
-    double a = vm.toNumber(c.arg(0)), b = vm.toNumber(c.arg(1));
-    if (c.count() < 2)
-        return Value(std::nan(""));
+    // A missing exponent is NaN, and pow(1, NaN) is 1 as the player prints it.
+    double a = vm.toNumber(c.arg(0)), b = c.count() > 1 ? vm.toNumber(c.arg(1)) : std::nan("");
     return Value(std::pow(a, b));
 }
 
@@ -238,8 +238,6 @@ Value mathMinMax(Vm& vm, CallArgs& c, bool max)
         return Value(max ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity());
     double a = vm.toNumber(c.arg(0));
     double b = vm.toNumber(c.arg(1));
-    for (size_t i = 2; i < c.count(); ++i)
-        vm.toNumber(c.arg(i));
     if (std::isnan(a) || std::isnan(b))
         return Value(std::nan(""));
     return Value(max ? std::max(a, b) : std::min(a, b));
@@ -248,8 +246,9 @@ Value mathMinMax(Vm& vm, CallArgs& c, bool max)
 Value mathMin(Vm& vm, CallArgs& c) { return mathMinMax(vm, c, false); }
 Value mathMax(Vm& vm, CallArgs& c) { return mathMinMax(vm, c, true); }
 
-Value mathRandom(Vm& vm, CallArgs&)
+Value mathRandom(Vm& vm, CallArgs& c)
 {
+    arg0(vm, c);
     uint32_t& s = vm.internals().randomState;
     s ^= s << 13;
     s ^= s >> 17;
@@ -257,7 +256,26 @@ Value mathRandom(Vm& vm, CallArgs&)
     return Value(double(s) / 4294967296.0);
 }
 
+Value mathNone(Vm& vm, CallArgs& c)
+{
+    arg0(vm, c);
+    return Value(std::nan(""));
+}
+
 } // namespace
+
+Object* mathNative(Vm& vm, double index)
+{
+    // The Math table in the player's numbering; its unused slots still read two arguments.
+    static constexpr NativeFn table[] = {
+        mathAbs,  mathMin,    mathMax,   mathSin,   mathCos,  mathAtan2, mathTan,  mathExp,  mathLog,
+        mathSqrt, mathRound,  mathRandom, mathFloor, mathCeil, mathAtan,  mathAsin, mathAcos, mathPow,
+    };
+    NativeFn fn = mathNone;
+    if (index >= 0 && index < double(std::size(table)))
+        fn = table[size_t(index)];
+    return vm.newNative(fn);
+}
 
 void installStringBuiltins(Vm& vm, Object* global)
 {

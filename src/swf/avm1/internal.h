@@ -197,6 +197,8 @@ void installObjectBuiltins(Vm& vm, Object* global);
 void installArrayBuiltins(Vm& vm, Object* global);
 void installStringBuiltins(Vm& vm, Object* global);
 void installMathBuiltins(Vm& vm, Object* global);
+// A function of the Math table by the player's native number (ASnative(200, n)).
+Object* mathNative(Vm& vm, double index);
 void installGlobalFunctions(Vm& vm, Object* global);
 void installDateBuiltins(Vm& vm, Object* global);
 void installXmlBuiltins(Vm& vm, Object* global);

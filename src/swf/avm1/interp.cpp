@@ -714,6 +714,12 @@ void Interpreter::run(int pc, int end)
                 case op::Add2: {
                     Value b = pop(), x = pop();
                     Value pb = vm_.toPrimitive(b), pa = vm_.toPrimitive(x);
+                    // A valueOf that hands back an object leaves the operand itself in play: it is
+                    // then converted again, by toString or a second valueOf.
+                    if (pa.isObject())
+                        pa = x;
+                    if (pb.isObject())
+                        pb = b;
                     if (pa.isString() || pb.isString()) {
                         push(Value(mk(str(pa) + str(pb))));
                     } else {
@@ -1236,7 +1242,8 @@ void Interpreter::run(int pc, int end)
                     Value v = pop();
                     if (a.code == op::Enumerate)
                         v = getVariable(str(v));
-                    push(Value::null());
+                    // The list ends with undefined (loops test it with == null).
+                    push(Value());
                     if (Object* o = v.object()) {
                         std::vector<QString> names = vm_.enumerate(o);
                         for (auto it = names.rbegin(); it != names.rend(); ++it)

@@ -232,12 +232,14 @@ Value Vm::toPrimitive(const Value& v, bool hintString)
         return v;
     if (hintString)
         return Value(str(toString(v)));
-    // The player asks valueOf only; an object result stays an object (it then counts as NaN in
-    // arithmetic and as its toString() text in concatenation).
-    Value f = conversionMethod(*this, v.obj, QStringLiteral("valueOf"));
+    // The player asks one method only: valueOf, or toString for a Date from SWF 6 on. An object
+    // result stays an object (it then counts as NaN in arithmetic and as its toString() text in
+    // concatenation); a missing method gives undefined.
+    const bool dateAsText = v.obj->objectClass() == ObjectClass::Date && currentVersion() >= 6;
+    Value f = conversionMethod(*this, v.obj, dateAsText ? QStringLiteral("toString") : QStringLiteral("valueOf"));
     if (Object* fo = f.object(); fo && fo->isFunction())
         return callFunction(*this, fo, v, {});
-    return v;
+    return Value();
 }
 
 Value comparisonPrimitive(Vm& vm, const Value& v)

@@ -377,7 +377,8 @@ void installMiscBuiltins(Vm& vm, Object* global)
     geom->define(QStringLiteral("Rectangle"), Value(static_cast<Object*>(rect)));
     installMatrixClass(vm, geom);
     installColorTransformClass(vm, geom);
-    global->define(QStringLiteral("flash"), Value(flash), prop::DontEnum);
+    // The flash.* packages came with SWF 8; older movies do not see them.
+    global->define(QStringLiteral("flash"), Value(flash), prop::DontEnum | prop::OnlySwf8Up);
 
     // Classes a movie may probe for that this player offers only as empty shells (no camera,
     // microphone, printing or sockets); the display side replaces the ones it implements.
@@ -388,16 +389,13 @@ void installMiscBuiltins(Vm& vm, Object* global)
         return ctor;
     };
     for (const char* name : {"Camera", "ContextMenu", "ContextMenuItem", "LocalConnection", "Microphone",
-                             "NetConnection", "NetStream", "PrintJob", "XMLSocket", "TextSnapshot"})
+                             "NetConnection", "NetStream", "PrintJob", "XMLSocket", "TextSnapshot", "Video"})
         shell(global, name);
-    for (const char* name : {"Accessibility", "CustomActions", "XMLUI"}) {
-        Object* o = vm.newObject();
-        global->define(QLatin1String(name), Value(o), prop::DontEnum);
-        if (QLatin1String(name) == QLatin1String("Accessibility")) {
-            vm.method(o, QStringLiteral("isActive"), noopFalse);
-            vm.method(o, QStringLiteral("updateProperties"), noop);
-        }
-    }
+    // CustomActions and XMLUI belong to the authoring tool's player only.
+    Object* accessibility = vm.newObject();
+    global->define(QStringLiteral("Accessibility"), Value(accessibility), prop::DontEnum);
+    vm.method(accessibility, QStringLiteral("isActive"), noopFalse);
+    vm.method(accessibility, QStringLiteral("updateProperties"), noop);
     Object* ime = vm.newObject();
     system->define(QStringLiteral("IME"), Value(ime));
     CallArgs init{Value(vm.get(global, QStringLiteral("AsBroadcaster"))), {}, nullptr, false};

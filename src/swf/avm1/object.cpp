@@ -6,6 +6,23 @@
 
 namespace swf::avm1 {
 
+QString foldName(const QString& name)
+{
+    // Names fold by the player's own case table, which predates the letters Unicode added in
+    // version 4 (Ⱥ, Ϸ, ...): those keep their case.
+    QString out = name;
+    for (QChar& ch : out) {
+        const char16_t u = ch.unicode();
+        if (u < 0x80) {
+            if (u >= 'A' && u <= 'Z')
+                ch = QChar(char16_t(u + 32));
+        } else if (!ch.isSurrogate() && QChar::unicodeVersion(u) <= QChar::Unicode_3_2) {
+            ch = ch.toLower();
+        }
+    }
+    return out;
+}
+
 Function* Object::asFunction() { return class_ == ObjectClass::Function ? static_cast<Function*>(this) : nullptr; }
 
 Property* Object::findOwn(const QString& name, bool caseSensitive)
@@ -17,7 +34,7 @@ Property* Object::findOwn(const QString& name, bool caseSensitive)
         return &props_[size_t(it.value())];
     if (caseSensitive)
         return nullptr;
-    auto f = folded_.constFind(name.toLower());
+    auto f = folded_.constFind(foldName(name));
     if (f != folded_.constEnd())
         return &props_[size_t(f.value())];
     return nullptr;
@@ -36,9 +53,9 @@ Property& Object::define(const QString& name, const Value& v, uint16_t flags)
     const int index = int(props_.size());
     props_.push_back(Property{name, v, nullptr, nullptr, flags});
     exact_.insert(name, index);
-    folded_.insert(name.toLower(), index);
-    if (folded_.value(name.toLower()) != index)
-        folded_[name.toLower()] = index;
+    folded_.insert(foldName(name), index);
+    if (folded_.value(foldName(name)) != index)
+        folded_[foldName(name)] = index;
     return props_.back();
 }
 
@@ -77,7 +94,7 @@ void Object::rebuildIndex()
     folded_.clear();
     for (int i = 0; i < int(props_.size()); ++i) {
         exact_.insert(props_[size_t(i)].name, i);
-        folded_.insert(props_[size_t(i)].name.toLower(), i);
+        folded_.insert(foldName(props_[size_t(i)].name), i);
     }
 }
 

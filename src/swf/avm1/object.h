@@ -17,6 +17,9 @@ class Vm;
 class Function;
 class Tracer;
 
+// A name as case-insensitive lookups (before SWF 7) compare it.
+QString foldName(const QString& name);
+
 // Property attributes as ASSetPropFlags sets them.
 namespace prop {
 constexpr uint16_t DontEnum = 1;

@@ -629,7 +629,7 @@ std::vector<QString> Vm::enumerate(Object* obj)
                     names.push_back(QString::number(i));
         }
         for (QString& n : names) {
-            QString key = cs ? n : n.toLower();
+            QString key = cs ? n : foldName(n);
             if (seen.contains(key))
                 continue;
             seen.insert(key);
@@ -639,6 +639,36 @@ std::vector<QString> Vm::enumerate(Object* obj)
     return out;
 }
 
+namespace {
+
+// Whether the prototype chain from `start` reaches `proto`, or names `ctor` among the interfaces of
+// one of its prototypes; an interface's own prototype counts with its interfaces, so an
+// interface that extends another passes the check for both. `budget` bounds the walk when
+// interfaces name each other in a cycle.
+bool chainReaches(Vm& vm, Object* start, Object* proto, Object* ctor, int depth, int& budget)
+{
+    for (Object* p = start; p && depth < 256 && --budget > 0; p = p->proto(), ++depth) {
+        if (p == proto)
+            return true;
+        auto* a = p->interfaces ? asArray(Value(p->interfaces)) : nullptr;
+        if (!a)
+            continue;
+        for (const Value& i : a->items) {
+            Object* iface = i.object();
+            if (iface == ctor)
+                return true;
+            if (!iface)
+                continue;
+            Object* ip = vm.get(iface, QStringLiteral("prototype")).object();
+            if (ip && ip != p && chainReaches(vm, ip, proto, ctor, depth + 1, budget))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 bool Vm::instanceOf(const Value& v, Object* ctor)
 {
     Object* o = v.object();
@@ -647,27 +677,8 @@ bool Vm::instanceOf(const Value& v, Object* ctor)
     Object* proto = get(ctor, QStringLiteral("prototype")).object();
     if (!proto)
         return false;
-    int depth = 0;
-    for (Object* p = o->proto(); p && depth < 256; p = p->proto(), ++depth) {
-        if (p == proto)
-            return true;
-        // Interfaces named by implements on any prototype of the chain.
-        if (p->interfaces) {
-            if (auto* a = asArray(Value(p->interfaces))) {
-                for (const Value& i : a->items) {
-                    Object* iface = i.object();
-                    if (iface == ctor)
-                        return true;
-                    if (iface) {
-                        Object* ip = get(iface, QStringLiteral("prototype")).object();
-                        if (ip && ip != p && instanceOf(Value(ip), ctor))
-                            return true;
-                    }
-                }
-            }
-        }
-    }
-    return false;
+    int budget = 4096;
+    return chainReaches(*this, o->proto(), proto, ctor, 0, budget);
 }
 
 // --- Display objects -----------------------------------------------------------------------------

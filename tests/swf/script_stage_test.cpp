@@ -525,3 +525,32 @@ TEST(ScriptStage, GradientFillsRefuseWhatTheRuntimeRefuses)
         EXPECT_TRUE(coretest::near(image.pixel(20, 20), expected)) << coretest::rgb(image.pixel(20, 20));
     }
 }
+
+// A fill drawn from the clip's origin without a line style counts its first point in the clip's
+// size, and a duplicate carries the drawing over and adds to it.
+TEST(ScriptStage, DrawnFillsMeasureFromTheirFirstPointAndDuplicatesKeepTheDrawing)
+{
+    Asm a;
+    a.push("mc", 1, "mc", 2, "_root").op(kGetVar).push("createEmptyMovieClip").op(kCallMethod).op(kSetVar);
+    a.push(0xFF0000, 1, "mc").op(kGetVar).push("beginFill").op(kCallMethod).op(kPop);
+    // A triangle (0,0) (100,50) (100,0): no corner of it is drawn at the origin by a lineTo.
+    a.push(50, 100, 2, "mc").op(kGetVar).push("lineTo").op(kCallMethod).op(kPop);
+    a.push(0, 100, 2, "mc").op(kGetVar).push("lineTo").op(kCallMethod).op(kPop);
+    a.push(0, "mc").op(kGetVar).push("endFill").op(kCallMethod).op(kPop);
+    a.push("mc").op(kGetVar).push("_width").op(kGetMember).trace();
+    a.push("mc").op(kGetVar).push("_height").op(kGetMember).trace();
+    // mc.duplicateMovieClip("mc2", 2); mc2.moveTo(300, 0); mc2.beginFill(0x00FF00); mc2.lineTo(400, 10)...
+    a.push(2, "mc2", 2, "mc").op(kGetVar).push("duplicateMovieClip").op(kCallMethod).op(kPop);
+    a.push(0, 300, 2, "mc2").op(kGetVar).push("moveTo").op(kCallMethod).op(kPop);
+    a.push(0x00FF00, 1, "mc2").op(kGetVar).push("beginFill").op(kCallMethod).op(kPop);
+    a.push(10, 400, 2, "mc2").op(kGetVar).push("lineTo").op(kCallMethod).op(kPop);
+    a.push(0, "mc2").op(kGetVar).push("endFill").op(kCallMethod).op(kPop);
+    a.push("mc2").op(kGetVar).push("_width").op(kGetMember).trace();
+    a.op(kStop);
+    MovieBuilder b;
+    b.version = 8;
+    b.add(doAction(a.bytes())).add(showFrame());
+    Traced t(b.build());
+    t.player.play();
+    EXPECT_EQ(t.lines, (QStringList{"100", "50", "400"}));
+}

@@ -1,13 +1,18 @@
 #include "swf/runtime/clip_parts.h"
 
+#include <algorithm>
+
 namespace swf {
 
 void Drawing::extend(QPointF p)
 {
-    QRectF r(p, QSizeF(0, 0));
-    double half = hasLine ? line.width / 2.0 : 0;
-    r.adjust(-half, -half, half, half);
-    bounds = empty ? r : bounds.united(r);
+    const double half = hasLine ? line.width / 2.0 : 0;
+    QRectF r(p.x() - half, p.y() - half, 2 * half, 2 * half);
+    // By coordinates: QRectF::united skips empty rectangles, and a hairline's point is one.
+    if (!empty)
+        r = QRectF(QPointF(std::min(r.left(), bounds.left()), std::min(r.top(), bounds.top())),
+                   QPointF(std::max(r.right(), bounds.right()), std::max(r.bottom(), bounds.bottom())));
+    bounds = r;
     empty = false;
     built.reset();
 }
@@ -47,6 +52,8 @@ void Drawing::lineTo(QPointF p)
         linePath.lineTo(p);
         extend(pen);
     }
+    if (filling)
+        extend(pen); // the outline's start counts even when no line is drawn
     if (filling || hasLine)
         extend(p);
     pen = p;
@@ -62,6 +69,8 @@ void Drawing::curveTo(QPointF control, QPointF p)
         linePath.quadTo(control, p);
         extend(pen);
     }
+    if (filling)
+        extend(pen);
     if (filling || hasLine) {
         extend(control);
         extend(p);

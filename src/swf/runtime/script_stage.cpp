@@ -351,7 +351,18 @@ void ScriptStage::placeNew(Clip* parent, const PlaceCommand& p, int frame, int n
     constructClip(clip, nesting);
 }
 
-void ScriptStage::constructClip(Clip* clip, int nesting)
+void ScriptStage::applyInitObject(Clip* clip, avm1::Object* init)
+{
+    if (!init)
+        return;
+    // The registered class's setters see the init object's values, which go in the opposite
+    // order of for..in.
+    const std::vector<QString> keys = vm_->enumerate(init);
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+        vm_->set(clip, *key, vm_->get(init, *key));
+}
+
+void ScriptStage::constructClip(Clip* clip, int nesting, avm1::Object* init)
 {
     if (clip->name.isEmpty() && clip->kind != Clip::Kind::Shape && clip->kind != Clip::Kind::Morph
         && clip->kind != Clip::Kind::StaticText && clip->kind != Clip::Kind::Bitmap)
@@ -385,6 +396,10 @@ void ScriptStage::constructClip(Clip* clip, int nesting)
     if (clip->removed)
         return;
     runFrame(clip, 0, true, nesting);
+    // An init object's values land once the first frame's children stand (so _width and
+    // _height scale them), before the constructor and the frame's scripts.
+    if (!clip->removed)
+        applyInitObject(clip, init);
     if (ctor && !clip->removed)
         vm_->call(Value(ctor), Value(static_cast<avm1::Object*>(clip)), {});
     if (clip->removed)
@@ -773,11 +788,10 @@ Clip* ScriptStage::duplicate(Clip* source, const QString& name, int depth, avm1:
     clip->clipActions = source->clipActions;
     if (source->drawing)
         clip->drawing = std::make_unique<Drawing>(*source->drawing);
-    if (init)
-        for (const QString& key : vm_->enumerate(init))
-            vm_->set(clip, key, vm_->get(init, key));
     if (clip->characterId)
-        constructClip(clip, 0);
+        constructClip(clip, 0, init);
+    else
+        applyInitObject(clip, init);
     // The copy's static texts take over the source's part in text snapshots.
     for (Clip* text : clip->children)
         if (text->kind == Clip::Kind::StaticText) {
@@ -813,17 +827,13 @@ Clip* ScriptStage::attach(Clip* parent, const QString& exportName, const QString
     clip->scriptCreated = true;
     clip->name = name;
     if (init) {
-        // The registered class's setters see the init object's values, which go in the
-        // opposite order of for..in.
+        // The registered class's setters see the init object's values.
         const QString symbol = exportNameOf(*clip->movie, clip->characterId);
         if (avm1::Object* ctor = symbol.isEmpty() ? nullptr : vm_->registeredClass(symbol))
             if (avm1::Object* proto = vm_->get(ctor, QStringLiteral("prototype")).object())
                 clip->setProto(proto);
-        const std::vector<QString> keys = vm_->enumerate(init);
-        for (auto key = keys.rbegin(); key != keys.rend(); ++key)
-            vm_->set(clip, *key, vm_->get(init, *key));
     }
-    constructClip(clip, 0);
+    constructClip(clip, 0, init);
     return clip;
 }
 

@@ -125,7 +125,8 @@ public:
     void setButtonState(Clip* button, int state, int nesting = 0);
     // Names, bound variables, registered class, initialize/construct events and the first
     // frame of a clip just placed.
-    void constructClip(Clip* clip, int nesting);
+    void constructClip(Clip* clip, int nesting, avm1::Object* init = nullptr);
+    void applyInitObject(Clip* clip, avm1::Object* init);
     QString exportNameOf(const MovieData& movie, uint16_t id) const;
     void updateDrag();
     void gotoFrame(Clip* clip, int frame);

@@ -1410,7 +1410,16 @@ Value runFunctionBody(Vm& vm, ScriptFunction* fn, CallArgs& call)
     in.pendingConstruct = false;
     f.poolIndex = fn->poolIndex;
     f.target = fn->baseClip;
-    f.baseTarget = fn->baseClip;
+    if (fn->baseClip && !vm.resolveClip(fn->baseClip)) {
+        // The clip that defined the function has left the stage: the function runs on the clip
+        // it is called on, or else on the root.
+        Object* self = call.thisValue.object();
+        if (self && self->isStageObject())
+            f.target = static_cast<StageObject*>(self);
+        else if (StageObject* root = fn->baseClip->rootObject())
+            f.target = vm.resolveClip(root);
+    }
+    f.baseTarget = f.target;
     f.stackBase = in.stack.size();
     f.holder = call.holder;
     // A call without a receiver runs with the function's timeline as `this`.
@@ -1467,7 +1476,7 @@ Value runFunctionBody(Vm& vm, ScriptFunction* fn, CallArgs& call)
         if (fl & f2::PreloadSuper)
             preload(Value(makeSuper()));
         if (fl & f2::PreloadRoot) {
-            StageObject* t = vm.resolveClip(fn->baseClip);
+            StageObject* t = vm.resolveClip(f.target);
             StageObject* root = t ? t->rootObject() : vm.host().level(0);
             preload(root ? Value(static_cast<Object*>(root)) : Value());
         }
@@ -1475,7 +1484,7 @@ Value runFunctionBody(Vm& vm, ScriptFunction* fn, CallArgs& call)
         if (fl & f2::PreloadGlobal)
             preload(Value(vm.global()));
         if (fl & f2::PreloadParent) {
-            StageObject* t = vm.resolveClip(fn->baseClip);
+            StageObject* t = vm.resolveClip(f.target);
             StageObject* p = t ? t->parentObject() : nullptr;
             preload(p ? Value(static_cast<Object*>(p)) : Value());
         }

@@ -158,6 +158,8 @@ CaseSetup parseCaseToml(const QString& text)
                 setup.ticks = key[0] == u"num_ticks";
             } else if (key[0] == u"known_failure") {
                 setup.knownFailure = setup.knownFailure || isTrue;
+            } else if (key[0] == u"log_fetch") {
+                setup.logFetch = isTrue;
             }
             continue;
         }

@@ -37,6 +37,7 @@ struct CaseSetup {
     bool namesImages = false;            // the file itself asks for picture comparisons
     Approximations approximations;
     bool knownFailure = false; // the case or any of its pictures is marked known_failure
+    bool logFetch = false;     // the movie's URL requests are printed among its trace lines
     QStringList warnings;      // lines that could not be read
 };
 

@@ -82,6 +82,18 @@ QString shown(QString line)
 
 // Runs the case, compares its trace output (script corpus) and each picture, and prints one
 // RESULT line for the parent: "RESULT PASS|FAIL <differing percent> <details>".
+// A browser navigation as the suite's player logged it.
+QString navigationLog(const swf::HostRequest& r)
+{
+    QString out = QStringLiteral("Navigator::navigate_to_url:\n  URL: %1\n  Target: %2\n").arg(r.url, r.target);
+    if (!r.method.isEmpty() && r.method != u"GET") {
+        out += QStringLiteral("  Method: %1\n").arg(r.method);
+        for (const auto& [name, value] : r.variables)
+            out += QStringLiteral("  Param: %1=%2\n").arg(name, value);
+    }
+    return out;
+}
+
 int runOneCase(const QString& caseDir, const QString& outRoot, bool traces)
 {
     auto report = [](bool pass, double percent, const QString& details) {
@@ -124,7 +136,13 @@ int runOneCase(const QString& caseDir, const QString& outRoot, bool traces)
         traceText += line;
         traceText += u'\n';
     });
-    player.setHostRequestHandler([](const swf::HostRequest&) { return false; });
+    // Requests are refused; a case that logs them prints each where it happens, as the suite's
+    // own player did.
+    player.setHostRequestHandler([&traceText, logFetch = setup.logFetch](const swf::HostRequest& r) {
+        if (logFetch && r.kind == swf::HostRequest::Kind::OpenUrl)
+            traceText += navigationLog(r);
+        return false;
+    });
     const QRgb background = movie->info().background.toQColor().rgba() | 0xff000000u;
 
     int lastFrame = setup.numFrames;

@@ -365,3 +365,41 @@ TEST(MovieLoads, XmlSendAndLoadParsesALocalAnswerIntoItsTarget)
         EXPECT_EQ(rig.run(1), c.expected);
     }
 }
+
+// Browser windows are the host's business: the request carries the window with any spelling of
+// "blank" made "_blank", and the variables a POST sends (for..in order, then $version) or a GET
+// puts into the address.
+TEST(MovieLoads, BrowserRequestsReachTheHostWithTheirWindowAndVariables)
+{
+    Asm a;
+    a.push("first", "one").op(kDefineLocal).push("second", "two & three").op(kDefineLocal);
+    getUrl2(a, "http://example.com/post", "BLANK", 0x02);
+    getUrl2(a, "http://example.com/get?x=1", "_Blank", 0x01);
+    getUrl2(a, "http://example.com/plain", "myWindow", 0x00);
+    a.op(kStop);
+    Rig rig;
+    rig.write("main.swf", movieOf({a}));
+    auto movie = swf::Movie::loadFile(rig.dir.filePath("main.swf"));
+    ASSERT_TRUE(movie);
+    swf::Player player(movie);
+    std::vector<swf::HostRequest> seen;
+    player.setHostRequestHandler([&seen](const swf::HostRequest& r) {
+        seen.push_back(r);
+        return false;
+    });
+    player.play();
+    player.currentFrame();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].target, "_blank");
+    EXPECT_EQ(seen[0].method, "POST");
+    using Vars = std::vector<std::pair<QString, QString>>;
+    EXPECT_EQ(seen[0].variables,
+              (Vars{{"second", "two & three"}, {"first", "one"}, {"$version", "LNX 32,0,0,0"}}));
+    EXPECT_EQ(seen[1].target, "_blank");
+    EXPECT_EQ(seen[1].url, "http://example.com/get?x=1&second=two%20%26%20three&first=one&%24version=LNX%2032%2C0%2C0%2C0");
+    EXPECT_TRUE(seen[1].variables.empty());
+    EXPECT_EQ(seen[2].target, "myWindow");
+    EXPECT_EQ(seen[2].url, "http://example.com/plain");
+    EXPECT_TRUE(seen[2].method.isEmpty());
+    EXPECT_TRUE(seen[2].variables.empty());
+}

@@ -322,7 +322,7 @@ void installMiscBuiltins(Vm& vm, Object* global)
     Object* caps = vm.newObject();
     auto cap = [&](const char* k, const Value& v) { caps->define(QLatin1String(k), v); };
     auto s = [&](const char* t) { return Value(vm.str(QLatin1String(t))); };
-    cap("version", s("LNX 10,0,0,0"));
+    cap("version", s(kPlayerVersion));
     cap("os", s("Linux"));
     cap("manufacturer", s("Lumenkite Linux"));
     cap("playerType", s("StandAlone"));

@@ -91,6 +91,10 @@ private:
 
 // What GetURL2's flags ask for.
 enum class UrlMethod { None, Get, Post };
+// The version the player reports to movies (System.capabilities.version, $version): the last of
+// the desktop runtime's line, so that movies checking for a recent player run.
+inline constexpr const char* kPlayerVersion = "LNX 32,0,0,0";
+
 struct UrlRequest {
     QString url;
     QString target; // window name, "_levelN", or a clip path for loads

@@ -4,6 +4,8 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace swf {
 
@@ -20,6 +22,9 @@ struct HostRequest {
     QString url;
     QString target;
     QString method;
+    // The variables a POST sends (name, value), in the order the player sends them; a GET carries
+    // them in `url` already.
+    std::vector<std::pair<QString, QString>> variables;
 };
 // Returns whether the host consents; only LoadOutsideFolder looks at the answer.
 using HostRequestHandler = std::function<bool(const HostRequest&)>;

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <algorithm>
 
@@ -891,6 +893,22 @@ void ScriptStage::updateDrag()
     dragged->scriptTransformed = true;
 }
 
+std::vector<std::pair<QString, QString>> ScriptStage::variablesToSend(avm1::StageObject* source)
+{
+    // The clip's own variables with simple values, in for..in order, then the player's version.
+    std::vector<std::pair<QString, QString>> out;
+    if (auto* clip = dynamic_cast<Clip*>(source)) {
+        for (const avm1::Property& p : clip->ownProperties()) {
+            if (p.isAccessor() || p.value.isObject() || (p.flags & avm1::prop::DontEnum))
+                continue;
+            out.emplace_back(p.name, vm_->toString(p.value));
+        }
+        std::reverse(out.begin(), out.end());
+    }
+    out.emplace_back(QStringLiteral("$version"), QString::fromLatin1(avm1::kPlayerVersion));
+    return out;
+}
+
 void ScriptStage::requestUrl(const avm1::UrlRequest& r)
 {
     HostRequest req;
@@ -903,10 +921,25 @@ void ScriptStage::requestUrl(const avm1::UrlRequest& r)
             return; // movies, pictures and variables load from local files only
         req.kind = HostRequest::Kind::OpenUrl;
         req.url = r.url;
-        req.target = r.target;
+        // Any spelling of "blank" opens a new window, as the player reads it.
+        req.target = r.target.compare(QLatin1String("blank"), Qt::CaseInsensitive) == 0
+                             || r.target.compare(QLatin1String("_blank"), Qt::CaseInsensitive) == 0
+                         ? QStringLiteral("_blank")
+                         : r.target;
         req.method = r.method == avm1::UrlMethod::Get    ? QStringLiteral("GET")
                      : r.method == avm1::UrlMethod::Post ? QStringLiteral("POST")
                                                          : QString();
+        if (r.method != avm1::UrlMethod::None) {
+            req.variables = variablesToSend(r.source ? r.source : runningTarget());
+            if (r.method == avm1::UrlMethod::Get) {
+                QUrlQuery query;
+                for (const auto& [name, value] : req.variables)
+                    query.addQueryItem(QString::fromLatin1(QUrl::toPercentEncoding(name)),
+                                       QString::fromLatin1(QUrl::toPercentEncoding(value)));
+                req.url += (req.url.contains(u'?') ? u'&' : u'?') + query.toString(QUrl::FullyEncoded);
+                req.variables.clear();
+            }
+        }
     }
     if (requestHandler)
         requestHandler(req);

@@ -87,6 +87,7 @@ public:
     void stopDrag() override;
     void stopSounds() override;
     void requestUrl(const avm1::UrlRequest&) override;
+    std::vector<std::pair<QString, QString>> variablesToSend(avm1::StageObject* source);
     std::optional<QByteArray> loadLocalFile(const QString& url) override;
 
     // --- Movies and images loaded into clips and levels -----------------------------------------

@@ -234,6 +234,7 @@ void setFocus(Vm& vm, Clip* target)
         target->text->selCaret = int(target->text->text.size());
         target->text->selectionShown = false;
     }
+    stage.focusShown = target != nullptr;
     if (old == target)
         return;
     stage.focus = target;

@@ -550,8 +550,8 @@ bool Clip::getSpecial(avm1::Vm& vm, const QString& n, Value& out)
     case Prop::HighQuality:
         out = Value(1);
         return true;
-    case Prop::FocusRect:
-        out = Value(true);
+    case Prop::FocusRect: // one setting for the whole stage: a number in SWF 5, a boolean after
+        out = vm.currentVersion() <= 5 ? Value(stage.focusRect ? 1.0 : 0.0) : Value(stage.focusRect);
         return true;
     case Prop::SoundBufTime:
         out = Value(5);
@@ -693,9 +693,22 @@ bool Clip::setSpecial(avm1::Vm& vm, const QString& n, const Value& v)
     case Prop::UseHandCursor:
         useHandCursor = vm.toBoolean(v);
         return false;
+    case Prop::FocusRect:
+        // undefined and null leave it; strings count by their number ("" and words are NaN,
+        // which counts as on); other objects turn it off.
+        if (v.isNullish())
+            return true;
+        if (v.isBool())
+            stage.focusRect = v.boolean;
+        else if (v.isObject())
+            stage.focusRect = false;
+        else {
+            const double n = v.isString() && v.str->text.isEmpty() ? std::nan("") : vm.toNumber(v);
+            stage.focusRect = n != 0;
+        }
+        return true;
     case Prop::Quality:
     case Prop::HighQuality:
-    case Prop::FocusRect:
     case Prop::SoundBufTime:
     case Prop::Parent:
     case Prop::Root:

@@ -63,17 +63,20 @@ bool hasHandler(avm1::Vm& vm, Clip* clip, const char* name)
 
 } // namespace
 
-void ScriptStage::buttonActions(Clip* button, uint32_t mask, int key)
+bool ScriptStage::buttonActions(Clip* button, uint32_t mask, int key)
 {
     auto def = button->movie->dictionary.get<ButtonDef>(button->characterId);
     if (!def || !def->hasActions)
-        return;
+        return false;
     Clip* target = button->parent ? button->parent : root_;
     if (def->version == 1) {
-        if (!key && (mask & OverDownToOverUp))
+        if (!key && (mask & OverDownToOverUp)) {
             queueActions(target, &def->actions);
-        return;
+            return true;
+        }
+        return false;
     }
+    bool fired = false;
     // BUTTONCONDACTION records: size (0 for the last), conditions, actions.
     const QByteArray& all = def->actions;
     size_t offset = 0;
@@ -87,12 +90,15 @@ void ScriptStage::buttonActions(Clip* button, uint32_t mask, int key)
         uint32_t conditions = (flags & 0xff) | ((flags >> 8 & 1u) << 8);
         int condKey = (flags >> 9) & 0x7f;
         bool fire = key ? condKey == key : (conditions & mask) != 0;
-        if (fire)
+        if (fire) {
             queueActionsOwned(target, all.mid(qsizetype(offset + 4), qsizetype(end - offset - 4)));
+            fired = true;
+        }
         if (!size)
             break;
         offset = end;
     }
+    return fired;
 }
 
 void ScriptStage::queueActionsOwned(Clip* target, QByteArray bytes)
@@ -236,6 +242,7 @@ void ScriptStage::mouseMove(QPointF pos)
 {
     start();
     vm_->startFrameBudget();
+    focusShown = false;
     mouse_ = pos;
     updateDrag();
     clipEventEverywhere(root_, clipev::MouseMove, "onMouseMove");
@@ -250,6 +257,7 @@ void ScriptStage::mouseButton(QPointF pos, bool down)
     start();
     vm_->startFrameBudget();
     mouse_ = pos;
+    focusShown = false;
     updateDrag();
     updatePointer();
     runQueue();
@@ -291,41 +299,64 @@ void ScriptStage::key(int code, char32_t ch, bool down)
 {
     start();
     vm_->startFrameBudget();
-    if (down) {
+    if (down)
         keysDown_.insert(code);
-        lastKey_ = code;
-        lastChar_ = ch;
-    } else {
+    else
         keysDown_.erase(code);
-        lastKey_ = code;
-        lastChar_ = ch;
-    }
-    clipEventEverywhere(root_, down ? clipev::KeyDown : clipev::KeyUp, down ? "onKeyDown" : "onKeyUp");
+    lastKey_ = code;
+    lastChar_ = ch;
+    const uint32_t event = down ? clipev::KeyDown : clipev::KeyUp;
+    const char* method = down ? "onKeyDown" : "onKeyUp";
+    // Every clip's key clip events; the handler only on what has the focus (a text field has
+    // none of its own), then Key's listeners.
+    clipEventEverywhere(root_, event, nullptr);
     runQueue();
-    broadcast(keyObject, down ? "onKeyDown" : "onKeyUp");
-    if (down) {
-        int bk = buttonKeyFor(code, ch);
-        if (bk)
-            keyPressEverywhere(root_, bk);
+    Clip* focused =
+        focusShown && focus && focus->onStage() && focus->kind != Clip::Kind::EditText ? focus : nullptr;
+    if (focused) {
+        queueEvent(focused, 0, method);
+        runQueue();
     }
+    broadcast(keyObject, method);
     runQueue();
-    if (down && code == 9) {
+    if (!down)
+        return;
+    // A key a button or clip asks for by on(keyPress) is theirs; otherwise Tab moves the focus,
+    // and Enter or Space press and release what has it while the focus is shown.
+    const int bk = buttonKeyFor(code, ch);
+    if (bk && keyPressEverywhere(root_, bk)) {
+        runQueue();
+        return;
+    }
+    if (code == 9) {
         avm1::moveFocusByTab(*vm_, root_, keysDown_.count(16) > 0);
+        runQueue();
+    } else if ((code == 13 || code == 32) && focused && focusRect) {
+        pointerEvent(focused, clipev::Press, OverUpToOverDown, "onPress");
+        runQueue();
+        if (focused->onStage())
+            pointerEvent(focused, clipev::Release, OverDownToOverUp, "onRelease");
         runQueue();
     }
 }
 
-void ScriptStage::keyPressEverywhere(Clip* clip, int bk)
+bool ScriptStage::keyPressEverywhere(Clip* clip, int bk)
 {
+    // One key press goes to the first visible button or clip that asks for it.
+    if (!clip->visible)
+        return false;
     for (Clip* c : std::vector<Clip*>(clip->children)) {
-        if (c->kind == Clip::Kind::Button)
-            buttonActions(c, 0, bk);
-        else if (c->kind == Clip::Kind::Sprite)
-            keyPressEverywhere(c, bk);
+        if (c->kind == Clip::Kind::Button && c->visible && buttonActions(c, 0, bk))
+            return true;
+        if (c->kind == Clip::Kind::Sprite && keyPressEverywhere(c, bk))
+            return true;
     }
     for (const ClipActionRecord& r : clip->clipActions)
-        if ((r.events & clipev::KeyPress) && r.keyCode == bk)
+        if ((r.events & clipev::KeyPress) && r.keyCode == bk) {
             queueActions(clip, &r.actions);
+            return true;
+        }
+    return false;
 }
 
 } // namespace swf

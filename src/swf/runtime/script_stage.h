@@ -62,6 +62,11 @@ public:
     void textControl(const QString& command);
     QString clipboardText; // what Paste inserts and Copy/Cut fill
     bool pointerHidden = false;
+    // _focusrect: whether the keyboard focus is shown, and Enter and Space press what has it.
+    bool focusRect = true;
+    // Whether the focus is in keyboard use: set by each focus change, cleared by the mouse. Only
+    // then do clips and buttons that have it hear keys.
+    bool focusShown = false;
 
     // The player's sound: frames shown, stopped and removed timelines and button transitions
     // reach it. The root's key is 1, as the plain player's.
@@ -193,14 +198,14 @@ private:
     void collectClips(Clip* clip, std::vector<Clip*>& out) const;
     void snapshotInto(const Clip* clip, DisplayObject& out) const;
     void runInitActions(Clip* owner, const Frame& frame);
-    void buttonActions(Clip* button, uint32_t transitionMask, int key);
+    bool buttonActions(Clip* button, uint32_t transitionMask, int key);
     void queueActionsOwned(Clip* target, QByteArray bytes);
     Clip* interactiveAt(Clip* clip, QPointF stageTwips) const;
     bool buttonHit(Clip* button, QPointF stageTwips) const;
     void pointerEvent(Clip* target, uint32_t clipEvent, uint32_t buttonMask, const char* method);
     void updatePointer();
     void clipEventEverywhere(Clip* clip, uint32_t clipEvent, const char* method);
-    void keyPressEverywhere(Clip* clip, int buttonKey);
+    bool keyPressEverywhere(Clip* clip, int buttonKey);
     // Tells a field's listeners (the field among them) that typing changed its text.
     void fieldChanged(Clip* field);
     void dropQueuedFor(Clip* clip);

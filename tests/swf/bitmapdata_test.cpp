@@ -174,3 +174,24 @@ TEST(BitmapDataScript, PixelDissolveChainsThroughItsResult)
     call(a, "b", "pixelDissolve", 1).trace(); // too few arguments
     EXPECT_EQ(run(a), (QStringList{"2", "3", "4", "5", "6", "7", "8", "9", "9", "9", "-1"}));
 }
+
+TEST(BitmapDataScript, DrawPaintsAClipInItsOwnCoordinates)
+{
+    // A 10 x 10 red square drawn in a clip placed at (50, 0): draw() ignores the placement.
+    Asm a;
+    call(a, "_root", "createEmptyMovieClip", "m", 1).op(kPop);
+    a.push("m").op(kGetVar).push("_x", 50).op(0x4F); // SetMember
+    call(a, "m", "beginFill", double(0xFF0000)).op(kPop);
+    call(a, "m", "moveTo", 0, 0).op(kPop);
+    call(a, "m", "lineTo", 10, 0).op(kPop);
+    call(a, "m", "lineTo", 10, 10).op(kPop);
+    call(a, "m", "lineTo", 0, 10).op(kPop);
+    call(a, "m", "endFill").op(kPop);
+    a.push("b");
+    newBitmap(a, 20, 20, false, double(0xFFFFFFFFu)).op(kSetVar);
+    a.push("m").op(kGetVar);
+    a.push(1, "b").op(kGetVar).push("draw").op(kCallMethod).op(kPop);
+    call(a, "b", "getPixel", 5, 5).trace();
+    call(a, "b", "getPixel", 15, 15).trace();
+    EXPECT_EQ(run(a), (QStringList{QString::number(0xFF0000), QString::number(0xFFFFFF)}));
+}

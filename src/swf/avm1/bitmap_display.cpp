@@ -8,8 +8,14 @@
 #include "swf/model/dictionary.h"
 #include "swf/model/moviedata.h"
 #include "swf/render/bitmap_pixels.h"
+#include "swf/render/qpainterbackend.h"
 #include "swf/runtime/clip_parts.h"
 #include "swf/runtime/script_stage.h"
+#include "swf/runtime/stagerenderer.h"
+
+#include <QPainter>
+
+#include <cmath>
 
 namespace swf::avm1 {
 namespace {
@@ -127,10 +133,41 @@ Value loadBitmap(Vm& vm, CallArgs& c)
     return Value(static_cast<Object*>(b));
 }
 
+// BitmapData.draw of a clip: the clip and its children as the stage would draw them, but in
+// the clip's own coordinates (its placement ignored) mapped by `matrix` onto the bitmap.
+bool drawClip(Vm& vm, const Value& v, QPainter& painter, const QTransform& matrix)
+{
+    Object* o = v.object();
+    if (!o || !o->isStageObject())
+        return false;
+    auto* clip = dynamic_cast<Clip*>(vm.resolveClip(static_cast<StageObject*>(o)));
+    if (!clip || !clip->movie)
+        return false;
+    ScriptStage& stage = stageOf(vm);
+    DisplayObject item = stage.snapshotOf(clip);
+    item.matrix = Matrix{};
+    item.colorTransform = ColorTransform{};
+    DisplayObject root;
+    root.children.push_back(std::move(item));
+    const MovieData& data = *clip->movie;
+    FrameSetup setup;
+    setup.background = Rgba{0, 0, 0, 0};
+    setup.viewport = QRect(QPoint(0, 0), QSize(painter.device()->width(), painter.device()->height()));
+    setup.stageToDevice = QTransform::fromScale(0.05, 0.05) * matrix;
+    setup.stageScale = 0.05 * std::sqrt(std::abs(matrix.determinant()));
+    setup.stageVisible = true;
+    setup.dictionary = &data.dictionary;
+    setup.fonts = data.fontLookup();
+    QPainterBackend backend(painter);
+    renderFrame(data, root, backend, setup);
+    return true;
+}
+
 } // namespace
 
 void installBitmapDisplay(Vm& vm, Object* global, Object* movieClipProto)
 {
+    drawClipIntoBitmap = drawClip;
     vm.method(movieClipProto, QStringLiteral("attachBitmap"), mcAttachBitmap);
     vm.method(movieClipProto, QStringLiteral("beginBitmapFill"), mcBeginBitmapFill);
     Object* flash = vm.get(global, QStringLiteral("flash")).object();

@@ -999,6 +999,13 @@ void ScriptStage::snapshotInto(const Clip* clip, DisplayObject& out) const
         snapshotInto(clip->children[i], out.children[i]);
 }
 
+DisplayObject ScriptStage::snapshotOf(const Clip* clip) const
+{
+    DisplayObject out;
+    snapshotInto(clip, out);
+    return out;
+}
+
 DisplayObject ScriptStage::snapshot() const
 {
     DisplayObject root;

@@ -51,6 +51,8 @@ public:
 
     // A value tree of what is on stage now, for the renderer.
     DisplayObject snapshot() const;
+    // One clip and what it holds, as drawn (BitmapData.draw paints a clip this way).
+    DisplayObject snapshotOf(const Clip* clip) const;
 
     // Input (stage pixels).
     void mouseMove(QPointF pos);

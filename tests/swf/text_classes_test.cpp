@@ -376,3 +376,22 @@ TEST(TextClasses, AutoSizeWrapsTheTextAndKeepsTheNamedSide)
         expected << c.x << c.width << c.height;
     EXPECT_EQ(run(a), expected);
 }
+
+TEST(TextClasses, FieldBoxFollowsNegativeSizesAndSizeWrites)
+{
+    Asm a;
+    // A negative size reaches left of and above the origin: the box spans 0..50 on the stage (the
+    // root holds nothing else; fields have no getBounds of their own).
+    a.push(-50, -50, 50, 50, 1, "t", 6, "_root").op(kGetVar).push("createTextField").op(kCallMethod).op(kPop);
+    for (const char* edge : {"xMin", "yMax"}) {
+        a.push("_root").op(kGetVar).push(1, "_root").op(kGetVar).push("getBounds").op(kCallMethod);
+        a.push(edge).op(kGetMember).trace();
+    }
+    a.push("t").op(kGetVar).push("_width").op(kGetMember).trace();
+    // Writes keep whole twips cut toward zero; the size changes the box, not the scale.
+    a.push("t").op(kGetVar).push("_y", 3.94).op(kSetMember);
+    a.push("t").op(kGetVar).push("_height", 3.94).op(kSetMember);
+    for (const char* p : {"_y", "_height", "_yscale"})
+        a.push("t").op(kGetVar).push(p).op(kGetMember).trace();
+    EXPECT_EQ(run(a), (QStringList{"0", "50", "50", "3.9", "3.9", "100"}));
+}

@@ -147,10 +147,10 @@ Value mcCreateTextField(Vm& vm, CallArgs& c)
     Clip* k = thisClip(vm, c);
     if (!k || c.count() < 6)
         return Value();
-    // Whole pixels (cut toward zero; NaN and the infinities as 0); a negative size counts as its
-    // magnitude.
+    // Whole pixels (cut toward zero; NaN and the infinities as 0); a negative size makes the box
+    // reach left of or above the field's origin.
     auto whole = [&](size_t i) { return double(vm.toInt32(c.arg(i))); };
-    QRectF r(whole(2), whole(3), std::abs(whole(4)), std::abs(whole(5)));
+    QRectF r(whole(2), whole(3), whole(4), whole(5));
     Clip* n = stageOf(vm).makeTextField(k, vm.toString(c.arg(0)), depthArg(vm, c.arg(1)), r);
     return vm.currentVersion() >= 8 ? clipValue(n) : Value();
 }

@@ -616,13 +616,14 @@ bool Clip::setSpecial(avm1::Vm& vm, const QString& n, const Value& v)
     switch (p) {
     case Prop::X:
         if (number(&d)) {
-            matrix.tx = std::round(d * kTwipsPerPixel);
+            // Text fields keep whole twips cut toward zero; other objects round.
+            matrix.tx = kind == Kind::EditText ? std::trunc(d * kTwipsPerPixel) : std::round(d * kTwipsPerPixel);
             scriptTransformed = true;
         }
         return true;
     case Prop::Y:
         if (number(&d)) {
-            matrix.ty = std::round(d * kTwipsPerPixel);
+            matrix.ty = kind == Kind::EditText ? std::trunc(d * kTwipsPerPixel) : std::round(d * kTwipsPerPixel);
             scriptTransformed = true;
         }
         return true;
@@ -665,6 +666,8 @@ bool Clip::setSpecial(avm1::Vm& vm, const QString& n, const Value& v)
     case Prop::Width:
     case Prop::Height: {
         if (!number(&d))
+            return true;
+        if (kind == Kind::EditText && resizeTextBox(p == Prop::Width, d))
             return true;
         QRectF b = localBounds();
         if (b.isNull())
@@ -719,6 +722,17 @@ bool Clip::setSpecial(avm1::Vm& vm, const QString& n, const Value& v)
     default:
         return true; // read-only
     }
+}
+
+// An unscaled, unrotated text field changes its box, not its scale, when scripts set its size.
+bool Clip::resizeTextBox(bool width, double px)
+{
+    if (!text || !text->def || matrix.a != 1 || matrix.d != 1 || matrix.b != 0 || matrix.c != 0)
+        return false;
+    TwipsRect& b = text->def->bounds;
+    const int32_t size = int32_t(std::clamp(std::trunc(px * kTwipsPerPixel), 0.0, 1e8));
+    (width ? b.xMax : b.yMax) = (width ? b.xMin : b.yMin) + size;
+    return true;
 }
 
 bool Clip::getDisplayProp(avm1::Vm& vm, const QString& n, Value& out)

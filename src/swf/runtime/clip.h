@@ -81,6 +81,7 @@ public:
     // scrollRect, opaqueBackground, cacheAsBitmap and blendMode (SWF 8 on).
     bool getDisplayProp(avm1::Vm& vm, const QString& name, avm1::Value& out);
     bool setDisplayProp(avm1::Vm& vm, const QString& name, const avm1::Value& v);
+    bool resizeTextBox(bool width, double px);
     bool getSpecial(avm1::Vm&, const QString& name, avm1::Value& out) override;
     bool setSpecial(avm1::Vm&, const QString& name, const avm1::Value& v) override;
     bool hasSpecial(avm1::Vm&, const QString& name) override;

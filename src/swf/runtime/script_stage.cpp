@@ -263,8 +263,9 @@ Clip* ScriptStage::makeTextField(Clip* parent, const QString& name, int depth, Q
     clip->matrix.ty = std::round(boundsPx.y() * kTwipsPerPixel);
     clip->text = std::make_unique<TextFieldState>();
     auto def = std::make_shared<EditTextDef>();
-    def->bounds = TwipsRect{0, int32_t(std::round(boundsPx.width() * kTwipsPerPixel)), 0,
-                            int32_t(std::round(boundsPx.height() * kTwipsPerPixel))};
+    const auto w = int32_t(std::round(boundsPx.width() * kTwipsPerPixel));
+    const auto h = int32_t(std::round(boundsPx.height() * kTwipsPerPixel));
+    def->bounds = TwipsRect{std::min(0, w), std::max(0, w), std::min(0, h), std::max(0, h)};
     def->readOnly = true;
     def->hasText = true;
     clip->text->def = def;

@@ -266,6 +266,45 @@ QString fromWindows1252(const QByteArray& bytes)
     return out;
 }
 
+// ExternalInterface's text helpers, which movies call for their own use: an empty or missing
+// value gives null.
+Value externalEscaped(Vm& vm, CallArgs& c, bool xml)
+{
+    const QString in = c.count() > 0 ? vm.toString(c.arg(0)) : QString();
+    if (in.isEmpty())
+        return Value::null();
+    QString out;
+    for (QChar ch : in) {
+        if (!xml) {
+            out += ch == u'"' ? QStringLiteral("\\\"") : QString(ch);
+            continue;
+        }
+        switch (ch.unicode()) {
+        case u'&':
+            out += QStringLiteral("&amp;");
+            break;
+        case u'<':
+            out += QStringLiteral("&lt;");
+            break;
+        case u'>':
+            out += QStringLiteral("&gt;");
+            break;
+        case u'"':
+            out += QStringLiteral("&quot;");
+            break;
+        case u'\'':
+            out += QStringLiteral("&apos;");
+            break;
+        default:
+            out += ch;
+        }
+    }
+    return Value(vm.str(out));
+}
+
+Value externalEscapeXml(Vm& vm, CallArgs& c) { return externalEscaped(vm, c, true); }
+Value externalQuoteString(Vm& vm, CallArgs& c) { return externalEscaped(vm, c, false); }
+
 } // namespace
 
 void deliverLoad(Vm& vm, PendingLoad& load)
@@ -413,6 +452,8 @@ void installMiscBuiltins(Vm& vm, Object* global)
     ei->define(QStringLiteral("available"), Value(false));
     vm.method(ei, QStringLiteral("addCallback"), noopFalse);
     vm.method(ei, QStringLiteral("call"), noop);
+    vm.method(ei, QStringLiteral("_escapeXML"), externalEscapeXml);
+    vm.method(ei, QStringLiteral("_jsQuoteString"), externalQuoteString);
     Object* net = vm.get(flash, QStringLiteral("net")).object();
     shell(net, "FileReference");
     shell(net, "FileReferenceList");

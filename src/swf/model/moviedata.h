@@ -22,6 +22,7 @@ public:
     QStringList warnings; // what was skipped or cut while loading
     size_t tagCount = 0;
     QString sourcePath; // absolute path of the file, empty when loaded from bytes
+    bool useNetwork = false; // FileAttributes: the movie asks for network rather than local files
     // ExportAssets: linkage names (attachMovie) to character ids; the first export of a name wins.
     std::map<QString, uint16_t> exports;
     // CSMTextSettings: how text fields and static text ask to be anti-aliased, by character id.

@@ -203,6 +203,8 @@ void handleDefinition(int code, BitReader& body, LoadContext& ctx, int nesting)
     case tag::FileAttributes:
         if (len >= 1 && (data[0] & 0x08))
             ctx.as3 = true;
+        if (len >= 1 && (data[0] & 0x01))
+            ctx.movie.useNetwork = true;
         break;
     case tag::DoABC:
     case tag::DoABCOld:

@@ -78,6 +78,12 @@ ScriptStage::ScriptStage(const MovieData& data) : data_(data)
         rootFileBytes_ = QFileInfo(data.sourcePath).size();
     ++liveClips_;
     execList_.push_back(root_);
+    // A local movie plays in the sandbox its file attributes ask for.
+    if (avm1::Object* system = vm_->get(vm_->global(), QStringLiteral("System")).object())
+        if (avm1::Object* security = vm_->get(system, QStringLiteral("security")).object())
+            security->define(QStringLiteral("sandboxType"),
+                             Value(vm_->str(data.useNetwork ? QStringLiteral("localWithNetwork")
+                                                            : QStringLiteral("localWithFile"))));
 }
 
 ScriptStage::~ScriptStage()

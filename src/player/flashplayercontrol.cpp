@@ -13,6 +13,7 @@
 #include <QMutexLocker>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QSet>
 
 #include <algorithm>
@@ -153,6 +154,9 @@ void TFlashPlayerControl::SetMovie(const QString& path)
         if (movie) {
             FPlayer = std::make_unique<swf::Player>(movie);
             FPlayer->setScriptStepBudget(kScriptStepsPerFrame);
+            // Movies that lay themselves out by the screen see the one the control is shown on.
+            if (const QScreen* shownOn = screen())
+                FPlayer->setScreenResolution(shownOn->size().width(), shownOn->size().height());
             FMovie = std::move(movie);
             FPlayer->stop();
             if (FAudioOutput)

@@ -179,6 +179,8 @@ public:
     // switch it off, and the movie then sees every such load fail. Nothing is ever fetched from
     // the network, whatever this says.
     void setLocalLoads(bool enabled);
+    // The screen the movie plays on, in pixels, as System.capabilities reports it.
+    void setScreenResolution(int width, int height);
     // The folder that relative names of those loads resolve in; empty (the default) is the folder
     // of the movie's own file. A movie loaded from bytes loads nothing without one.
     void setLoadFolder(const QString& folder);

@@ -493,6 +493,18 @@ void Player::setLocalLoads(bool enabled)
         state_->script->localLoads = enabled;
 }
 
+void Player::setScreenResolution(int width, int height)
+{
+    if (!state_->script || width <= 0 || height <= 0)
+        return;
+    avm1::Vm& vm = state_->script->vm();
+    if (avm1::Object* system = vm.get(vm.global(), QStringLiteral("System")).object())
+        if (avm1::Object* caps = vm.get(system, QStringLiteral("capabilities")).object()) {
+            caps->define(QStringLiteral("screenResolutionX"), avm1::Value(double(width)));
+            caps->define(QStringLiteral("screenResolutionY"), avm1::Value(double(height)));
+        }
+}
+
 void Player::setLoadFolder(const QString& folder)
 {
     if (state_->script)

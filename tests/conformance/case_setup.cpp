@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace conformance {
 namespace {
 
@@ -150,6 +152,18 @@ CaseSetup parseCaseToml(const QString& text)
             } else if (key[1] == u"number_patterns") {
                 setup.approximations.numberPatterns = readStringArray(value);
             }
+            continue;
+        }
+        if (key.size() == 2 && key[0] == u"player_options" && key[1] == u"viewport_dimensions") {
+            // { width = W, height = H, scale_factor = S }: the screen is W/S by H/S pixels.
+            auto field = [&value](const char* name) {
+                QRegularExpression re(QStringLiteral("\\b%1\\s*=\\s*([0-9.]+)").arg(QLatin1String(name)));
+                QRegularExpressionMatch m = re.match(value);
+                return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
+            };
+            const double scale = field("scale_factor") > 0 ? field("scale_factor") : 1.0;
+            setup.screenWidth = int(std::lround(field("width") / scale));
+            setup.screenHeight = int(std::lround(field("height") / scale));
             continue;
         }
         if (key.size() == 1) {

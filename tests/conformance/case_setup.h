@@ -38,6 +38,7 @@ struct CaseSetup {
     Approximations approximations;
     bool knownFailure = false; // the case or any of its pictures is marked known_failure
     bool logFetch = false;     // the movie's URL requests are printed among its trace lines
+    int screenWidth = 0, screenHeight = 0; // the screen the case's player reported, when given
     QStringList warnings;      // lines that could not be read
 };
 

@@ -143,6 +143,7 @@ int runOneCase(const QString& caseDir, const QString& outRoot, bool traces)
             traceText += navigationLog(r);
         return false;
     });
+    player.setScreenResolution(setup.screenWidth, setup.screenHeight);
     const QRgb background = movie->info().background.toQColor().rgba() | 0xff000000u;
 
     int lastFrame = setup.numFrames;

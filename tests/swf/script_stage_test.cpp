@@ -554,3 +554,20 @@ TEST(ScriptStage, DrawnFillsMeasureFromTheirFirstPointAndDuplicatesKeepTheDrawin
     t.player.play();
     EXPECT_EQ(t.lines, (QStringList{"100", "50", "400"}));
 }
+
+// The host tells the screen the movie plays on; System.capabilities reports it.
+TEST(ScriptStage, CapabilitiesReportTheScreenTheHostGives)
+{
+    Asm a;
+    for (const char* key : {"screenResolutionX", "screenResolutionY"})
+        a.push("System").op(kGetVar).push("capabilities").op(kGetMember).push(key).op(kGetMember).trace();
+    a.op(kStop);
+    MovieBuilder b;
+    b.version = 8;
+    b.add(doAction(a.bytes())).add(showFrame());
+    Traced t(b.build());
+    t.player.setScreenResolution(1536, 864);
+    t.player.play();
+    t.player.currentFrame();
+    EXPECT_EQ(t.lines, (QStringList{"1536", "864"}));
+}

@@ -393,10 +393,10 @@ TEST(MovieLoads, BrowserRequestsReachTheHostWithTheirWindowAndVariables)
     EXPECT_EQ(seen[0].target, "_blank");
     EXPECT_EQ(seen[0].method, "POST");
     using Vars = std::vector<std::pair<QString, QString>>;
-    EXPECT_EQ(seen[0].variables,
-              (Vars{{"second", "two & three"}, {"first", "one"}, {"$version", "LNX 32,0,0,0"}}));
+    EXPECT_EQ(seen[0].variables, (Vars{{"second", "two & three"}, {"first", "one"}, {"$version", "LNX 32,0,0,0"}}));
     EXPECT_EQ(seen[1].target, "_blank");
-    EXPECT_EQ(seen[1].url, "http://example.com/get?x=1&second=two%20%26%20three&first=one&%24version=LNX%2032%2C0%2C0%2C0");
+    EXPECT_EQ(seen[1].url,
+              "http://example.com/get?x=1&second=two%20%26%20three&first=one&%24version=LNX%2032%2C0%2C0%2C0");
     EXPECT_TRUE(seen[1].variables.empty());
     EXPECT_EQ(seen[2].target, "myWindow");
     EXPECT_EQ(seen[2].url, "http://example.com/plain");

@@ -268,8 +268,8 @@ Object* mathNative(Vm& vm, double index)
 {
     // The Math table in the player's numbering; its unused slots still read two arguments.
     static constexpr NativeFn table[] = {
-        mathAbs,  mathMin,    mathMax,   mathSin,   mathCos,  mathAtan2, mathTan,  mathExp,  mathLog,
-        mathSqrt, mathRound,  mathRandom, mathFloor, mathCeil, mathAtan,  mathAsin, mathAcos, mathPow,
+        mathAbs,  mathMin,   mathMax,    mathSin,   mathCos,  mathAtan2, mathTan,  mathExp,  mathLog,
+        mathSqrt, mathRound, mathRandom, mathFloor, mathCeil, mathAtan,  mathAsin, mathAcos, mathPow,
     };
     NativeFn fn = mathNone;
     if (index >= 0 && index < double(std::size(table)))

@@ -311,8 +311,7 @@ void ScriptStage::key(int code, char32_t ch, bool down)
     // none of its own), then Key's listeners.
     clipEventEverywhere(root_, event, nullptr);
     runQueue();
-    Clip* focused =
-        focusShown && focus && focus->onStage() && focus->kind != Clip::Kind::EditText ? focus : nullptr;
+    Clip* focused = focusShown && focus && focus->onStage() && focus->kind != Clip::Kind::EditText ? focus : nullptr;
     if (focused) {
         queueEvent(focused, 0, method);
         runQueue();

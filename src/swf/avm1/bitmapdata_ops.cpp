@@ -239,6 +239,23 @@ struct CopyArea {
     int sx = 0, sy = 0, dx = 0, dy = 0, w = 0, h = 0;
 };
 
+// A pixel as the channel operations see it: an opaque bitmap reads with full alpha.
+uint32_t readWithAlpha(const BitmapPixels& b, int x, int y)
+{
+    return b.read(x, y) | (b.transparent() ? 0 : 0xFF000000u);
+}
+
+// The source part of `a` read out before anything is written, so that a bitmap working on itself
+// reads its old pixels.
+std::vector<uint32_t> sourceWords(const BitmapPixels& src, const CopyArea& a)
+{
+    std::vector<uint32_t> buf(size_t(a.w) * size_t(a.h));
+    for (int y = 0; y < a.h; ++y)
+        for (int x = 0; x < a.w; ++x)
+            buf[size_t(y) * size_t(a.w) + size_t(x)] = readWithAlpha(src, a.sx + x, a.sy + y);
+    return buf;
+}
+
 bool copyArea(const BitmapPixels& src, const BitmapPixels& dst, IntRect r, int dx, int dy, CopyArea& a)
 {
     // Clip against the source...
@@ -376,17 +393,13 @@ Value copyChannel(Vm& vm, CallArgs& c)
     CopyArea a;
     if (fs < 0 || ts < 0 || !copyArea(src, *p, r, dx, dy, a))
         return Value();
-    std::vector<uint32_t> buf(size_t(a.w) * size_t(a.h));
-    for (int y = 0; y < a.h; ++y)
-        for (int x = 0; x < a.w; ++x)
-            buf[size_t(y) * size_t(a.w) + size_t(x)] =
-                src.read(a.sx + x, a.sy + y) | (src.transparent() ? 0 : 0xFF000000u);
+    const std::vector<uint32_t> buf = sourceWords(src, a);
     for (int y = 0; y < a.h; ++y)
         for (int x = 0; x < a.w; ++x) {
             const uint32_t v = (buf[size_t(y) * size_t(a.w) + size_t(x)] >> fs) & 0xFF;
             if (ts == 24 && !p->transparent())
                 continue;
-            uint32_t d = p->read(a.dx + x, a.dy + y) | (p->transparent() ? 0 : 0xFF000000u);
+            uint32_t d = readWithAlpha(*p, a.dx + x, a.dy + y);
             d = (d & ~(0xFFu << ts)) | (v << ts);
             p->at(a.dx + x, a.dy + y) = p->encode(d);
         }
@@ -412,16 +425,12 @@ Value merge(Vm& vm, CallArgs& c)
     CopyArea a;
     if (!copyArea(src, *p, r, dx, dy, a))
         return Value();
-    std::vector<uint32_t> buf(size_t(a.w) * size_t(a.h));
-    for (int y = 0; y < a.h; ++y)
-        for (int x = 0; x < a.w; ++x)
-            buf[size_t(y) * size_t(a.w) + size_t(x)] =
-                src.read(a.sx + x, a.sy + y) | (src.transparent() ? 0 : 0xFF000000u);
+    const std::vector<uint32_t> buf = sourceWords(src, a);
     const int shifts[4] = {16, 8, 0, 24};
     for (int y = 0; y < a.h; ++y)
         for (int x = 0; x < a.w; ++x) {
             const uint32_t s = buf[size_t(y) * size_t(a.w) + size_t(x)];
-            const uint32_t d = p->read(a.dx + x, a.dy + y) | (p->transparent() ? 0 : 0xFF000000u);
+            const uint32_t d = readWithAlpha(*p, a.dx + x, a.dy + y);
             uint32_t out = 0;
             for (int i = 0; i < 4; ++i) {
                 const int sc = int((s >> shifts[i]) & 0xFF), dc = int((d >> shifts[i]) & 0xFF);
@@ -466,7 +475,7 @@ Value paletteMap(Vm& vm, CallArgs& c)
     std::vector<uint32_t> buf(size_t(a.w) * size_t(a.h));
     for (int y = 0; y < a.h; ++y)
         for (int x = 0; x < a.w; ++x) {
-            const uint32_t s = src.read(a.sx + x, a.sy + y) | (src.transparent() ? 0 : 0xFF000000u);
+            const uint32_t s = readWithAlpha(src, a.sx + x, a.sy + y);
             uint32_t keep = 0, sum = 0;
             for (int i = 0; i < 4; ++i) {
                 const uint32_t ch = (s >> shifts[i]) & 0xFF;

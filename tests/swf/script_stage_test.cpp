@@ -571,3 +571,26 @@ TEST(ScriptStage, CapabilitiesReportTheScreenTheHostGives)
     t.player.currentFrame();
     EXPECT_EQ(t.lines, (QStringList{"1536", "864"}));
 }
+
+// A script may draw far past what whole twips hold: the shape's box stops at their range and the
+// part on stage is still drawn.
+TEST(ScriptStage, DrawingsFarPastTheTwipRangeStillDraw)
+{
+    Asm a;
+    a.push("mc", 1, "mc", 2, "_root").op(kGetVar).push("createEmptyMovieClip").op(kCallMethod).op(kSetVar);
+    a.push(0xFF0000, 1, "mc").op(kGetVar).push("beginFill").op(kCallMethod).op(kPop);
+    a.push(-3e8, -3e8, 2, "mc").op(kGetVar).push("moveTo").op(kCallMethod).op(kPop);
+    a.push(-3e8, 3e8, 2, "mc").op(kGetVar).push("lineTo").op(kCallMethod).op(kPop);
+    a.push(3e8, 3e8, 2, "mc").op(kGetVar).push("lineTo").op(kCallMethod).op(kPop);
+    a.push(3e8, -3e8, 2, "mc").op(kGetVar).push("lineTo").op(kCallMethod).op(kPop);
+    a.push(0, "mc").op(kGetVar).push("endFill").op(kCallMethod).op(kPop);
+    a.op(kStop);
+    MovieBuilder b;
+    b.version = 8;
+    b.add(doAction(a.bytes())).add(showFrame());
+    Traced t(b.build());
+    t.player.play();
+    const QImage image = t.player.snapshot(QSize(), swf::ScaleMode::ShowAll).convertToFormat(QImage::Format_RGB32);
+    const QRgb middle = image.pixel(image.width() / 2, image.height() / 2);
+    EXPECT_TRUE(coretest::near(middle, qRgb(255, 0, 0), 2)) << coretest::rgb(middle);
+}

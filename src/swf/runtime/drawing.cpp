@@ -1,6 +1,8 @@
 #include "swf/runtime/clip_parts.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace swf {
 
@@ -152,8 +154,15 @@ std::shared_ptr<const ShapeDef> Drawing::shape() const
     for (StyleGroup& g : def->groups)
         g.seamPaths.resize(g.fillPaths.size());
     if (!empty) {
-        def->bounds = TwipsRect{int32_t(std::floor(bounds.left())), int32_t(std::ceil(bounds.right())),
-                                int32_t(std::floor(bounds.top())), int32_t(std::ceil(bounds.bottom()))};
+        // Scripts may draw far outside what whole twips can hold: the box stops at their range.
+        auto twips = [](double v) {
+            if (std::isnan(v))
+                return int32_t(0);
+            return int32_t(std::clamp(v, double(std::numeric_limits<int32_t>::min()),
+                                      double(std::numeric_limits<int32_t>::max())));
+        };
+        def->bounds = TwipsRect{twips(std::floor(bounds.left())), twips(std::ceil(bounds.right())),
+                                twips(std::floor(bounds.top())), twips(std::ceil(bounds.bottom()))};
         def->edgeBounds = def->bounds;
     }
     built = def;

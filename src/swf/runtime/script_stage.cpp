@@ -416,17 +416,24 @@ void ScriptStage::constructClip(Clip* clip, int nesting, avm1::Object* init)
     queueEvent(clip, clipev::Load, "onLoad");
 }
 
+avm1::StageObject* ScriptStage::boundVariable(Clip* field, QString& name)
+{
+    // "path.name" or "path:name" from the field's timeline; a bare name lives on that timeline.
+    Clip* owner = field->parent ? field->parent : root_;
+    name = field->text->variable;
+    const int dot = std::max(int(name.lastIndexOf(u'.')), int(name.lastIndexOf(u':')));
+    if (dot < 0)
+        return owner;
+    avm1::StageObject* target = vm_->resolveTarget(name.left(dot), owner);
+    name = name.mid(dot + 1);
+    return target;
+}
+
 void ScriptStage::bindTextVariable(Clip* field)
 {
     // A field bound to a variable shows the variable's value when it has one.
-    Clip* owner = field->parent ? field->parent : root_;
-    QString var = field->text->variable;
-    avm1::StageObject* target = owner;
-    int dot = std::max(int(var.lastIndexOf(u'.')), int(var.lastIndexOf(u':')));
-    if (dot >= 0) {
-        target = vm_->resolveTarget(var.left(dot), owner);
-        var = var.mid(dot + 1);
-    }
+    QString var;
+    avm1::StageObject* target = boundVariable(field, var);
     if (!target)
         return;
     Value v = vm_->get(target, var);
@@ -440,15 +447,8 @@ void ScriptStage::syncBoundText(Clip* field)
 {
     if (!field->text || field->text->variable.isEmpty())
         return;
-    Clip* owner = field->parent ? field->parent : root_;
-    QString var = field->text->variable;
-    avm1::StageObject* target = owner;
-    int dot = std::max(int(var.lastIndexOf(u'.')), int(var.lastIndexOf(u':')));
-    if (dot >= 0) {
-        target = vm_->resolveTarget(var.left(dot), owner);
-        var = var.mid(dot + 1);
-    }
-    if (target) {
+    QString var;
+    if (avm1::StageObject* target = boundVariable(field, var)) {
         Value v = vm_->get(target, var);
         if (!v.isUndefined())
             field->text->text = vm_->toString(v);

@@ -196,6 +196,8 @@ private:
 
     void placeNew(Clip* parent, const PlaceCommand& p, int frame, int nesting);
     void bindTextVariable(Clip* field);
+    // The object and name a field's variable names (null when the path leads nowhere).
+    avm1::StageObject* boundVariable(Clip* field, QString& name);
     void syncTextVariables(Clip* clip);
     void collectClips(Clip* clip, std::vector<Clip*>& out) const;
     void snapshotInto(const Clip* clip, DisplayObject& out) const;

@@ -339,6 +339,66 @@ TEST(Avm1Objects, ArraySortFlagsAndMethods)
     EXPECT_EQ(m.run(a), (QStringList{"10,9,A,b", "10,9,A,b", "3,2,1", "2,1,0", "3,2,1"}));
 }
 
+// shift and unshift store every element again: undeletable ones stay (even past the new length),
+// read-only ones keep their value, re-stored ones lose their attributes and list as the newest.
+TEST(Avm1Objects, ShiftAndUnshiftHonourElementAttributes)
+{
+    struct Case {
+        int flags; // ASSetPropFlags bits given to one element of [1, 2, 3]
+        const char* element;
+        bool unshift; // unshift(42, 43, 44), else shift()
+        const char* after;
+        const char* keys; // for..in order
+    };
+    const Case cases[] = {
+        {0, "0", false, "2,3", "1,0"},
+        {2, "2", false, "2,3", "1,0,2"}, // undeletable: stays past the length
+        {6, "0", false, "1,3", "1,0"},   // read-only as well: keeps its value
+        {6, "1", false, "2,2", "0,1"},
+        {3, "1", false, "2,3", "0"},   // stays hidden
+        {1, "0", false, "2,3", "1,0"}, // re-stored: visible again
+        {0, "0", true, "42,43,44,1,2,3", "2,1,0,3,4,5"},
+        {2, "0", true, "42,43,44,1,2,3", "2,1,3,4,5,0"},
+        {6, "1", true, "42,2,44,1,2,3", "2,0,3,4,5,1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("flags %1 on %2, %3").arg(c.flags).arg(c.element).arg(c.unshift).toStdString());
+        Machine m;
+        Asm a;
+        a.push("_global").op(kGetVar).push("a", 3, 2, 1, 3).op(kInitArray).op(0x4F); // _global.a = [1,2,3]
+        a.push(0, c.flags, c.element, "_global").op(kGetVar).push("a").op(kGetMember);
+        a.push(4, "ASSetPropFlags").op(kCallFunction).op(kPop);
+        if (c.unshift)
+            a.push(44, 43, 42, 3);
+        else
+            a.push(0);
+        a.push("_global").op(kGetVar).push("a").op(kGetMember).push(c.unshift ? "unshift" : "shift");
+        a.op(kCallMethod).op(kPop);
+        a.push("_global").op(kGetVar).push("a").op(kGetMember).trace();
+        EXPECT_EQ(m.run(a), QStringList{QString::fromLatin1(c.after)});
+        Object* arr = m.vm.get(m.vm.global(), QStringLiteral("a")).object();
+        ASSERT_NE(arr, nullptr);
+        QStringList keys;
+        for (const QString& k : m.vm.enumerate(arr))
+            keys << k;
+        EXPECT_EQ(keys.join(','), QString::fromLatin1(c.keys));
+    }
+}
+
+// Array methods on a plain object read only the values it holds itself.
+TEST(Avm1Objects, ArrayMethodsOnAPlainObjectIgnoreInheritedElements)
+{
+    Machine m;
+    Asm a;
+    // o = {length: 2}; o.__proto__ = ["a", "b"]; trace(o[0]); trace(Array.prototype.join.call(o))
+    a.push("o", "length", 2, 1).op(kInitObject).op(kSetVar);
+    a.push("o").op(kGetVar).push("__proto__", "b", "a", 2).op(kInitArray).op(0x4F);
+    a.push("o").op(kGetVar).push(0).op(kGetMember).trace();
+    a.push("o").op(kGetVar).push(1, "Array").op(kGetVar).push("prototype").op(kGetMember).push("join").op(kGetMember);
+    a.push("call").op(kCallMethod).trace();
+    EXPECT_EQ(m.run(a), (QStringList{"a", "undefined,undefined"}));
+}
+
 TEST(Avm1Objects, PrototypeChainGettersAndWatchers)
 {
     Machine m;

@@ -555,6 +555,33 @@ TEST(ScriptStage, DrawnFillsMeasureFromTheirFirstPointAndDuplicatesKeepTheDrawin
     EXPECT_EQ(t.lines, (QStringList{"100", "50", "400"}));
 }
 
+// A size given to a clip with nothing in it has nothing to scale against: the clip collapses, so
+// what it draws later has no size either; a clip with content scales as usual.
+TEST(ScriptStage, SizeGivenToAnEmptyClipCollapsesIt)
+{
+    Asm a;
+    for (const char* name : {"empty", "full"}) {
+        a.push(name, 1, name, 2, "_root").op(kGetVar).push("createEmptyMovieClip").op(kCallMethod).op(kSetVar);
+        auto fillSquare = [&] {
+            a.push(0xFF0000, 1, name).op(kGetVar).push("beginFill").op(kCallMethod).op(kPop);
+            drawSquare(a, name, 0, 40);
+        };
+        if (QByteArray(name) == "full")
+            fillSquare();
+        a.push(name).op(kGetVar).push("_width", 20).op(0x4F);
+        fillSquare();
+        a.push(name).op(kGetVar).push("_width").op(kGetMember).trace();
+        a.push(name).op(kGetVar).push("_height").op(kGetMember).trace();
+    }
+    a.op(kStop);
+    MovieBuilder b;
+    b.version = 8;
+    b.add(doAction(a.bytes())).add(showFrame());
+    Traced t(b.build());
+    t.player.play();
+    EXPECT_EQ(t.lines, (QStringList{"0", "0", "20", "40"}));
+}
+
 // The host tells the screen the movie plays on; System.capabilities reports it.
 TEST(ScriptStage, CapabilitiesReportTheScreenTheHostGives)
 {

@@ -31,6 +31,31 @@ void setArrayLength(Vm& vm, ArrayObject* a, double len)
     a->items.resize(size_t(len), Value::holeValue());
 }
 
+std::vector<uint32_t> ArrayObject::enumerationOrder() const
+{
+    std::vector<uint32_t> out;
+    std::vector<bool> seen(items.size(), false);
+    for (auto it = creationOrder.rbegin(); it != creationOrder.rend(); ++it) {
+        if (*it >= items.size() || seen[*it] || items[*it].hole)
+            continue;
+        seen[*it] = true;
+        out.push_back(*it);
+    }
+    // Elements no entry speaks for (made by a bulk operation) count as the oldest.
+    for (size_t i = items.size(); i-- > 0;)
+        if (!seen[i] && !items[i].hole)
+            out.push_back(uint32_t(i));
+    return out;
+}
+
+void ArrayObject::compactCreationOrder()
+{
+    std::vector<uint32_t> newestFirst = enumerationOrder();
+    creationOrder.assign(newestFirst.rbegin(), newestFirst.rend());
+    if (std::is_sorted(creationOrder.begin(), creationOrder.end()))
+        creationOrder.clear(); // index order again
+}
+
 namespace {
 
 namespace flag {
@@ -50,8 +75,17 @@ std::vector<Value> elementsOf(Vm& vm, Object* o)
     if (!o)
         return out;
     uint32_t n = arrayLength(vm, o);
-    for (uint32_t i = 0; i < n; ++i)
-        out.push_back(vm.get(o, QString::number(i)));
+    // A plain object lends only its own stored values: inherited elements and getters do not
+    // count as its contents (an object whose prototype is an array lists as undefineds).
+    const bool plain = o->objectClass() != ObjectClass::Host && !o->isStageObject();
+    for (uint32_t i = 0; i < n; ++i) {
+        if (!plain) {
+            out.push_back(vm.get(o, QString::number(i)));
+            continue;
+        }
+        const Property* p = o->findOwn(QString::number(i), true);
+        out.push_back(p && !p->isAccessor() ? p->value : Value());
+    }
     return out;
 }
 
@@ -122,11 +156,81 @@ Value arrayPop(Vm& vm, CallArgs& c)
     return v;
 }
 
+// shift and unshift take every element away and store the values again at their new places,
+// one by one: an element that may not be deleted stays (beyond the new length, too), one that is
+// read-only keeps its value, and the stored ones are newer than the ones that stayed.
+struct ElementRebuild {
+    ArrayObject* a;
+
+    std::vector<Value> takeAll()
+    {
+        std::vector<Value> values;
+        values.reserve(a->items.size());
+        std::vector<uint32_t> survivors;
+        std::vector<uint32_t> newestFirst = a->enumerationOrder();
+        for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it)
+            if (a->flagsAt(*it) & prop::DontDelete)
+                survivors.push_back(*it);
+        for (size_t i = 0; i < a->items.size(); ++i) {
+            values.push_back(a->items[i].unholed());
+            if (!(a->flagsAt(i) & prop::DontDelete)) {
+                a->items[i] = Value::holeValue();
+                a->elementFlags.remove(uint32_t(i));
+            }
+        }
+        a->creationOrder = std::move(survivors);
+        return values;
+    }
+
+    void store(size_t i, const Value& v)
+    {
+        if (i >= a->items.size())
+            a->items.resize(i + 1, Value::holeValue());
+        Value& slot = a->items[i];
+        if (!slot.hole) {
+            if (!(a->flagsAt(i) & prop::ReadOnly))
+                slot = v.unholed();
+            return;
+        }
+        slot = v.unholed();
+        a->creationOrder.push_back(uint32_t(i));
+    }
+
+    // Cuts the elements down to `len`; undeletable ones past it become plain properties.
+    void truncate(size_t len)
+    {
+        for (size_t i = len; i < a->items.size(); ++i) {
+            if (a->items[i].hole)
+                continue;
+            a->define(QString::number(i), a->items[i], a->flagsAt(i));
+            a->elementFlags.remove(uint32_t(i));
+        }
+        a->items.resize(len);
+    }
+
+    void finish()
+    {
+        if (std::is_sorted(a->creationOrder.begin(), a->creationOrder.end()))
+            a->creationOrder.clear();
+    }
+};
+
 Value arrayShift(Vm& vm, CallArgs& c)
 {
     Object* o = c.thisValue.object();
     if (!o)
         return Value();
+    if (auto* a = asArray(c.thisValue)) {
+        if (a->items.empty())
+            return Value();
+        ElementRebuild r{a};
+        std::vector<Value> values = r.takeAll();
+        for (size_t i = 1; i < values.size(); ++i)
+            r.store(i - 1, values[i]);
+        r.truncate(values.size() - 1);
+        r.finish();
+        return values.front();
+    }
     auto items = elementsOf(vm, o);
     if (items.empty())
         return Value();
@@ -141,6 +245,18 @@ Value arrayUnshift(Vm& vm, CallArgs& c)
     Object* o = c.thisValue.object();
     if (!o)
         return Value();
+    if (auto* a = asArray(c.thisValue)) {
+        checkLength(vm, a->items.size() + c.count());
+        ElementRebuild r{a};
+        std::vector<Value> values = r.takeAll();
+        const size_t n = c.count();
+        for (size_t i = values.size(); i-- > 0;)
+            r.store(i + n, values[i]);
+        for (size_t i = 0; i < n; ++i)
+            r.store(i, c.args[i]);
+        r.finish();
+        return Value(double(a->items.size()));
+    }
     auto items = elementsOf(vm, o);
     checkLength(vm, items.size() + c.count());
     items.insert(items.begin(), c.args.begin(), c.args.end());

@@ -283,9 +283,21 @@ Value asSetPropFlags(Vm& vm, CallArgs& c)
     const uint16_t clearFlags = c.count() > 3 ? uint16_t(vm.toInt32(c.arg(3))) : 0;
     auto apply = [&](Property& p) { p.flags = uint16_t((p.flags & ~clearFlags) | setFlags); };
     Value names = c.arg(1);
+    auto* array = asArray(Value(o));
+    auto applyElement = [&](size_t i) {
+        const uint16_t f = uint16_t((array->flagsAt(i) & ~clearFlags) | setFlags);
+        if (f)
+            array->elementFlags.insert(uint32_t(i), f);
+        else
+            array->elementFlags.remove(uint32_t(i));
+    };
     if (names.isNull()) {
         for (const Property& p : o->ownProperties())
             apply(const_cast<Property&>(p));
+        if (array)
+            for (size_t i = 0; i < array->items.size(); ++i)
+                if (!array->items[i].hole)
+                    applyElement(i);
         return Value();
     }
     std::vector<QString> list;
@@ -300,7 +312,11 @@ Value asSetPropFlags(Vm& vm, CallArgs& c)
         return Value();
     }
     for (const QString& n : list) {
-        if (Property* p = o->findOwn(n, vm.caseSensitive()))
+        bool ok = false;
+        const uint n32 = n.toUInt(&ok);
+        if (array && ok && n32 < array->items.size() && !array->items[n32].hole && n == QString::number(n32))
+            applyElement(n32);
+        else if (Property* p = o->findOwn(n, vm.caseSensitive()))
             apply(*p);
         else if (n == QLatin1String("__proto__")) {
             Property& pp =

@@ -67,6 +67,28 @@ class ArrayObject final : public Object {
 public:
     explicit ArrayObject(Object* proto) : Object(proto, ObjectClass::Array) {}
     std::vector<Value> items;
+    // Attributes ASSetPropFlags gave single elements; most arrays have none.
+    QHash<uint32_t, uint16_t> elementFlags;
+    // The order in which elements came into being (oldest first) once it differs from index
+    // order; for..in lists the newest first. Empty: elements list by index, highest first.
+    std::vector<uint32_t> creationOrder;
+
+    uint16_t flagsAt(size_t i) const { return elementFlags.isEmpty() ? 0 : elementFlags.value(uint32_t(i), 0); }
+    // A store made a new element at `i`: it starts with no attributes and is the newest.
+    void noteCreated(size_t i)
+    {
+        if (!elementFlags.isEmpty())
+            elementFlags.remove(uint32_t(i));
+        if (creationOrder.empty())
+            return;
+        creationOrder.push_back(uint32_t(i));
+        if (creationOrder.size() > 2 * items.size() + 64)
+            compactCreationOrder();
+    }
+    // Drops entries of elements that no longer exist and repeats (the newest entry counts).
+    void compactCreationOrder();
+    // Element indices in for..in order (newest first), without holes.
+    std::vector<uint32_t> enumerationOrder() const;
     void trace(Tracer& t) override
     {
         Object::trace(t);

@@ -460,7 +460,12 @@ void Vm::set(Object* obj, const QString& name, const Value& v)
                 abortRun(QStringLiteral("an array grew past the player's limit"));
             if (uint64_t(idx) >= a->items.size())
                 a->items.resize(size_t(idx) + 1, Value::holeValue());
-            a->items[size_t(idx)] = v.unholed();
+            Value& slot = a->items[size_t(idx)];
+            if (slot.hole)
+                a->noteCreated(size_t(idx));
+            else if (a->flagsAt(size_t(idx)) & prop::ReadOnly)
+                return;
+            slot = v.unholed();
             return;
         }
         if (name == QLatin1String("length")
@@ -584,6 +589,8 @@ bool Vm::remove(Object* obj, const QString& name)
         auto* a = static_cast<ArrayObject*>(obj);
         int64_t idx = indexOf(name);
         if (idx >= 0 && uint64_t(idx) < a->items.size()) {
+            if (a->flagsAt(size_t(idx)) & prop::DontDelete)
+                return false;
             a->items[size_t(idx)] = Value::holeValue();
             return true;
         }
@@ -616,18 +623,24 @@ std::vector<QString> Vm::enumerate(Object* obj)
     for (Object* o = obj; o && depth < 256; o = o->proto(), ++depth) {
         std::vector<QString> names;
         o->enumerateSpecial(*this, names);
+        auto* a = o->objectClass() == ObjectClass::Array ? static_cast<ArrayObject*>(o) : nullptr;
+        // Elements rearranged by shift/unshift are newer than the named properties.
+        const bool elementsFirst = a && !a->creationOrder.empty();
+        auto addElements = [&] {
+            for (uint32_t i : a->enumerationOrder())
+                if (!(a->flagsAt(i) & prop::DontEnum))
+                    names.push_back(QString::number(i));
+        };
+        if (elementsFirst)
+            addElements();
         const auto& props = o->ownProperties();
         for (auto it = props.rbegin(); it != props.rend(); ++it) {
             if (it->flags & prop::DontEnum)
                 continue;
             names.push_back(it->name);
         }
-        if (o->objectClass() == ObjectClass::Array) {
-            auto* a = static_cast<ArrayObject*>(o);
-            for (size_t i = a->items.size(); i-- > 0;)
-                if (!a->items[i].hole)
-                    names.push_back(QString::number(i));
-        }
+        if (a && !elementsFirst)
+            addElements();
         for (QString& n : names) {
             QString key = cs ? n : foldName(n);
             if (seen.contains(key))

@@ -670,8 +670,14 @@ bool Clip::setSpecial(avm1::Vm& vm, const QString& n, const Value& v)
         if (kind == Kind::EditText && resizeTextBox(p == Prop::Width, d))
             return true;
         QRectF b = localBounds();
-        if (b.isNull())
+        if (b.isNull()) {
+            // Nothing to measure against: the clip collapses to no size at all, so what it later
+            // gains stays invisible.
+            ensureTransformParts();
+            xscale = yscale = 0;
+            applyTransformParts();
             return true;
+        }
         ensureTransformParts();
         // Scale so the transformed bounds take the new size (rotation kept).
         QRectF r = matrix.toQTransform().mapRect(b);

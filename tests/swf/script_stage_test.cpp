@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <variant>
+
 using namespace swftest;
 using avm1asm::Asm;
 
@@ -580,6 +583,47 @@ TEST(ScriptStage, SizeGivenToAnEmptyClipCollapsesIt)
     Traced t(b.build());
     t.player.play();
     EXPECT_EQ(t.lines, (QStringList{"0", "0", "20", "40"}));
+}
+
+// swapDepths takes depths as 32-bit integers (NaN and words are 0) and ignores undefined and
+// depths outside the script range; getNextHighestDepth counts the highest depth there is.
+TEST(ScriptStage, SwapDepthsArgumentsAndTheNextHighestDepth)
+{
+    struct Step {
+        std::variant<double, const char*, avm1asm::Undef> arg;
+        const char* depth;
+    };
+    const Step steps[] = {
+        {std::nan(""), "0"},
+        {7.9, "7"},
+        {avm1asm::Undef{}, "7"},
+        {2130690044.0, "2130690044"},
+        {2130690045.0, "2130690044"},
+        {-16385.0, "2130690044"},
+        {"INVALID", "0"},
+        {4294967297.0, "1"},
+        {-16384.0, "-16384"},
+    };
+    Asm a;
+    a.push("mc", 5, "mc", 2, "_root").op(kGetVar).push("createEmptyMovieClip").op(kCallMethod).op(kSetVar);
+    QStringList expected;
+    for (const Step& s : steps) {
+        std::visit([&](const auto& v) { a.push(v); }, s.arg);
+        a.push(1, "mc").op(kGetVar).push("swapDepths").op(kCallMethod).op(kPop);
+        a.push(0, "mc").op(kGetVar).push("getDepth").op(kCallMethod).trace();
+        expected << QString::fromLatin1(s.depth);
+        if (QByteArray(s.depth) == "2130690044" && expected.count(QStringLiteral("2130690044")) == 1) {
+            a.push(0, "_root").op(kGetVar).push("getNextHighestDepth").op(kCallMethod).trace();
+            expected << QStringLiteral("2130690045");
+        }
+    }
+    a.op(kStop);
+    MovieBuilder b;
+    b.version = 8;
+    b.add(doAction(a.bytes())).add(showFrame());
+    Traced t(b.build());
+    t.player.play();
+    EXPECT_EQ(t.lines, expected);
 }
 
 // The host tells the screen the movie plays on; System.capabilities reports it.

@@ -181,11 +181,9 @@ Value mcGetNextHighestDepth(Vm& vm, CallArgs& c)
     Clip* k = thisClip(vm, c);
     if (!k)
         return Value();
-    // Depths from the reserved top range (where removed clips wait) do not count.
     int next = 0;
     for (Clip* child : k->children)
-        if (child->depth - kDepthOffset < 1048575)
-            next = std::max(next, child->depth - kDepthOffset + 1);
+        next = std::max(next, child->depth - kDepthOffset + 1);
     return Value(double(next));
 }
 
@@ -206,16 +204,25 @@ Value mcSwapDepths(Vm& vm, CallArgs& c)
     Clip* parent = k->parent;
     int target;
     Clip* other = nullptr;
-    if (Object* o = c.arg(0).object(); o && o->isStageObject()) {
-        other = dynamic_cast<Clip*>(vm.resolveClip(static_cast<StageObject*>(o)));
+    const Value arg = c.arg(0);
+    if (arg.isUndefined())
+        return Value();
+    StageObject* named = nullptr;
+    if (Object* o = arg.object(); o && o->isStageObject())
+        named = vm.resolveClip(static_cast<StageObject*>(o));
+    else if (arg.isString() && std::isnan(vm.toNumber(arg)))
+        named = vm.resolveTarget(vm.toString(arg), k); // a path to the clip to swap with
+    if (named) {
+        other = dynamic_cast<Clip*>(named);
         if (!other || other->parent != parent)
             return Value();
         target = other->depth;
     } else {
-        double d = vm.toNumber(c.arg(0));
-        if (std::isnan(d))
+        // Depths wrap as 32-bit integers (NaN is 0); numbers outside the script range move nothing.
+        const int32_t d = toInt32Number(vm.toNumber(arg));
+        if (d < -16384 || d > 2130690044)
             return Value();
-        target = depthArg(vm, c.arg(0));
+        target = d + kDepthOffset;
         other = parent->childAtDepth(target);
     }
     if (other == k)

@@ -520,7 +520,8 @@ void ScriptStage::runFrame(Clip* clip, int f, bool queueScripts, int nesting)
                     if (!existing->scriptTransformed)
                         applyPlacedFields(*existing, p);
                 }
-            } else if (!existing->scriptTransformed) {
+            } else if (!existing->scriptTransformed && !existing->scriptCreated) {
+                // A clip a script moved to this depth (swapDepths) is no longer the timeline's.
                 applyPlacedFields(*existing, p);
                 existing->partsValid = false;
             } else {

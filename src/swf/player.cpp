@@ -229,6 +229,7 @@ int Player::tick(double elapsedMs)
 
 void Player::render(QPainter& painter, const QRect& viewport, ScaleMode mode) const
 {
+    std::lock_guard painting(movie_->data().paintMutex);
     QPainterBackend backend(painter);
     render(backend, viewport, mode, painter.worldTransform());
 }
@@ -268,6 +269,7 @@ void FrameCapture::render(QPainter& painter, const QRect& viewport, ScaleMode mo
 {
     if (!movie_ || !list_)
         return;
+    std::lock_guard painting(movie_->data().paintMutex);
     QPainterBackend backend(painter);
     list_->replay(backend, frameSetup(movie_->data(), viewport, mode != ScaleMode::NoScale, painter.worldTransform()));
 }

@@ -6,7 +6,12 @@
 #include "swf/model/edittext_def.h"
 #include "swf/render/drawlist.h"
 
+#include <QPaintEngine>
 #include <QPainter>
+
+#include <chrono>
+#include <climits>
+#include <future>
 
 using namespace swftest;
 using coretest::load;
@@ -227,3 +232,92 @@ TEST(DrawList, TellsAnUnchangedPicture)
 }
 
 } // namespace
+
+// A device whose painting stops at its first path until released: it keeps a paint of the movie
+// in progress on another thread for as long as the test needs.
+class HeldDevice final : public QPaintDevice {
+public:
+    std::promise<void> entered;
+    std::promise<void> release;
+
+    QPaintEngine* paintEngine() const override { return &engine_; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth:
+        case PdmHeight:
+        case PdmWidthMM:
+        case PdmHeightMM:
+            return 100;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return m == PdmNumColors ? INT_MAX : 1;
+        }
+    }
+
+private:
+    class Engine final : public QPaintEngine {
+    public:
+        explicit Engine(HeldDevice& device) : QPaintEngine(AllFeatures), device_(device) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawRects(const QRectF*, int) override { hold(); }
+        void drawPath(const QPainterPath&) override { hold(); }
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override { hold(); }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { hold(); }
+        void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override { hold(); }
+        Type type() const override { return User; }
+
+    private:
+        void hold()
+        {
+            if (held_)
+                return;
+            held_ = true;
+            device_.entered.set_value();
+            device_.release.get_future().wait();
+        }
+        HeldDevice& device_;
+        bool held_ = false;
+    };
+    mutable Engine engine_{*this};
+};
+
+// The frame thread replays a capture while the widget paints the same player directly (first
+// paint, resize, seek). Qt makes a path's drawing data on its first use, and not thread-safely:
+// painting one movie's shapes takes turns, or a player may hang or crash on the other side's
+// half-made data.
+TEST(DrawList, PaintsOfOneMovieTakeTurnsAcrossThreads)
+{
+    MovieBuilder b;
+    b.add(solidRectShape(1, TwipsRect{0, 2000, 0, 2000}, kRed));
+    b.add(placeObject2(Place::character(1, 1)));
+    b.add(showFrame());
+    swf::Player player(load(b.build()));
+    const swf::FrameCapture capture = player.capture();
+    const QRect viewport(0, 0, 100, 100);
+
+    HeldDevice held;
+    auto replay = std::async(std::launch::async, [&] {
+        QPainter p(&held);
+        capture.render(p, viewport);
+    });
+    ASSERT_EQ(held.entered.get_future().wait_for(std::chrono::minutes(1)), std::future_status::ready);
+
+    auto direct = std::async(std::launch::async, [&] {
+        QImage image(viewport.size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&image);
+        player.render(p, viewport);
+    });
+    EXPECT_EQ(direct.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+        << "the direct paint ran while the replay was painting";
+    held.release.set_value();
+    EXPECT_EQ(direct.wait_for(std::chrono::minutes(1)), std::future_status::ready);
+    replay.wait();
+}

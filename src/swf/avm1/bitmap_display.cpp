@@ -158,6 +158,9 @@ bool drawClip(Vm& vm, const Value& v, QPainter& painter, const QTransform& matri
     setup.stageVisible = true;
     setup.dictionary = &data.dictionary;
     setup.fonts = data.fontLookup();
+    // The player's frame thread may be painting the same shapes: the stage's movie holds the lock
+    // for every movie loaded into it.
+    std::lock_guard painting(stage.movie().paintMutex);
     QPainterBackend backend(painter);
     renderFrame(data, root, backend, setup);
     return true;

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <map>
+#include <mutex>
 
 namespace swf {
 
@@ -21,7 +22,7 @@ public:
     SoundLibrary sounds;
     QStringList warnings; // what was skipped or cut while loading
     size_t tagCount = 0;
-    QString sourcePath; // absolute path of the file, empty when loaded from bytes
+    QString sourcePath;      // absolute path of the file, empty when loaded from bytes
     bool useNetwork = false; // FileAttributes: the movie asks for network rather than local files
     // ExportAssets: linkage names (attachMovie) to character ids; the first export of a name wins.
     std::map<QString, uint16_t> exports;
@@ -32,6 +33,11 @@ public:
         double thickness = 0, sharpness = 0;
     };
     std::map<uint16_t, TextRenderSettings> textRenderSettings;
+
+    // Held while the movie's shapes are painted. Qt builds a path's drawing data lazily on first
+    // use and not thread-safely, so two threads painting the same shapes (a player's frame thread
+    // and its widget, say) take turns; recording a frame into a draw list does not need it.
+    mutable std::mutex paintMutex;
 
     FontLookup fontLookup() const
     {

@@ -360,7 +360,13 @@ void Player::setClipboardText(const QString& text)
 
 QString Player::clipboardText() const { return state_->script ? state_->script->clipboardText : QString(); }
 
-void Player::setFocused(bool focused) { state_->focused = focused; }
+void Player::setFocused(bool focused)
+{
+    const bool lost = state_->focused && !focused;
+    state_->focused = focused;
+    if (lost && state_->script)
+        state_->script->windowFocusLost();
+}
 
 bool Player::pointerHidden() const { return state_->script ? state_->script->pointerHidden : false; }
 

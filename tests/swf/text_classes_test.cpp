@@ -216,6 +216,53 @@ TEST(TextClasses, TabFollowsPlaceOnTheStageUntilTabIndexesAreSet)
     EXPECT_EQ(t.lines, (QStringList{"_level0.t2", "_level0.t1", "_level0.t3"}));
 }
 
+TEST(TextClasses, AClickGivesTheKeyboardToASelectableFieldAndLosingTheWindowTakesIt)
+{
+    constexpr uint8_t kStop = 0x07;
+    Asm a;
+    // "edit" (input) at y 0, "fixed" (input, not selectable) at y 50; typing goes to the focus.
+    const std::pair<const char*, int> fields[] = {{"edit", 0}, {"fixed", 50}};
+    int depth = 1;
+    for (const auto& [name, y] : fields) {
+        a.push(20, 100, y, 0, depth++, name, 6, "_root").op(kGetVar).push("createTextField").op(kCallMethod).op(kPop);
+        a.push(name).op(kGetVar).push("type", "input").op(kSetMember);
+    }
+    a.push("fixed").op(kGetVar).push("selectable", false).op(kSetMember);
+    // listener = new Object(); listener.onSetFocus = function (o, n) { trace(n); };
+    // Selection.addListener(listener);
+    a.push("listener", 0, "Object").op(kNewObject).op(kSetVar);
+    a.push("listener").op(kGetVar).push("onSetFocus");
+    a.function("", {"o", "n"}).push("n").op(kGetVar).trace().endFunction();
+    a.op(kSetMember);
+    a.push("listener").op(kGetVar).push(1, "Selection").op(kGetVar).push("addListener").op(kCallMethod).op(kPop);
+    a.op(kStop);
+    Asm read;
+    read.push("edit").op(kGetVar).push("text").op(kGetMember).trace();
+    read.push("fixed").op(kGetVar).push("text").op(kGetMember).trace();
+    MovieBuilder b;
+    b.version = 8;
+    b.add(doAction(a.bytes())).add(showFrame());
+    b.add(doAction(read.bytes())).add(showFrame());
+    Traced t(b.build());
+    t.player.play();
+    auto click = [&](QPointF at) {
+        t.player.mouseMove(at);
+        t.player.mouseDown(at);
+        t.player.mouseUp(at);
+    };
+    click({10, 10});
+    t.player.textInput(U'x');
+    click({10, 60}); // not selectable: the focus goes
+    click({10, 60}); // and nothing more happens
+    t.player.textInput(U'y');
+    click({10, 10});
+    t.player.setFocused(false);
+    EXPECT_EQ(t.lines, (QStringList{"_level0.edit", "null", "_level0.edit", "null"}));
+    t.lines.clear();
+    t.player.gotoFrame(1);
+    EXPECT_EQ(t.lines, (QStringList{"x", ""})) << "what is typed with no focus goes nowhere";
+}
+
 TEST(TextClasses, TypingFollowsRestrictMaxCharsAndTheSelection)
 {
     constexpr uint8_t kStop = 0x07;

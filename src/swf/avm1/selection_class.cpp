@@ -170,10 +170,10 @@ void collectTabCandidates(Vm& vm, Clip& clip, std::vector<Clip*>& out, int nesti
 
 } // namespace
 
-void moveFocusByTab(Vm& vm, Clip* root, bool backwards)
+Clip* nextTabStop(Vm& vm, Clip* root, bool backwards)
 {
     if (!root)
-        return;
+        return nullptr;
     std::vector<Clip*> order;
     if (flagOf(vm, *root, "tabChildren") != false)
         collectTabCandidates(vm, *root, order, 0);
@@ -211,7 +211,7 @@ void moveFocusByTab(Vm& vm, Clip* root, bool backwards)
             order.push_back(c);
     }
     if (order.empty())
-        return;
+        return nullptr;
     Clip* current = stageOf(vm).focus;
     const auto at = std::find(order.begin(), order.end(), current);
     Clip* next = nullptr;
@@ -221,7 +221,7 @@ void moveFocusByTab(Vm& vm, Clip* root, bool backwards)
         next = at == order.begin() ? order.back() : *(at - 1);
     else
         next = at + 1 == order.end() ? order.front() : *(at + 1);
-    setFocus(vm, next);
+    return next;
 }
 
 void setFocus(Vm& vm, Clip* target)

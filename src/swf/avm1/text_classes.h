@@ -20,8 +20,9 @@ Object* newTextFormat(Vm& vm, const TextFormatValues& values);
 void installSelectionClass(Vm& vm, Object* global, Object*& selectionObject);
 // Moves the keyboard focus (nullptr: nowhere), telling the objects and Selection's listeners.
 void setFocus(Vm& vm, Clip* target);
-// Tab (Shift+Tab backwards): the focus moves to the next object in the tab order under `root`.
-void moveFocusByTab(Vm& vm, Clip* root, bool backwards);
+// Where Tab (Shift+Tab backwards) moves the focus from the current one, in the tab order under
+// `root`; null when nothing takes it.
+Clip* nextTabStop(Vm& vm, Clip* root, bool backwards);
 
 // TextField.prototype's properties and methods beyond the basic ones.
 void installTextFieldClass(Vm& vm, Object* textFieldProto);

@@ -36,8 +36,10 @@ public:
 
     // Held while the movie's shapes are painted. Qt builds a path's drawing data lazily on first
     // use and not thread-safely, so two threads painting the same shapes (a player's frame thread
-    // and its widget, say) take turns; recording a frame into a draw list does not need it.
-    mutable std::mutex paintMutex;
+    // and its widget, say) take turns; recording a frame into a draw list does not need it. The
+    // painting thread may take it again: a first paint runs the first frame's scripts, and
+    // BitmapData.draw paints.
+    mutable std::recursive_mutex paintMutex;
 
     FontLookup fontLookup() const
     {

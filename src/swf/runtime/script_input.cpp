@@ -6,6 +6,7 @@
 #include "swf/avm1/text_classes.h"
 
 #include "swf/format/bitreader.h"
+#include "swf/runtime/clip_parts.h"
 
 namespace swf {
 
@@ -138,6 +139,25 @@ Clip* ScriptStage::interactiveAt(Clip* clip, QPointF p) const
     return nullptr;
 }
 
+Clip* ScriptStage::selectableFieldAt(Clip* clip, QPointF p) const
+{
+    for (auto it = clip->children.rbegin(); it != clip->children.rend(); ++it) {
+        Clip* c = *it;
+        if (!c->visible)
+            continue;
+        if (c->kind == Clip::Kind::EditText && c->text && c->text->selectable) {
+            bool ok = false;
+            const QTransform toLocal = c->worldMatrix().toQTransform().inverted(&ok);
+            if (ok && c->localBounds().contains(toLocal.map(p)))
+                return c;
+        } else if (c->kind == Clip::Kind::Sprite) {
+            if (Clip* inner = selectableFieldAt(c, p))
+                return inner;
+        }
+    }
+    return nullptr;
+}
+
 bool ScriptStage::buttonHit(Clip* button, QPointF p) const
 {
     auto def = button->movie->dictionary.get<ButtonDef>(button->characterId);
@@ -215,6 +235,19 @@ void ScriptStage::updatePointer()
     }
 }
 
+void ScriptStage::hoverByKeyboard(Clip* target)
+{
+    if (hovered_ && !hovered_->removed) {
+        if (hovered_->kind == Clip::Kind::Button)
+            setButtonState(hovered_, 0);
+        pointerEvent(hovered_, clipev::RollOut, OverUpToIdle, "onRollOut");
+    }
+    hovered_ = target;
+    if (target->kind == Clip::Kind::Button)
+        setButtonState(target, 1);
+    pointerEvent(target, clipev::RollOver, IdleToOverUp, "onRollOver");
+}
+
 void ScriptStage::clipEventEverywhere(Clip* clip, uint32_t clipEvent, const char* method)
 {
     // Every clip on stage hears mouse and key events: its clip events and its handler.
@@ -242,13 +275,17 @@ void ScriptStage::mouseMove(QPointF pos)
 {
     start();
     vm_->startFrameBudget();
+    // Any report of the pointer hides the keyboard focus, but one where the pointer already was
+    // leaves what Tab shows as under it.
+    const bool moved = pos != mouse_;
     focusShown = false;
     mouse_ = pos;
     updateDrag();
     clipEventEverywhere(root_, clipev::MouseMove, "onMouseMove");
     runQueue();
     broadcast(mouseObject, "onMouseMove");
-    updatePointer();
+    if (moved)
+        updatePointer();
     runQueue();
 }
 
@@ -266,6 +303,13 @@ void ScriptStage::mouseButton(QPointF pos, bool down)
         clipEventEverywhere(root_, clipev::MouseDown, "onMouseDown");
         runQueue();
         broadcast(mouseObject, "onMouseDown");
+        // A click gives the keyboard to the selectable text field under it, and takes it from
+        // whatever had it otherwise.
+        if (Clip* field = selectableFieldAt(root_, mouse_ * kTwipsPerPixel); field != focus) {
+            avm1::setFocus(*vm_, field);
+            focusShown = false;
+            runQueue();
+        }
         if (hovered_) {
             pressed_ = hovered_;
             if (pressed_->kind == Clip::Kind::Button)
@@ -328,7 +372,15 @@ void ScriptStage::key(int code, char32_t ch, bool down)
         return;
     }
     if (code == 9) {
-        avm1::moveFocusByTab(*vm_, root_, keysDown_.count(16) > 0);
+        if (Clip* next = avm1::nextTabStop(*vm_, root_, keysDown_.count(16) > 0)) {
+            // A button or clip that Tab reaches is shown as if the pointer were over it: what
+            // the pointer or the last Tab showed rolls out, even when it is the same object.
+            if (next->kind != Clip::Kind::EditText) {
+                hoverByKeyboard(next);
+                runQueue();
+            }
+            avm1::setFocus(*vm_, next);
+        }
         runQueue();
     } else if ((code == 13 || code == 32) && focused && focusRect) {
         pointerEvent(focused, clipev::Press, OverUpToOverDown, "onPress");
@@ -337,6 +389,24 @@ void ScriptStage::key(int code, char32_t ch, bool down)
             pointerEvent(focused, clipev::Release, OverDownToOverUp, "onRelease");
         runQueue();
     }
+}
+
+void ScriptStage::windowFocusLost()
+{
+    start();
+    vm_->startFrameBudget();
+    if (hovered_ && !pressed_) {
+        Clip* out = hovered_;
+        hovered_ = nullptr;
+        if (!out->removed) {
+            if (out->kind == Clip::Kind::Button)
+                setButtonState(out, 0);
+            pointerEvent(out, clipev::RollOut, OverUpToIdle, "onRollOut");
+            runQueue();
+        }
+    }
+    avm1::setFocus(*vm_, nullptr);
+    runQueue();
 }
 
 bool ScriptStage::keyPressEverywhere(Clip* clip, int bk)

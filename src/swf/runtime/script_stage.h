@@ -58,6 +58,9 @@ public:
     void mouseMove(QPointF pos);
     void mouseButton(QPointF pos, bool down);
     void key(int code, char32_t ch, bool down);
+    // The player's window lost the keyboard: what is shown as under the pointer rolls out and
+    // the focus goes.
+    void windowFocusLost();
     // Typing into the focused input field: a character, or an editing command ("Backspace",
     // "Delete", "Enter", "MoveLeft", "MoveRight", "SelectAll", "Copy", "Cut", "Paste").
     void textInput(char32_t codepoint);
@@ -208,6 +211,10 @@ private:
     bool buttonHit(Clip* button, QPointF stageTwips) const;
     void pointerEvent(Clip* target, uint32_t clipEvent, uint32_t buttonMask, const char* method);
     void updatePointer();
+    // The topmost selectable text field under `p` (stage twips), among `clip`'s descendants.
+    Clip* selectableFieldAt(Clip* clip, QPointF p) const;
+    // Tab reached `target`: it rolls over as if the pointer had come to it.
+    void hoverByKeyboard(Clip* target);
     void clipEventEverywhere(Clip* clip, uint32_t clipEvent, const char* method);
     bool keyPressEverywhere(Clip* clip, int buttonKey);
     // Tells a field's listeners (the field among them) that typing changed its text.

@@ -665,3 +665,28 @@ TEST(ScriptStage, DrawingsFarPastTheTwipRangeStillDraw)
     const QRgb middle = image.pixel(image.width() / 2, image.height() / 2);
     EXPECT_TRUE(coretest::near(middle, qRgb(255, 0, 0), 2)) << coretest::rgb(middle);
 }
+
+// Mirroring a clip that is already mirrored leaves it as it is: the negative scale is not read
+// back from the matrix as half a turn of skew that flips the other axis.
+TEST(ScriptStage, MirroringAMirroredClipAgainChangesNothing)
+{
+    Asm a;
+    a.push("mc", 1, "mc", 2, "_root").op(kGetVar).push("createEmptyMovieClip").op(kCallMethod).op(kSetVar);
+    a.push(0xFF0000, 1, "mc").op(kGetVar).push("beginFill").op(kCallMethod).op(kPop);
+    drawSquare(a, "mc", 10, 40);
+    const char* axes[] = {"_xscale", "_yscale", "_xscale", "_xscale", "_yscale"};
+    for (const char* axis : axes) {
+        a.push("mc").op(kGetVar).push(axis, -100).op(0x4F);
+        // b = mc.getBounds(_root); trace(b.xMin + " " + b.yMin);
+        a.push("_root").op(kGetVar).push(1, "mc").op(kGetVar).push("getBounds").op(kCallMethod);
+        a.op(0x4C /* PushDuplicate */).push("xMin").op(kGetMember).push(" ").op(0x47 /* Add2 */);
+        a.op(0x4D /* StackSwap */).push("yMin").op(kGetMember).op(0x47).trace();
+    }
+    a.op(kStop);
+    MovieBuilder b;
+    b.version = 8;
+    b.add(doAction(a.bytes())).add(showFrame());
+    Traced t(b.build());
+    t.player.play();
+    EXPECT_EQ(t.lines, (QStringList{"-40 10", "-40 -40", "-40 -40", "-40 -40", "-40 -40"}));
+}

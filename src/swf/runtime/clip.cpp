@@ -264,6 +264,11 @@ void Clip::applyTransformParts()
     double skew = std::atan2(-matrix.c, matrix.d) - std::atan2(matrix.b, matrix.a);
     if (!std::isfinite(skew) || (matrix.c == 0 && matrix.d == 0))
         skew = 0;
+    // A negative scale turns its axis half a turn: that is a mirror, not a skew of 180 degrees.
+    while (skew > std::numbers::pi / 2)
+        skew -= std::numbers::pi;
+    while (skew <= -std::numbers::pi / 2)
+        skew += std::numbers::pi;
     double sx = xscale / 100, sy = yscale / 100;
     matrix.a = sx * std::cos(rad);
     matrix.b = sx * std::sin(rad);

@@ -690,3 +690,42 @@ TEST(ScriptStage, MirroringAMirroredClipAgainChangesNothing)
     t.player.play();
     EXPECT_EQ(t.lines, (QStringList{"-40 10", "-40 -40", "-40 -40", "-40 -40", "-40 -40"}));
 }
+
+// A clip's transform gives fresh geometry objects in pixels; a matrix or colour transform
+// assigned back moves and tints the clip, and assigning one clip's transform to another copies it.
+TEST(ScriptStage, TransformReadsAndWritesTheClipsMatrixAndColours)
+{
+    Asm a;
+    int depth = 1;
+    for (const char* name : {"mc", "other"})
+        a.push(name, depth++, name, 2, "_root").op(kGetVar).push("createEmptyMovieClip").op(kCallMethod).op(kSetVar);
+    a.push("mc").op(kGetVar).push("_x", 10).op(kSetMember);
+    a.push("mc").op(kGetVar).push("_xscale", 200).op(kSetMember);
+    // m = mc.transform.matrix; trace(m.a); trace(m.tx); m.ty = 30; trace(mc._y); mc.transform.matrix = m;
+    a.push("m", "mc").op(kGetVar).push("transform").op(kGetMember).push("matrix").op(kGetMember).op(kSetVar);
+    for (const char* key : {"a", "tx"})
+        a.push("m").op(kGetVar).push(key).op(kGetMember).trace();
+    a.push("m").op(kGetVar).push("ty", 30).op(kSetMember);
+    a.push("mc").op(kGetVar).push("_y").op(kGetMember).trace();
+    a.push("mc").op(kGetVar).push("transform").op(kGetMember).push("matrix", "m").op(kGetVar).op(kSetMember);
+    a.push("mc").op(kGetVar).push("_y").op(kGetMember).trace();
+    a.push("mc").op(kGetVar).push("_xscale").op(kGetMember).trace();
+    // mc.transform.colorTransform = new flash.geom.ColorTransform(0.5, 1, 1, 1, 10);
+    a.push("mc").op(kGetVar).push("transform").op(kGetMember).push("colorTransform");
+    a.push(10, 1, 1, 1, 0.5, 5, "flash").op(kGetVar).push("geom").op(kGetMember).push("ColorTransform");
+    a.op(0x53 /* NewMethod */).op(kSetMember);
+    // other.transform = mc.transform; trace(other._x); trace(new Color(other).getTransform().ra, rb);
+    a.push("other").op(kGetVar).push("transform", "mc").op(kGetVar).push("transform").op(kGetMember).op(kSetMember);
+    a.push("other").op(kGetVar).push("_x").op(kGetMember).trace();
+    for (const char* key : {"ra", "rb"}) {
+        a.push(0, "other").op(kGetVar).push(1, "Color").op(kNewObject).push("getTransform").op(kCallMethod);
+        a.push(key).op(kGetMember).trace();
+    }
+    a.op(kStop);
+    MovieBuilder b;
+    b.version = 8;
+    b.add(doAction(a.bytes())).add(showFrame());
+    Traced t(b.build());
+    t.player.play();
+    EXPECT_EQ(t.lines, (QStringList{"2", "10", "0", "30", "200", "10", "50", "10"}));
+}

@@ -1,5 +1,6 @@
 #include "swf/runtime/clip.h"
 
+#include "swf/avm1/display_classes.h"
 #include "swf/avm1/filters.h"
 
 #include "swf/avm1/vm.h"
@@ -445,7 +446,7 @@ double px(double twips) { return std::round(twips) / kTwipsPerPixel; }
 
 // Display properties of SWF 8 movies that have no underscore: scrollRect, opaqueBackground,
 // cacheAsBitmap, blendMode.
-enum class DisplayProp { None, ScrollRect, OpaqueBackground, CacheAsBitmap, BlendMode, Filters };
+enum class DisplayProp { None, ScrollRect, OpaqueBackground, CacheAsBitmap, BlendMode, Filters, Transform };
 
 DisplayProp displayPropNamed(avm1::Vm& vm, const QString& name)
 {
@@ -457,6 +458,7 @@ DisplayProp displayPropNamed(avm1::Vm& vm, const QString& name)
         {"cacheAsBitmap", DisplayProp::CacheAsBitmap},
         {"blendMode", DisplayProp::BlendMode},
         {"filters", DisplayProp::Filters},
+        {"transform", DisplayProp::Transform},
     };
     const Qt::CaseSensitivity cs = vm.caseSensitive() ? Qt::CaseSensitive : Qt::CaseInsensitive;
     for (const auto& [n, p] : table)
@@ -766,6 +768,9 @@ bool Clip::getDisplayProp(avm1::Vm& vm, const QString& n, Value& out)
     case DisplayProp::Filters:
         out = avm1::filterListToValue(vm, filters, filters == scriptFilterBytes ? scriptFilters : nullptr);
         return true;
+    case DisplayProp::Transform:
+        out = avm1::clipTransform(vm, *this);
+        return true;
     case DisplayProp::None:
         return false;
     }
@@ -804,6 +809,9 @@ bool Clip::setDisplayProp(avm1::Vm& vm, const QString& n, const Value& v)
     case DisplayProp::Filters:
         filters = avm1::filterListFromValue(vm, v, scriptFilters);
         scriptFilterBytes = filters;
+        return true;
+    case DisplayProp::Transform:
+        avm1::setClipTransform(vm, *this, v);
         return true;
     case DisplayProp::BlendMode: {
         if (v.isString()) {

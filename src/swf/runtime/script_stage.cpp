@@ -109,6 +109,7 @@ void ScriptStage::installGlobals(avm1::Vm& vm, avm1::Object* global)
     avm1::installDisplayClasses(*this, vm, global);
     avm1::installSoundClass(vm, global);
     avm1::installColorClass(vm, global);
+    avm1::installTransformClass(vm, global);
     avm1::installMovieClipLoaderClass(vm, global);
     avm1::installTextSnapshotClass(vm, global, movieClipProto);
 }

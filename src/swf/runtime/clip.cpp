@@ -34,7 +34,8 @@ std::vector<ClipActionRecord> parseClipActions(const QByteArray& raw, int swfVer
         return f;
     };
     r.u16(); // reserved
-    flags(); // all events
+    // A record's events count only where the placement's summary of all events has them.
+    const uint32_t all = flags();
     while (!r.atEnd() && !r.overrun() && out.size() < 4096) {
         uint32_t events = flags();
         if (events == 0 || r.overrun())
@@ -43,13 +44,14 @@ std::vector<ClipActionRecord> parseClipActions(const QByteArray& raw, int swfVer
         if (r.overrun() || size > r.remaining())
             break;
         ClipActionRecord rec;
-        rec.events = events;
+        rec.events = events & all;
         if (events & clipev::KeyPress) {
             rec.keyCode = r.u8();
             size = size > 0 ? size - 1 : 0;
         }
         rec.actions = r.bytes(size);
-        out.push_back(std::move(rec));
+        if (rec.events)
+            out.push_back(std::move(rec));
     }
     return out;
 }

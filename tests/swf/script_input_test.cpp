@@ -79,3 +79,44 @@ TEST(ScriptInput, ClipEventsCountOnlyWhereThePlacementSummaryHasThem)
     t.player.advance();
     EXPECT_EQ(t.lines.mid(9), QStringList{"enter"});
 }
+
+TEST(ScriptInput, BeforeSwf6AButtonIsSeenAsTheClipItSitsIn)
+{
+    struct Case {
+        int version;
+        QStringList expected; // _parent of the clip in the button, then _root.btn
+    };
+    const Case cases[] = {
+        {5, {"_level0", "_level0"}},
+        {6, {"_level0.btn", "_level0.btn"}},
+    };
+    for (const Case& c : cases) {
+        // Sprite 2 traces its _parent; button 3 shows it; the root names the button "btn".
+        MovieBuilder b;
+        b.version = c.version;
+        Asm inner;
+        inner.push("_parent").op(kGetVar).trace();
+        b.add(defineSprite(2, {doAction(inner.bytes()), showFrame()}));
+        Writer button;
+        button.u16(3);
+        button.u8(0); // no menu tracking
+        button.u16(0);
+        button.u8(0x0F); // up, over, down and hit
+        button.u16(2);
+        button.u16(1);
+        writeMatrix(button, Matrix{});
+        writeColorTransform(button, ColorTransform{}, true);
+        button.u8(0); // end of records
+        b.add(makeTag(34, button.bytes(), true));
+        Place p = Place::character(3, 1);
+        p.name = "btn";
+        b.add(placeObject2(p));
+        Asm root;
+        root.push("_root").op(kGetVar).push("btn").op(kGetMember).trace();
+        b.add(doAction(root.bytes())).add(showFrame()).add(showFrame());
+        Traced t(b.build());
+        (void)t.player.currentFrame();
+        t.player.advance();
+        EXPECT_EQ(t.lines, c.expected) << c.version;
+    }
+}

@@ -100,6 +100,15 @@ avm1::StageObject* Clip::rootObject()
     return c;
 }
 
+Clip* Clip::scriptFace()
+{
+    // Before SWF 6 a button is no object of its own: scripts reaching it get the clip it sits in.
+    Clip* c = this;
+    for (int guard = 0; c->kind == Kind::Button && c->parent && c->swfVersion() < 6 && guard < 1024; ++guard)
+        c = c->parent;
+    return c;
+}
+
 avm1::StageObject* Clip::childByName(const QString& n, bool caseSensitive)
 {
     // The lowest depth wins when names repeat, as in the reference player.
@@ -493,7 +502,7 @@ bool Clip::getSpecial(avm1::Vm& vm, const QString& n, Value& out)
         if (kind == Kind::EditText && textFieldGet(*this, vm, n, out))
             return true;
         if (auto* child = childByName(n, vm.caseSensitive())) {
-            out = Value(static_cast<avm1::Object*>(child));
+            out = Value(static_cast<avm1::Object*>(static_cast<Clip*>(child)->scriptFace()));
             return true;
         }
         return false;
@@ -573,7 +582,7 @@ bool Clip::getSpecial(avm1::Vm& vm, const QString& n, Value& out)
     case Prop::Parent:
         if (findOwn(n, false))
             return false; // a script's own _parent variable hides the real one
-        out = parent ? Value(static_cast<avm1::Object*>(parent)) : Value();
+        out = parent ? Value(static_cast<avm1::Object*>(parent->scriptFace())) : Value();
         return true;
     case Prop::Root:
         if (findOwn(n, false))

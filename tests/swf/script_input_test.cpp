@@ -56,7 +56,52 @@ QByteArray placeWithClipActions(uint16_t id, uint16_t depth, const char* name, u
     return makeTag(26, w.bytes());
 }
 
+// A Key listener tracing what `probe` leaves on the stack on every key press.
+QByteArray keyListener(const std::function<void(Asm&)>& probe)
+{
+    Asm a;
+    a.push("l", 0, "Object").op(kNewObject).op(kSetVar);
+    a.push("l").op(kGetVar).push("onKeyDown").function("", {});
+    probe(a);
+    a.trace().endFunction().op(kSetMember);
+    a.push("l").op(kGetVar).push(1, "Key").op(kGetVar).push("addListener").op(kCallMethod).op(kPop);
+    return doAction(a.bytes());
+}
+
+void keyCall(Asm& a, const char* method, int code) { a.push(code, 1, "Key").op(kGetVar).push(method).op(kCallMethod); }
+
 } // namespace
+
+TEST(ScriptInput, KeyToggledFlipsOnEveryFreshPressOfAKeyOrTheMouseButton)
+{
+    // Each key press traces "<isToggled(65)> <isToggled(1)> <isDown(1)>".
+    MovieBuilder b;
+    b.version = 8;
+    b.add(keyListener([](Asm& a) {
+        keyCall(a, "isToggled", 65);
+        a.push(" ").op(kAdd2);
+        keyCall(a, "isToggled", 1);
+        a.op(kAdd2).push(" ").op(kAdd2);
+        keyCall(a, "isDown", 1);
+        a.op(kAdd2);
+    }));
+    b.add(showFrame());
+    Traced t(b.build());
+    (void)t.player.currentFrame();
+    t.player.keyDown(65, U'a');
+    t.player.keyDown(65, U'a'); // held: repeats flip nothing
+    t.player.keyUp(65, U'a');
+    t.player.mouseDown(QPointF(5, 5));
+    t.player.keyDown(65, U'a');
+    t.player.keyUp(65, U'a');
+    t.player.mouseUp(QPointF(5, 5));
+    t.player.keyDown(66, U'b');
+    t.player.mouseDown(QPointF(5, 5));
+    t.player.mouseUp(QPointF(5, 5));
+    t.player.keyDown(66, U'b');
+    EXPECT_EQ(t.lines, (QStringList{"true false false", "true false false", "false true true", "false true false",
+                                    "false false false"}));
+}
 
 TEST(ScriptInput, ClipEventsCountOnlyWhereThePlacementSummaryHasThem)
 {
@@ -78,6 +123,58 @@ TEST(ScriptInput, ClipEventsCountOnlyWhereThePlacementSummaryHasThem)
     EXPECT_EQ(t.lines, (QStringList{"both", "init", "both", "init", "both", "construct", "frame", "frame", "frame"}));
     t.player.advance();
     EXPECT_EQ(t.lines.mid(9), QStringList{"enter"});
+}
+
+namespace {
+
+// Sets `clip.event` to a function tracing `text`.
+void handler(Asm& a, const char* clip, const char* event, const char* text)
+{
+    a.push(clip).op(kGetVar).push(event).function("", {}).push(text).trace().endFunction().op(kSetMember);
+}
+
+} // namespace
+
+TEST(ScriptInput, APressOnAMenuItemPassesToWhatThePointerDragsOver)
+{
+    struct Case {
+        const char* name;
+        bool leftIsMenu; // trackAsMenu of the clip the press starts on
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"menu item", true, {"left out", "right over", "right release"}},
+        {"plain clip", false, {"left out", "left outside"}},
+    };
+    for (const Case& c : cases) {
+        // Two 50 px squares, "left" at x 10 and "right" at x 80.
+        MovieBuilder b;
+        b.version = 8;
+        b.add(solidRectShape(1, TwipsRect{0, 1000, 0, 1000}, Rgba{255, 0, 0, 255}));
+        b.add(defineSprite(2, {placeObject2(Place::character(1, 1)), showFrame()}));
+        Place left = Place::character(2, 1, Matrix{1, 0, 0, 1, 200, 200});
+        left.name = "left";
+        Place right = Place::character(2, 2, Matrix{1, 0, 0, 1, 1600, 200});
+        right.name = "right";
+        b.add(placeObject2(left)).add(placeObject2(right));
+        Asm a;
+        handler(a, "left", "onPress", "left press");
+        handler(a, "left", "onDragOut", "left out");
+        handler(a, "left", "onRelease", "left release");
+        handler(a, "left", "onReleaseOutside", "left outside");
+        handler(a, "right", "onDragOver", "right over");
+        handler(a, "right", "onRelease", "right release");
+        a.push("left").op(kGetVar).push("trackAsMenu", c.leftIsMenu).op(kSetMember);
+        b.add(doAction(a.bytes())).add(showFrame());
+        Traced t(b.build());
+        (void)t.player.currentFrame();
+        t.player.mouseMove(QPointF(20, 20));
+        t.player.mouseDown(QPointF(20, 20));
+        t.lines.clear();
+        t.player.mouseMove(QPointF(100, 20));
+        t.player.mouseUp(QPointF(100, 20));
+        EXPECT_EQ(t.lines, c.expected) << c.name;
+    }
 }
 
 TEST(ScriptInput, BeforeSwf6AButtonIsSeenAsTheClipItSitsIn)

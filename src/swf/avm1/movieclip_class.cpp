@@ -673,7 +673,7 @@ Value tfRemoveTextField(Vm& vm, CallArgs& c)
 Value keyIsDown(Vm& vm, CallArgs& c) { return Value(stageOf(vm).keyIsDown(int(vm.toInt32(c.arg(0))))); }
 Value keyGetCode(Vm& vm, CallArgs&) { return Value(double(stageOf(vm).lastKey())); }
 Value keyGetAscii(Vm& vm, CallArgs&) { return Value(double(stageOf(vm).lastChar())); }
-Value keyIsToggled(Vm&, CallArgs&) { return Value(false); }
+Value keyIsToggled(Vm& vm, CallArgs& c) { return Value(stageOf(vm).keyIsToggled(int(vm.toInt32(c.arg(0))))); }
 
 Value mouseHide(Vm& vm, CallArgs&)
 {

@@ -35,7 +35,8 @@ std::vector<ClipActionRecord> parseClipActions(const QByteArray& raw, int swfVer
         return f;
     };
     r.u16(); // reserved
-    flags(); // all events
+    // A record's events count only where the placement's summary of all events has them.
+    const uint32_t all = flags();
     while (!r.atEnd() && !r.overrun() && out.size() < 4096) {
         uint32_t events = flags();
         if (events == 0 || r.overrun())
@@ -44,13 +45,14 @@ std::vector<ClipActionRecord> parseClipActions(const QByteArray& raw, int swfVer
         if (r.overrun() || size > r.remaining())
             break;
         ClipActionRecord rec;
-        rec.events = events;
+        rec.events = events & all;
         if (events & clipev::KeyPress) {
             rec.keyCode = r.u8();
             size = size > 0 ? size - 1 : 0;
         }
         rec.actions = r.bytes(size);
-        out.push_back(std::move(rec));
+        if (rec.events)
+            out.push_back(std::move(rec));
     }
     return out;
 }
@@ -96,6 +98,15 @@ avm1::StageObject* Clip::rootObject()
             return c;
         c = c->parent;
     }
+    return c;
+}
+
+Clip* Clip::scriptFace()
+{
+    // Before SWF 6 a button is no object of its own: scripts reaching it get the clip it sits in.
+    Clip* c = this;
+    for (int guard = 0; c->kind == Kind::Button && c->parent && c->swfVersion() < 6 && guard < 1024; ++guard)
+        c = c->parent;
     return c;
 }
 
@@ -498,7 +509,7 @@ bool Clip::getSpecial(avm1::Vm& vm, const QString& n, Value& out)
         if (kind == Kind::EditText && textFieldGet(*this, vm, n, out))
             return true;
         if (auto* child = childByName(n, vm.caseSensitive())) {
-            out = Value(static_cast<avm1::Object*>(child));
+            out = Value(static_cast<avm1::Object*>(static_cast<Clip*>(child)->scriptFace()));
             return true;
         }
         return false;
@@ -578,7 +589,7 @@ bool Clip::getSpecial(avm1::Vm& vm, const QString& n, Value& out)
     case Prop::Parent:
         if (findOwn(n, false))
             return false; // a script's own _parent variable hides the real one
-        out = parent ? Value(static_cast<avm1::Object*>(parent)) : Value();
+        out = parent ? Value(static_cast<avm1::Object*>(parent->scriptFace())) : Value();
         return true;
     case Prop::Root:
         if (findOwn(n, false))

@@ -402,6 +402,12 @@ void ScriptStage::constructClip(Clip* clip, int nesting, avm1::Object* init)
         for (const ClipActionRecord& r : clip->clipActions)
             if (r.events & clipev::Construct)
                 runActions(clip, r.actions);
+    } else {
+        // Without a class nothing constructs at once: the construct actions wait their turn
+        // ahead of the clip's first frame scripts.
+        for (const ClipActionRecord& r : clip->clipActions)
+            if (r.events & clipev::Construct)
+                queueActions(clip, &r.actions);
     }
     if (clip->removed)
         return;

@@ -528,6 +528,44 @@ TEST(Avm1Objects, StringCaseChangesUseThePlayersOneToOneTables)
     }
 }
 
+// A context menu starts with every built-in item shown and no custom items; copies share neither
+// the flags nor the items; an item shows, is enabled and has no separator unless told.
+TEST(Avm1Objects, ContextMenuAndItemsHoldWhatTheMovieGives)
+{
+    Machine m;
+    Asm a;
+    a.push("m", "cb", 1, "ContextMenu").op(kNewObject).op(kSetVar);
+    a.push("m").op(kGetVar).push("onSelect").op(kGetMember).trace();
+    a.push("m").op(kGetVar).push("builtInItems").op(kGetMember).push("play").op(kGetMember).trace();
+    a.push("m").op(kGetVar).push("customItems").op(kGetMember).push("length").op(kGetMember).trace();
+    a.push("i", true, "cb", "Cap", 3, "ContextMenuItem").op(kNewObject).op(kSetVar);
+    a.push("i").op(kGetVar).push("separatorBefore").op(kGetMember).trace();
+    a.push("i").op(kGetVar).push("enabled").op(kGetMember).trace();
+    a.push("i").op(kGetVar).push("visible").op(kGetMember).trace();
+    a.push("i")
+        .op(kGetVar)
+        .push(1, "m")
+        .op(kGetVar)
+        .push("customItems")
+        .op(kGetMember)
+        .push("push")
+        .op(kCallMethod)
+        .op(kPop);
+    a.push("m").op(kGetVar).push("builtInItems").op(kGetMember).push("play", false).op(0x4F /*SetMember*/);
+    a.push("c", 0, "m").op(kGetVar).push("copy").op(kCallMethod).op(kSetVar);
+    a.push("c").op(kGetVar).push("builtInItems").op(kGetMember).push("play").op(kGetMember).trace();
+    a.push("c").op(kGetVar).push("customItems").op(kGetMember).push("0").op(kGetMember).push("caption").op(kGetMember);
+    a.trace();
+    a.push("c").op(kGetVar).push("customItems").op(kGetMember).push("0").op(kGetMember);
+    a.push("i").op(kGetVar).op(kEquals2).trace();
+    a.push(0, "m").op(kGetVar).push("hideBuiltInItems").op(kCallMethod).op(kPop);
+    a.push("m").op(kGetVar).push("builtInItems").op(kGetMember).push("save").op(kGetMember).trace();
+    a.push("c").op(kGetVar).push("builtInItems").op(kGetMember).push("save").op(kGetMember).trace();
+    a.push(0, "i").op(kGetVar).push("copy").op(kCallMethod).push("separatorBefore").op(kGetMember).trace();
+    EXPECT_EQ(m.run(a), (QStringList{"cb", "true", "0", "true", "true", "true", "false", "Cap", "false", "false",
+                                     "true", "true"}));
+}
+
 TEST(Avm1Heap, CollectorFreesUnreachableCycles)
 {
     Machine m;

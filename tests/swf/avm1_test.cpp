@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <limits>
+#include <variant>
+#include <vector>
 
 using namespace swf::avm1;
 using avm1asm::Asm;
@@ -449,6 +451,119 @@ TEST(Avm1Objects, PointArithmetic)
     a.push("p").op(kGetVar).push("length").op(kGetMember).trace();
     EXPECT_EQ(m.run(a), (QStringList{"(x=4, y=5)", "(x=2, y=3)", "3.60555127546399", "(x=1.5, y=1.75)", "(x=6, y=8)",
                                      "(x=0, y=10)", "true", "10"}));
+}
+
+// String methods read positions as 32-bit integers (4294967297 is 1), answer undefined when given
+// no argument, and split without a separator gives the whole string whatever the limit.
+TEST(Avm1Objects, StringMethodsWrapPositionsAndTreatMissingArguments)
+{
+    using Arg = std::variant<double, QString, Null, Undef>;
+    struct Case {
+        const char* receiver;
+        const char* method;
+        std::vector<Arg> args;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"foobar", "charAt", {4294967297.0}, "o"},
+        {"foobar", "charCodeAt", {4294967298.0}, "111"},
+        {"foobar", "charCodeAt", {-1.0}, "NaN"},
+        {"aaatestFOOtest", "indexOf", {QString("test"), 4294967300.0}, "10"},
+        {"aaatestFOOtest", "indexOf", {}, "undefined"},
+        {"aaatest", "indexOf", {QString(""), 100.0}, "-1"},
+        {"aaatest", "indexOf", {QString(""), 5.0}, "5"},
+        {"aaatestFOOtest", "lastIndexOf", {QString("test"), 4294967300.0}, "3"},
+        {"aaatestFOOtest", "lastIndexOf", {QString("test"), Null{}}, "-1"},
+        {"aaatestFOOtest", "lastIndexOf", {}, "undefined"},
+        {"Hello1234", "slice", {4294967296.0, 4294967298.0}, "He"},
+        {"Hello1234", "slice", {}, "undefined"},
+        {"Hello1234", "slice", {Undef{}, Undef{}}, "Hello1234"},
+        {"HELLOhello", "substr", {4294967296.0, -4294967294.0}, "HE"},
+        {"HELLOhello", "substr", {3.0, Null{}}, ""},
+        {"HELLOhello", "substr", {}, "undefined"},
+        {"HELLOhello", "substring", {4294967296.0, -4294967294.0}, "HE"},
+        {"HELLOhello", "substring", {3.0, Null{}}, "HEL"},
+        {"HELLOhello", "substring", {}, "undefined"},
+        {"a,b,c", "split", {QString(","), Null{}}, "0:"},
+        {"a,b,c", "split", {QString(","), -100.0}, "0:"},
+        {"a,b,c", "split", {QString(","), 2.0}, "2:a,b"},
+        {"a,b,c", "split", {Undef{}, 0.0}, "1:a,b,c"},
+    };
+    for (const Case& tc : cases) {
+        Machine m;
+        Asm a;
+        for (auto it = tc.args.rbegin(); it != tc.args.rend(); ++it)
+            std::visit([&](const auto& v) { a.push(v); }, *it);
+        a.push(int(tc.args.size()), tc.receiver, tc.method).op(kCallMethod);
+        if (QLatin1String(tc.method) == QLatin1String("split")) {
+            // "length:joined" shows both the pieces and how many there are.
+            a.storeRegister(1).push("length").op(kGetMember).push(":").op(kAdd2);
+            a.push(0, Reg{1}).push("join").op(kCallMethod).op(kAdd2);
+        }
+        a.trace();
+        EXPECT_EQ(m.run(a), QStringList{QString::fromUtf8(tc.expected)}) << tc.receiver << "." << tc.method;
+    }
+}
+
+// Case changes map one code unit to one: no special casing, characters added to Unicode after the
+// player's tables stay as they are, and Georgian capitals map to the modern lower-case letters.
+TEST(Avm1Objects, StringCaseChangesUseThePlayersOneToOneTables)
+{
+    struct Case {
+        const char16_t* text;
+        const char* method;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {u"teST\U0001F60B", "toLowerCase", u"test\U0001F60B"},
+        {u"teST\U0001F60B", "toUpperCase", u"TEST\U0001F60B"},
+        {u"\u0130\u10A0\u03A2\u0220", "toLowerCase", u"i\u10D0\u03C2\u0220"}, // İ, Ⴀ, unassigned Ρ+1, Ƞ
+        {u"\u1F80\u03C2\u03F2\u00DF\u00B5\u0180", "toUpperCase", u"\u1F88\u03A2\u03A3\u00DF\u00B5\u0180"},
+    };
+    for (const Case& tc : cases) {
+        Machine m;
+        Asm a;
+        a.push(0, QString::fromUtf16(tc.text), tc.method).op(kCallMethod).trace();
+        EXPECT_EQ(m.run(a), QStringList{QString::fromUtf16(tc.expected)}) << tc.method;
+    }
+}
+
+// A context menu starts with every built-in item shown and no custom items; copies share neither
+// the flags nor the items; an item shows, is enabled and has no separator unless told.
+TEST(Avm1Objects, ContextMenuAndItemsHoldWhatTheMovieGives)
+{
+    Machine m;
+    Asm a;
+    a.push("m", "cb", 1, "ContextMenu").op(kNewObject).op(kSetVar);
+    a.push("m").op(kGetVar).push("onSelect").op(kGetMember).trace();
+    a.push("m").op(kGetVar).push("builtInItems").op(kGetMember).push("play").op(kGetMember).trace();
+    a.push("m").op(kGetVar).push("customItems").op(kGetMember).push("length").op(kGetMember).trace();
+    a.push("i", true, "cb", "Cap", 3, "ContextMenuItem").op(kNewObject).op(kSetVar);
+    a.push("i").op(kGetVar).push("separatorBefore").op(kGetMember).trace();
+    a.push("i").op(kGetVar).push("enabled").op(kGetMember).trace();
+    a.push("i").op(kGetVar).push("visible").op(kGetMember).trace();
+    a.push("i")
+        .op(kGetVar)
+        .push(1, "m")
+        .op(kGetVar)
+        .push("customItems")
+        .op(kGetMember)
+        .push("push")
+        .op(kCallMethod)
+        .op(kPop);
+    a.push("m").op(kGetVar).push("builtInItems").op(kGetMember).push("play", false).op(0x4F /*SetMember*/);
+    a.push("c", 0, "m").op(kGetVar).push("copy").op(kCallMethod).op(kSetVar);
+    a.push("c").op(kGetVar).push("builtInItems").op(kGetMember).push("play").op(kGetMember).trace();
+    a.push("c").op(kGetVar).push("customItems").op(kGetMember).push("0").op(kGetMember).push("caption").op(kGetMember);
+    a.trace();
+    a.push("c").op(kGetVar).push("customItems").op(kGetMember).push("0").op(kGetMember);
+    a.push("i").op(kGetVar).op(kEquals2).trace();
+    a.push(0, "m").op(kGetVar).push("hideBuiltInItems").op(kCallMethod).op(kPop);
+    a.push("m").op(kGetVar).push("builtInItems").op(kGetMember).push("save").op(kGetMember).trace();
+    a.push("c").op(kGetVar).push("builtInItems").op(kGetMember).push("save").op(kGetMember).trace();
+    a.push(0, "i").op(kGetVar).push("copy").op(kCallMethod).push("separatorBefore").op(kGetMember).trace();
+    EXPECT_EQ(m.run(a), (QStringList{"cb", "true", "0", "true", "true", "true", "false", "Cap", "false", "false",
+                                     "true", "true"}));
 }
 
 TEST(Avm1Heap, CollectorFreesUnreachableCycles)

@@ -127,6 +127,23 @@ TEST(ScriptStage, StepBudgetEndsALongFrameScriptAndTheNextFrameStillRuns)
     EXPECT_EQ(bounded.player.currentFrame(), 1);
 }
 
+// The trace log is UTF-8: a surrogate without its partner is written as the replacement
+// character, a whole pair stays the character it encodes (arguments are pushed last first).
+TEST(ScriptStage, TraceReplacesUnpairedSurrogates)
+{
+    MovieBuilder b;
+    b.version = 8;
+    Asm a;
+    a.push(0xD801, 1, "String").op(kGetVar).push("fromCharCode").op(kCallMethod).trace();
+    a.push(0xDE0B, 0xD83D, 0xDE0B, 3, "String").op(kGetVar).push("fromCharCode").op(kCallMethod).trace();
+    a.push(0x41, 0xDC00, 2, "String").op(kGetVar).push("fromCharCode").op(kCallMethod).trace();
+    b.add(doAction(a.bytes())).add(showFrame());
+    Traced t(b.build());
+    t.player.currentFrame();
+    EXPECT_EQ(t.lines, (QStringList{QStringLiteral("\uFFFD"), QString::fromUtf16(u"\uFFFD\U0001F60B"),
+                                    QStringLiteral("\uFFFDA")}));
+}
+
 TEST(ScriptStageSound, FramesSoundTheirStreamAndEventSounds)
 {
     // Frame k's stream block is the constant 100 * (k + 1); frame 2 also starts sound 5 (7).

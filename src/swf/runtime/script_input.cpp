@@ -7,6 +7,7 @@
 
 #include "swf/format/bitreader.h"
 #include "swf/runtime/clip_parts.h"
+#include "swf/runtime/text_field.h"
 
 namespace swf {
 
@@ -333,10 +334,21 @@ void ScriptStage::mouseButton(QPointF pos, bool down)
         broadcast(mouseObject, "onMouseDown");
         // A click gives the keyboard to the selectable text field under it, and takes it from
         // whatever had it otherwise.
-        if (Clip* field = selectableFieldAt(root_, mouse_ * kTwipsPerPixel); field != focus) {
+        Clip* field = selectableFieldAt(root_, mouse_ * kTwipsPerPixel);
+        if (field != focus) {
             avm1::setFocus(*vm_, field);
             focusShown = false;
             runQueue();
+        }
+        // The caret goes where the field was clicked (giving the focus selected all of it).
+        if (field && field == focus && field->text && !field->removed) {
+            bool ok = false;
+            const QTransform toLocal = field->worldMatrix().toQTransform().inverted(&ok);
+            if (ok) {
+                const int at = caretIndexAt(*field, toLocal.map(mouse_ * kTwipsPerPixel));
+                field->text->selAnchor = field->text->selCaret = std::min(at, int(field->text->text.size()));
+                field->text->selectionShown = true;
+            }
         }
         if (hovered_) {
             pressed_ = hovered_;

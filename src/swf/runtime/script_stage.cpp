@@ -100,8 +100,18 @@ QString ScriptStage::movieUrl() const
 
 void ScriptStage::trace(const QString& line)
 {
-    if (traceHandler)
-        traceHandler(line);
+    if (!traceHandler)
+        return;
+    // The log is UTF-8 text: a surrogate without its partner comes out as the replacement character.
+    QString text = line;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (ch.isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    traceHandler(text);
 }
 
 void ScriptStage::installGlobals(avm1::Vm& vm, avm1::Object* global)

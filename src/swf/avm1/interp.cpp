@@ -1518,10 +1518,9 @@ Value callFunction(Vm& vm, Object* fnObj, const Value& thisValue, std::span<cons
     if (!fn)
         return Value();
     Vm::Internals& in = vm.internals();
+    // Too deep a recursion ends the run without a word in the trace log, as the player's does.
     if (in.callDepth >= vm.limits().maxCallDepth)
-        vm.abortRun(QStringLiteral("256 levels of recursion were exceeded in one action list.\n"
-                                   "This is probably an infinite loop.\n"
-                                   "Further execution of actions has been disabled in this movie."));
+        vm.abortRun(QString());
     DepthGuard depth(in.callDepth);
     CallArgs call{thisValue, args, fn, false, holder};
     if (auto* sf = dynamic_cast<ScriptFunction*>(fn)) {

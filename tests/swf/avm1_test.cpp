@@ -514,6 +514,25 @@ TEST(Avm1Objects, AnAccessorMadeAnewEachCallRunsIntoTheCallDepth)
     EXPECT_EQ(m.status, RunStatus::Aborted);
 }
 
+// broadcastMessage calls each listener's method of that name; an empty name calls the listener.
+TEST(Avm1Objects, BroadcastOfAnEmptyNameCallsTheListenerItself)
+{
+    Machine m;
+    Asm a;
+    a.push("b", 0).op(kInitObject).op(kSetVar);
+    a.push("b").op(kGetVar).push(1, "AsBroadcaster").op(kGetVar).push("initialize").op(kCallMethod).op(kPop);
+    // f = function() { trace("called " + arguments.length); }; f.go = function() { trace("go"); }
+    a.push("f");
+    a.function("", {}).push("called ", "arguments").op(kGetVar).push("length").op(kGetMember).op(kAdd2).trace();
+    a.endFunction().op(kSetVar);
+    a.push("f").op(kGetVar).push("go");
+    a.function("", {}).push("go").trace().endFunction().op(kSetMember);
+    a.push("f").op(kGetVar).push(1, "b").op(kGetVar).push("addListener").op(kCallMethod).op(kPop);
+    for (const char* message : {"go", ""})
+        a.push(message, 1, "b").op(kGetVar).push("broadcastMessage").op(kCallMethod).trace();
+    EXPECT_EQ(m.run(a), (QStringList{"go", "true", "called 0", "true"}));
+}
+
 TEST(Avm1Objects, PointArithmetic)
 {
     Machine m;

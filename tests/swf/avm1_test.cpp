@@ -22,7 +22,7 @@ namespace {
 constexpr uint8_t kPop = 0x17, kTrace = 0x26, kGetVar = 0x1C, kSetVar = 0x1D, kAdd2 = 0x47, kEquals2 = 0x49,
                   kCallFunction = 0x3D, kCallMethod = 0x52, kNewObject = 0x40, kGetMember = 0x4E, kInitArray = 0x42,
                   kThrow = 0x2A, kReturn = 0x3E, kIncrement = 0x50, kLess2 = 0x48, kNot = 0x12, kTypeOf = 0x44,
-                  kInitObject = 0x43;
+                  kInitObject = 0x43, kSetMember = 0x4F, kDelete = 0x3A;
 
 class TestHost final : public Host {
 public:
@@ -262,7 +262,8 @@ TEST(Avm1Limits, EndlessRecursionStopsAtTheCallDepth)
     Asm a;
     a.function2("r", {}, 1, 0).push(0, "r").op(kCallFunction).op(kReturn).endFunction();
     a.push(0, "r").op(kCallFunction).op(kPop).push("not reached").trace();
-    m.run(a);
+    // The player's log says nothing about it either.
+    EXPECT_EQ(m.run(a), QStringList{});
     EXPECT_EQ(m.status, RunStatus::Aborted);
 }
 
@@ -419,6 +420,119 @@ TEST(Avm1Objects, PrototypeChainGettersAndWatchers)
     a.push("p").op(kGetVar).push("x").op(kGetMember).trace();
     a.push("p").op(kGetVar).op(kTypeOf).trace();
     EXPECT_EQ(m.run(a), (QStringList{"42", "10", "object"}));
+}
+
+// _global.n = _global.n + 1 (the machine runs without a timeline to keep variables on)
+void countCall(Asm& a)
+{
+    a.push("_global").op(kGetVar).push("n", "_global").op(kGetVar).push("n").op(kGetMember);
+    a.op(kIncrement).op(kSetMember);
+}
+
+// o.addProperty(name, getter, setter) with the two functions already on the stack.
+void addProperty(Asm& a, const char* object, const char* name)
+{
+    a.push(name, 3, object).op(kGetVar).push("addProperty").op(kCallMethod).op(kPop);
+}
+
+// A getter, setter or watcher that reaches its own property again nests 65 calls deep; past that
+// the property reads and writes as a plain value, which every write also leaves behind once its
+// setter is done (so the outermost write is what the deepest read sees).
+TEST(Avm1Objects, AccessorsAndWatchersNestOnlySoDeep)
+{
+    Machine m;
+    Asm a;
+    a.push("_global").op(kGetVar).push("n", 0).op(kSetMember);
+    a.push("o", 0).op(kInitObject).op(kSetVar);
+    // setter(v): n++; this.p = v + "!"      getter(): n++; return this.p
+    a.function("", {"v"});
+    countCall(a);
+    a.push("this").op(kGetVar).push("p", "v").op(kGetVar).push("!").op(kAdd2).op(kSetMember).endFunction();
+    a.function("", {});
+    countCall(a);
+    a.push("this").op(kGetVar).push("p").op(kGetMember).op(kReturn).endFunction();
+    addProperty(a, "o", "p");
+    a.push("o").op(kGetVar).push("p", "x").op(kSetMember);
+    a.push("_global").op(kGetVar).push("n").op(kGetMember).trace();
+    a.push("o").op(kGetVar).push("p").op(kGetMember).trace();
+    a.push("_global").op(kGetVar).push("n").op(kGetMember).trace();
+    // w.watch("q", function(name, old, v) { n++; this.q = v + "?"; return v; }); w.q = "y"
+    a.push("_global").op(kGetVar).push("n", 0).op(kSetMember);
+    a.push("w", 0).op(kInitObject).op(kSetVar);
+    a.function("", {"name", "old", "v"});
+    countCall(a);
+    a.push("this").op(kGetVar).push("q", "v").op(kGetVar).push("?").op(kAdd2).op(kSetMember);
+    a.push("v").op(kGetVar).op(kReturn).endFunction();
+    a.push("q", 2, "w").op(kGetVar).push("watch").op(kCallMethod).op(kPop);
+    a.push("w").op(kGetVar).push("q", "y").op(kSetMember);
+    a.push("_global").op(kGetVar).push("n").op(kGetMember).trace();
+    a.push("w").op(kGetVar).push("q").op(kGetMember).trace();
+    EXPECT_EQ(m.run(a), (QStringList{"65", "x", "130", "65", "y"}));
+    EXPECT_EQ(m.status, RunStatus::Completed);
+}
+
+// Two accessors that call each other count apart: each nests 65 deep.
+TEST(Avm1Objects, EachPropertyCountsItsOwnNesting)
+{
+    Machine m;
+    Asm a;
+    a.push("_global").op(kGetVar).push("n", 0).op(kSetMember);
+    a.push("o", 0).op(kInitObject).op(kSetVar);
+    const char* pairs[][2] = {{"a", "b"}, {"b", "a"}};
+    for (const auto& pair : pairs) {
+        // setter(v): n++; this[other] = v
+        a.function("", {"v"});
+        countCall(a);
+        a.push("this").op(kGetVar).push(pair[1], "v").op(kGetVar).op(kSetMember).endFunction();
+        a.function("", {}).endFunction();
+        addProperty(a, "o", pair[0]);
+    }
+    a.push("o").op(kGetVar).push("a", 1).op(kSetMember);
+    a.push("_global").op(kGetVar).push("n").op(kGetMember).trace();
+    EXPECT_EQ(m.run(a), QStringList{"130"});
+}
+
+// An accessor that deletes and adds itself again is a new property each time: only the call
+// depth stops it, and that ends the run.
+TEST(Avm1Objects, AnAccessorMadeAnewEachCallRunsIntoTheCallDepth)
+{
+    Machine m;
+    Asm a;
+    a.push("o", 0).op(kInitObject).op(kSetVar);
+    // g = function() { delete o.p; o.addProperty("p", g, null); return o.p; }
+    a.push("g");
+    a.function("", {});
+    a.push("o").op(kGetVar).push("p").op(kDelete);
+    a.op(kPop);
+    a.push(Null{}, "g").op(kGetVar);
+    addProperty(a, "o", "p");
+    a.push("o").op(kGetVar).push("p").op(kGetMember).op(kReturn).endFunction();
+    a.op(kSetVar);
+    a.push(Null{}, "g").op(kGetVar);
+    addProperty(a, "o", "p");
+    a.push("o").op(kGetVar).push("p").op(kGetMember).trace();
+    a.push("not reached").trace();
+    EXPECT_EQ(m.run(a), QStringList{});
+    EXPECT_EQ(m.status, RunStatus::Aborted);
+}
+
+// broadcastMessage calls each listener's method of that name; an empty name calls the listener.
+TEST(Avm1Objects, BroadcastOfAnEmptyNameCallsTheListenerItself)
+{
+    Machine m;
+    Asm a;
+    a.push("b", 0).op(kInitObject).op(kSetVar);
+    a.push("b").op(kGetVar).push(1, "AsBroadcaster").op(kGetVar).push("initialize").op(kCallMethod).op(kPop);
+    // f = function() { trace("called " + arguments.length); }; f.go = function() { trace("go"); }
+    a.push("f");
+    a.function("", {}).push("called ", "arguments").op(kGetVar).push("length").op(kGetMember).op(kAdd2).trace();
+    a.endFunction().op(kSetVar);
+    a.push("f").op(kGetVar).push("go");
+    a.function("", {}).push("go").trace().endFunction().op(kSetMember);
+    a.push("f").op(kGetVar).push(1, "b").op(kGetVar).push("addListener").op(kCallMethod).op(kPop);
+    for (const char* message : {"go", ""})
+        a.push(message, 1, "b").op(kGetVar).push("broadcastMessage").op(kCallMethod).trace();
+    EXPECT_EQ(m.run(a), (QStringList{"go", "true", "called 0", "true"}));
 }
 
 TEST(Avm1Objects, PointArithmetic)

@@ -442,6 +442,26 @@ TEST(ScriptStage, ThisPreloadedIntoARegisterIsTheTimelineWhenCalledWithoutARecei
     EXPECT_EQ(t.lines, QStringList{QStringLiteral("_level0")});
 }
 
+// A built-in reached by a plain name through the timeline's prototypes runs on that timeline.
+TEST(ScriptStage, BuiltInsCalledByPlainNameRunOnTheTimelineHoldingThem)
+{
+    constexpr uint8_t kReturn = 0x3E;
+    Asm a;
+    a.push("x", 1).op(kSetVar);
+    a.push("x", 1, "hasOwnProperty").op(kCallFunction).trace();
+    // addProperty("v", function() { return "got"; }, null); trace(v)
+    a.push(avm1asm::Null{});
+    a.function2("", {}, 1, 0).push("got").op(kReturn).endFunction();
+    a.push("v", 3, "addProperty").op(kCallFunction).op(kPop);
+    a.push("v").op(kGetVar).trace();
+    MovieBuilder b;
+    b.version = 8;
+    b.add(doAction(a.bytes())).add(showFrame());
+    Traced t(b.build());
+    (void)t.player.currentFrame();
+    EXPECT_EQ(t.lines, (QStringList{QStringLiteral("true"), QStringLiteral("got")}));
+}
+
 // Filters a script builds: a glow put on a clip draws around it (as a PlaceObject3 glow would),
 // reading `filters` back gives copies with the settings as written (clamped where the class
 // clamps), and assigning an empty list takes the glow away again.

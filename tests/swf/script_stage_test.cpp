@@ -665,3 +665,35 @@ TEST(ScriptStage, DrawingsFarPastTheTwipRangeStillDraw)
     const QRgb middle = image.pixel(image.width() / 2, image.height() / 2);
     EXPECT_TRUE(coretest::near(middle, qRgb(255, 0, 0), 2)) << coretest::rgb(middle);
 }
+
+TEST(ScriptStageSound, SoundTargetNamedByAStringIsFoundFromTheTimelineThatAsks)
+{
+    // byName = new Sound("a"); byClip set once a exists to new Sound(a).
+    Asm a;
+    const auto volume = [&a](const char* sound) {
+        a.push(0, sound).op(kGetVar).push("getVolume").op(kCallMethod).trace();
+    };
+    a.push("byName", "a", 1, "Sound").op(kNewObject).op(kSetVar);
+    volume("byName"); // no clip "a" yet
+    a.push(1, "a", 2, "_root").op(kGetVar).push("createEmptyMovieClip").op(kCallMethod).op(kPop);
+    volume("byName"); // found now that it exists
+    a.push("byClip", "a").op(kGetVar).push(1, "Sound").op(kNewObject).op(kSetVar);
+    a.push(40, 1, "byName").op(kGetVar).push("setVolume").op(kCallMethod).op(kPop);
+    // b.a, a second clip of the same name one level down.
+    a.push(2, "b", 2, "_root").op(kGetVar).push("createEmptyMovieClip").op(kCallMethod).op(kPop);
+    a.push(1, "a", 2, "b").op(kGetVar).push("createEmptyMovieClip").op(kCallMethod).op(kPop);
+    a.push("b").op(kSetTarget2);
+    a.push("byName", "_root").op(kGetVar).push("byName").op(kGetMember).op(kSetVar);
+    a.push("byClip", "_root").op(kGetVar).push("byClip").op(kGetMember).op(kSetVar);
+    volume("byName"); // b.a, at its own volume
+    volume("byClip"); // still _root.a
+    a.push("").op(kSetTarget2);
+    volume("byName"); // _root.a again
+    a.op(kStop);
+    MovieBuilder b;
+    b.version = 8;
+    b.add(doAction(a.bytes())).add(showFrame());
+    Traced t(b.build());
+    t.player.play();
+    EXPECT_EQ(t.lines, (QStringList{"undefined", "100", "100", "40", "40"}));
+}

@@ -24,8 +24,11 @@ public:
     explicit SoundObject(Object* proto) : Object(proto, ObjectClass::Host) {}
 
     // With a target, it is found again by its path on every use, as the original player does: a
-    // renamed clip is no longer the Sound's target.
+    // renamed clip is no longer the Sound's target. A target given as a string is kept as written
+    // and resolved from the timeline of the script that uses the Sound, so it may name a clip made
+    // later, or another one from another timeline.
     bool hasTarget = false;
+    bool relativeTarget = false;
     QString targetPath;
     const SoundDef* attached = nullptr;
     std::shared_ptr<const audio::PcmSound> loaded;
@@ -48,7 +51,10 @@ std::optional<uint64_t> groupOf(Vm& vm, SoundObject* s)
 {
     if (!s->hasTarget)
         return uint64_t(0);
-    if (auto* clip = s->targetPath.isEmpty() ? nullptr : dynamic_cast<Clip*>(vm.resolveTarget(s->targetPath, nullptr)))
+    StageObject* base = s->relativeTarget ? vm.currentTarget() : nullptr;
+    if (s->relativeTarget && !base)
+        return std::nullopt;
+    if (auto* clip = s->targetPath.isEmpty() ? nullptr : dynamic_cast<Clip*>(vm.resolveTarget(s->targetPath, base)))
         return clip->soundKey;
     return std::nullopt;
 }
@@ -112,7 +118,13 @@ Value soundCtor(Vm& vm, CallArgs& c)
     // new Sound() speaks for the whole player; new Sound(x) for x's clip, or nothing when none.
     if (!c.arg(0).isUndefined()) {
         s->hasTarget = true;
-        s->targetPath = constructorTargetPath(vm, c.arg(0));
+        const Value& target = c.arg(0);
+        if (target.isString()) {
+            s->relativeTarget = true;
+            s->targetPath = vm.toString(target);
+        } else {
+            s->targetPath = constructorTargetPath(vm, target);
+        }
     }
     return Value(static_cast<Object*>(s));
 }

@@ -697,3 +697,33 @@ TEST(ScriptStageSound, SoundTargetNamedByAStringIsFoundFromTheTimelineThatAsks)
     t.player.play();
     EXPECT_EQ(t.lines, (QStringList{"undefined", "100", "100", "40", "40"}));
 }
+
+TEST(ScriptStageSound, SoundWhoseTargetIsMissingAttachesNothing)
+{
+    // s = new Sound("a"); s.attachSound("tone"); trace(s.getDuration());
+    // createEmptyMovieClip("a", 1); trace(s.getDuration()); s.attachSound("tone"); trace(...)
+    Asm a;
+    const auto duration = [&a] { a.push(0, "s").op(kGetVar).push("getDuration").op(kCallMethod).trace(); };
+    a.push("s", "a", 1, "Sound").op(kNewObject).op(kSetVar);
+    a.push("tone", 1, "s").op(kGetVar).push("attachSound").op(kCallMethod).op(kPop);
+    duration();
+    a.push(1, "a", 2, "_root").op(kGetVar).push("createEmptyMovieClip").op(kCallMethod).op(kPop);
+    duration();
+    a.push("tone", 1, "s").op(kGetVar).push("attachSound").op(kCallMethod).op(kPop);
+    duration();
+    a.op(kStop);
+    MovieBuilder b;
+    b.version = 8;
+    b.frameRate = kFps;
+    b.add(constantSound(5, 2, 1000)).add(exportAssets({{5, "tone"}})).add(doAction(a.bytes())).add(showFrame());
+    SoundRig rig(b.build());
+    QStringList lines;
+    rig.player.setTraceHandler([&](const QString& line) { lines << line; });
+    rig.playFrames(1);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], "undefined");
+    EXPECT_EQ(lines[1], "undefined");
+    bool isNumber = false;
+    EXPECT_GT(lines[2].toDouble(&isNumber), 0);
+    EXPECT_TRUE(isNumber) << qPrintable(lines[2]);
+}

@@ -135,6 +135,9 @@ Value soundAttach(Vm& vm, CallArgs& c)
     audio::PlayerAudio* audio = audioOf(vm);
     if (!s || !audio || c.count() == 0)
         return Value();
+    // A Sound whose target clip cannot be found attaches nothing.
+    if (!groupOf(vm, s))
+        return Value();
     if (const SoundDef* def = audio->exportedSound(vm.toString(c.arg(0)))) {
         s->attached = def;
         s->loaded.reset();

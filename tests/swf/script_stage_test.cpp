@@ -715,11 +715,13 @@ TEST(ScriptStageSound, SoundWhoseTargetIsMissingAttachesNothing)
     MovieBuilder b;
     b.version = 8;
     b.frameRate = kFps;
-    b.add(constantSound(5, 2, 1000)).add(exportAssets({{5, "tone"}})).add(doAction(a.bytes())).add(showFrame());
+    // The script stands on frame 2 so that the trace handler is in place before it runs.
+    b.add(constantSound(5, 2, 1000)).add(exportAssets({{5, "tone"}})).add(showFrame());
+    b.add(doAction(a.bytes())).add(showFrame());
     SoundRig rig(b.build());
     QStringList lines;
     rig.player.setTraceHandler([&](const QString& line) { lines << line; });
-    rig.playFrames(1);
+    rig.playFrames(2);
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0], "undefined");
     EXPECT_EQ(lines[1], "undefined");

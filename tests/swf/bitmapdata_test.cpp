@@ -122,6 +122,23 @@ TEST(BitmapDataScript, NoiseFollowsTheSeed)
                                    QString::number(0xa7f1d9), QString::number(0xa7f1d9)}));
 }
 
+TEST(BitmapDataScript, NoiseWithAlphaRoundsItsOwnWay)
+{
+    Asm a;
+    a.push("b");
+    newBitmap(a, 3, 3, true, 0).op(kSetVar);
+    // Grey noise with every channel: the fifth pixel draws grey 0xd6 under alpha 0xf7, the first
+    // grey 0x80 under alpha 0x90.
+    call(a, "b", "noise", 128, 0, 255, 15, true).op(kPop);
+    call(a, "b", "getPixel32", 1, 1).trace();
+    call(a, "b", "getPixel32", 0, 0).trace();
+    // The same colour written directly reads back unchanged.
+    call(a, "b", "setPixel32", 1, 1, double(0xf7d6d6d6u)).op(kPop);
+    call(a, "b", "getPixel32", 1, 1).trace();
+    EXPECT_EQ(run(a), (QStringList{QString::number(int32_t(0xf7d5d5d5u)), QString::number(int32_t(0x907f7f7fu)),
+                                   QString::number(int32_t(0xf7d6d6d6u))}));
+}
+
 TEST(BitmapDataScript, AttachBitmapShowsThePixelsAndTheirChanges)
 {
     // Frame 1: a red 40 x 40 bitmap at (0, 0) of the root; frame 2 paints its top half blue.
@@ -144,6 +161,29 @@ TEST(BitmapDataScript, AttachBitmapShowsThePixelsAndTheirChanges)
     img = player.snapshot(QSize(200, 150)).convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(img.pixel(10, 10), qRgb(0, 0, 255));
     EXPECT_EQ(img.pixel(10, 30), qRgb(255, 0, 0));
+}
+
+TEST(BitmapDataScript, ColorBoundsIgnoreALoneMatchAtTheOrigin)
+{
+    struct Case {
+        std::vector<std::pair<int, int>> green; // pixels that differ from the white fill
+        const char* bounds;                     // of the pixels that are not white
+    };
+    const Case cases[] = {
+        {{{0, 0}}, "(x=0, y=0, w=0, h=0)"},         {{{1, 1}}, "(x=1, y=1, w=1, h=1)"},
+        {{{0, 0}, {1, 1}}, "(x=0, y=0, w=2, h=2)"}, {{{0, 0}, {0, 1}}, "(x=0, y=0, w=1, h=2)"},
+        {{{2, 0}}, "(x=2, y=0, w=1, h=1)"},         {{}, "(x=0, y=0, w=0, h=0)"},
+    };
+    for (const Case& c : cases) {
+        Asm a;
+        a.push("b");
+        newBitmap(a, 3, 3, true, double(0xFFFFFFFFu)).op(kSetVar);
+        for (const auto& [x, y] : c.green)
+            call(a, "b", "setPixel32", x, y, double(0xFF00FF00u)).op(kPop);
+        call(a, "b", "getColorBoundsRect", double(0xFFFFFFFFu), double(0xFFFFFFFFu), false).trace();
+        call(a, "b", "getColorBoundsRect", double(0xFFFFFFFFu), double(0xFFFFFFFFu), true).trace();
+        EXPECT_EQ(run(a), (QStringList{QLatin1String(c.bounds), "(x=0, y=0, w=3, h=3)"})) << c.bounds;
+    }
 }
 
 TEST(BitmapDataScript, PixelDissolveChainsThroughItsResult)

@@ -766,3 +766,67 @@ TEST(ScriptStage, TransformReadsAndWritesTheClipsMatrixAndColours)
     t.player.play();
     EXPECT_EQ(t.lines, (QStringList{"2", "10", "0", "30", "200", "10", "50", "10"}));
 }
+
+TEST(ScriptStageSound, SoundTargetNamedByAStringIsFoundFromTheTimelineThatAsks)
+{
+    // byName = new Sound("a"); byClip set once a exists to new Sound(a).
+    Asm a;
+    const auto volume = [&a](const char* sound) {
+        a.push(0, sound).op(kGetVar).push("getVolume").op(kCallMethod).trace();
+    };
+    a.push("byName", "a", 1, "Sound").op(kNewObject).op(kSetVar);
+    volume("byName"); // no clip "a" yet
+    a.push(1, "a", 2, "_root").op(kGetVar).push("createEmptyMovieClip").op(kCallMethod).op(kPop);
+    volume("byName"); // found now that it exists
+    a.push("byClip", "a").op(kGetVar).push(1, "Sound").op(kNewObject).op(kSetVar);
+    a.push(40, 1, "byName").op(kGetVar).push("setVolume").op(kCallMethod).op(kPop);
+    // b.a, a second clip of the same name one level down.
+    a.push(2, "b", 2, "_root").op(kGetVar).push("createEmptyMovieClip").op(kCallMethod).op(kPop);
+    a.push(1, "a", 2, "b").op(kGetVar).push("createEmptyMovieClip").op(kCallMethod).op(kPop);
+    a.push("b").op(kSetTarget2);
+    a.push("byName", "_root").op(kGetVar).push("byName").op(kGetMember).op(kSetVar);
+    a.push("byClip", "_root").op(kGetVar).push("byClip").op(kGetMember).op(kSetVar);
+    volume("byName"); // b.a, at its own volume
+    volume("byClip"); // still _root.a
+    a.push("").op(kSetTarget2);
+    volume("byName"); // _root.a again
+    a.op(kStop);
+    MovieBuilder b;
+    b.version = 8;
+    b.add(doAction(a.bytes())).add(showFrame());
+    Traced t(b.build());
+    t.player.play();
+    EXPECT_EQ(t.lines, (QStringList{"undefined", "100", "100", "40", "40"}));
+}
+
+TEST(ScriptStageSound, SoundWhoseTargetIsMissingAttachesNothing)
+{
+    // s = new Sound("a"); s.attachSound("tone"); trace(s.getDuration());
+    // createEmptyMovieClip("a", 1); trace(s.getDuration()); s.attachSound("tone"); trace(...)
+    Asm a;
+    const auto duration = [&a] { a.push(0, "s").op(kGetVar).push("getDuration").op(kCallMethod).trace(); };
+    a.push("s", "a", 1, "Sound").op(kNewObject).op(kSetVar);
+    a.push("tone", 1, "s").op(kGetVar).push("attachSound").op(kCallMethod).op(kPop);
+    duration();
+    a.push(1, "a", 2, "_root").op(kGetVar).push("createEmptyMovieClip").op(kCallMethod).op(kPop);
+    duration();
+    a.push("tone", 1, "s").op(kGetVar).push("attachSound").op(kCallMethod).op(kPop);
+    duration();
+    a.op(kStop);
+    MovieBuilder b;
+    b.version = 8;
+    b.frameRate = kFps;
+    // The script stands on frame 2 so that the trace handler is in place before it runs.
+    b.add(constantSound(5, 2, 1000)).add(exportAssets({{5, "tone"}})).add(showFrame());
+    b.add(doAction(a.bytes())).add(showFrame());
+    SoundRig rig(b.build());
+    QStringList lines;
+    rig.player.setTraceHandler([&](const QString& line) { lines << line; });
+    rig.playFrames(2);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], "undefined");
+    EXPECT_EQ(lines[1], "undefined");
+    bool isNumber = false;
+    EXPECT_GT(lines[2].toDouble(&isNumber), 0);
+    EXPECT_TRUE(isNumber) << qPrintable(lines[2]);
+}

@@ -280,7 +280,8 @@ Value getColorBoundsRect(Vm& vm, CallArgs& c)
                 y1 = std::max(y1, y);
             }
         }
-    if (x1 < 0)
+    // The player does not count a lone match at the origin: its bounds come out empty.
+    if (x1 <= 0 && y1 <= 0)
         return newRectangle(vm, 0, 0, 0, 0);
     return newRectangle(vm, x0, y0, x1 - x0 + 1, y1 - y0 + 1);
 }

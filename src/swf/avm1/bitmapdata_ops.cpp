@@ -116,6 +116,16 @@ int alphaOf(uint32_t word) { return int(word >> 24); }
 
 // --- noise -------------------------------------------------------------------------------------------
 
+// Noise with random alpha stores its channels scaled by a 256ths shift, not the division the
+// other writes round with: some colours read back one lower.
+uint32_t noisePremultiplied(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
+{
+    if (a == 255)
+        return 0xFF000000u | (r << 16) | (g << 8) | b;
+    auto ch = [a](uint32_t c) { return (c * a + 128) >> 8; };
+    return (a << 24) | (ch(r) << 16) | (ch(g) << 8) | ch(b);
+}
+
 Value noise(Vm& vm, CallArgs& c)
 {
     BitmapPixels* p = live(c);
@@ -144,7 +154,7 @@ Value noise(Vm& vm, CallArgs& c)
             }
             if (alpha)
                 a = draw();
-            p->at(x, y) = p->encode((a << 24) | (r << 16) | (g << 8) | b);
+            p->at(x, y) = alpha ? noisePremultiplied(a, r, g, b) : p->encode((a << 24) | (r << 16) | (g << 8) | b);
         }
     ++p->generation;
     return Value(0.0);

@@ -313,6 +313,10 @@ void deliverLoad(Vm& vm, PendingLoad& load)
         deliverXmlLoad(vm, load);
         return;
     }
+    if (load.kind == PendingLoad::FileDialog) {
+        deliverFileDialog(vm, load);
+        return;
+    }
     // Movies before SWF 6 read loaded variables in the system code page; later ones as UTF-8.
     bool codePage = false;
     if (load.kind == PendingLoad::Variables && load.target && load.target->isStageObject())
@@ -427,8 +431,8 @@ void installMiscBuiltins(Vm& vm, Object* global)
         where->define(QLatin1String(name), Value(static_cast<Object*>(ctor)), prop::DontEnum);
         return ctor;
     };
-    for (const char* name : {"Camera", "LocalConnection", "Microphone", "NetConnection", "NetStream", "PrintJob",
-                             "XMLSocket", "TextSnapshot", "Video"})
+    for (const char* name : {"Camera", "LocalConnection", "Microphone", "NetStream", "PrintJob", "XMLSocket",
+                             "TextSnapshot", "Video"})
         shell(global, name);
     installContextMenuClasses(vm, global);
     // CustomActions and XMLUI belong to the authoring tool's player only.
@@ -456,8 +460,7 @@ void installMiscBuiltins(Vm& vm, Object* global)
     vm.method(ei, QStringLiteral("_escapeXML"), externalEscapeXml);
     vm.method(ei, QStringLiteral("_jsQuoteString"), externalQuoteString);
     Object* net = vm.get(flash, QStringLiteral("net")).object();
-    shell(net, "FileReference");
-    shell(net, "FileReferenceList");
+    installNetClasses(vm, global, net);
     Object* filters = vm.get(flash, QStringLiteral("filters")).object();
     installFilterClasses(vm, filters);
     installDisplacementMapFilter(vm, filters);

@@ -30,5 +30,7 @@ void installSoundClass(Vm& vm, Object* global);
 // Calls onSoundComplete for Sound objects whose sound played to its end and onLoad for sounds
 // loaded since the last call. Once per frame.
 void deliverSoundEvents(ScriptStage& stage, Vm& vm);
+// Only the loads (onID3, onLoad), as the first frame ends.
+void deliverSoundLoads(ScriptStage& stage, Vm& vm);
 
 } // namespace swf::avm1

@@ -168,7 +168,7 @@ struct Timer {
 
 struct PendingLoad {
     Object* target;
-    enum Kind { LoadVars, Xml, Variables } kind;
+    enum Kind { LoadVars, Xml, Variables, FileDialog } kind;
     std::optional<QByteArray> data;
 };
 
@@ -234,6 +234,10 @@ void installPointArithmetic(Vm& vm, Object* pointClass, Object* pointProto);
 
 // Hands a finished LoadVars/XML/loadVariables load to its object (builtins_misc.cpp).
 void deliverLoad(Vm& vm, PendingLoad& load);
+// The net classes (net_classes.cpp): NetConnection into _global, the file classes into flash.net;
+// a file dialog nobody answers is cancelled when it is delivered.
+void installNetClasses(Vm& vm, Object* global, Object* netPackage);
+void deliverFileDialog(Vm& vm, PendingLoad& load);
 
 // Array helpers for natives.
 ArrayObject* asArray(const Value& v);

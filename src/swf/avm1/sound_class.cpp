@@ -24,14 +24,19 @@ public:
     explicit SoundObject(Object* proto) : Object(proto, ObjectClass::Host) {}
 
     // With a target, it is found again by its path on every use, as the original player does: a
-    // renamed clip is no longer the Sound's target.
+    // renamed clip is no longer the Sound's target. A target given as a string is kept as written
+    // and resolved from the timeline of the script that uses the Sound, so it may name a clip made
+    // later, or another one from another timeline.
     bool hasTarget = false;
+    bool relativeTarget = false;
     QString targetPath;
     const SoundDef* attached = nullptr;
     std::shared_ptr<const audio::PcmSound> loaded;
     qint64 loadedBytes = -1;
     audio::Mixer::ChannelId channel = 0;
     double lastPositionMs = 0;
+    // The ID3 frames of the last loaded file, names and texts in file order.
+    std::vector<std::pair<QString, QString>> id3;
 
     // duration and position (from SWF 6) read the sound while no own property hides them.
     bool getSpecial(Vm& vm, const QString& name, Value& out) override;
@@ -48,7 +53,10 @@ std::optional<uint64_t> groupOf(Vm& vm, SoundObject* s)
 {
     if (!s->hasTarget)
         return uint64_t(0);
-    if (auto* clip = s->targetPath.isEmpty() ? nullptr : dynamic_cast<Clip*>(vm.resolveTarget(s->targetPath, nullptr)))
+    StageObject* base = s->relativeTarget ? vm.currentTarget() : nullptr;
+    if (s->relativeTarget && !base)
+        return std::nullopt;
+    if (auto* clip = s->targetPath.isEmpty() ? nullptr : dynamic_cast<Clip*>(vm.resolveTarget(s->targetPath, base)))
         return clip->soundKey;
     return std::nullopt;
 }
@@ -112,7 +120,13 @@ Value soundCtor(Vm& vm, CallArgs& c)
     // new Sound() speaks for the whole player; new Sound(x) for x's clip, or nothing when none.
     if (!c.arg(0).isUndefined()) {
         s->hasTarget = true;
-        s->targetPath = constructorTargetPath(vm, c.arg(0));
+        const Value& target = c.arg(0);
+        if (target.isString()) {
+            s->relativeTarget = true;
+            s->targetPath = vm.toString(target);
+        } else {
+            s->targetPath = constructorTargetPath(vm, target);
+        }
     }
     return Value(static_cast<Object*>(s));
 }
@@ -122,6 +136,9 @@ Value soundAttach(Vm& vm, CallArgs& c)
     SoundObject* s = thisSound(c);
     audio::PlayerAudio* audio = audioOf(vm);
     if (!s || !audio || c.count() == 0)
+        return Value();
+    // A Sound whose target clip cannot be found attaches nothing.
+    if (!groupOf(vm, s))
         return Value();
     if (const SoundDef* def = audio->exportedSound(vm.toString(c.arg(0)))) {
         s->attached = def;
@@ -218,6 +235,124 @@ Value soundBytes(Vm&, CallArgs& c)
     return Value(double(s->loadedBytes));
 }
 
+// --- ID3 tags --------------------------------------------------------------------------------
+
+// A text as an ID3 frame stores it: `encoding` 0 Latin-1, 1 UTF-16 with a byte order mark,
+// 2 UTF-16 big-endian, 3 UTF-8; ends at its terminator or the end. `used` gets the bytes taken,
+// terminator included.
+QString id3Text(const QByteArray& b, qsizetype from, int encoding, qsizetype* used = nullptr)
+{
+    const bool wide = encoding == 1 || encoding == 2;
+    qsizetype end = from;
+    if (wide) {
+        while (end + 1 < b.size() && (b[end] != 0 || b[end + 1] != 0))
+            end += 2;
+    } else {
+        while (end < b.size() && b[end] != 0)
+            ++end;
+    }
+    const qsizetype stop = std::min(end, b.size());
+    if (used)
+        *used = std::min(b.size(), end + (wide ? 2 : 1)) - from;
+    const QByteArray raw = b.mid(from, stop - from);
+    switch (encoding) {
+    case 0:
+        return QString::fromLatin1(raw);
+    case 3:
+        return QString::fromUtf8(raw);
+    default: {
+        bool little = false;
+        qsizetype i = 0;
+        if (encoding == 1 && raw.size() >= 2) {
+            const auto b0 = uchar(raw[0]), b1 = uchar(raw[1]);
+            if (b0 == 0xFF && b1 == 0xFE) {
+                little = true;
+                i = 2;
+            } else if (b0 == 0xFE && b1 == 0xFF) {
+                i = 2;
+            }
+        }
+        QString out;
+        for (; i + 1 < raw.size(); i += 2) {
+            const auto hi = uchar(raw[little ? i + 1 : i]), lo = uchar(raw[little ? i : i + 1]);
+            out += QChar(char16_t((hi << 8) | lo));
+        }
+        return out;
+    }
+    }
+}
+
+// The text and comment frames of an ID3 version 2.3 or 2.4 tag at the start of `file`.
+std::vector<std::pair<QString, QString>> readId3(const QByteArray& file)
+{
+    std::vector<std::pair<QString, QString>> frames;
+    if (file.size() < 10 || !file.startsWith("ID3"))
+        return frames;
+    const int version = uchar(file[3]);
+    if (version < 3 || version > 4)
+        return frames;
+    auto syncsafe = [&](qsizetype at) {
+        return (qsizetype(uchar(file[at]) & 0x7F) << 21) | (qsizetype(uchar(file[at + 1]) & 0x7F) << 14)
+               | (qsizetype(uchar(file[at + 2]) & 0x7F) << 7) | qsizetype(uchar(file[at + 3]) & 0x7F);
+    };
+    auto plain = [&](qsizetype at) {
+        return (qsizetype(uchar(file[at])) << 24) | (qsizetype(uchar(file[at + 1])) << 16)
+               | (qsizetype(uchar(file[at + 2])) << 8) | qsizetype(uchar(file[at + 3]));
+    };
+    const qsizetype end = std::min(file.size(), 10 + syncsafe(6));
+    qsizetype at = 10;
+    if ((uchar(file[5]) & 0x40) && at + 4 <= end) // an extended header goes first
+        at += version == 4 ? syncsafe(at) : plain(at) + 4;
+    while (at + 10 <= end && file[at] != 0) {
+        const QString id = QString::fromLatin1(file.mid(at, 4));
+        const qsizetype size = version == 4 ? syncsafe(at + 4) : plain(at + 4);
+        const qsizetype body = at + 10;
+        if (size <= 0 || body + size > end)
+            break;
+        const QByteArray data = file.mid(body, size);
+        at = body + size;
+        const int encoding = uchar(data[0]);
+        if (encoding > 3)
+            continue;
+        if (id == QLatin1String("COMM")) {
+            if (data.size() < 4)
+                continue;
+            qsizetype used = 0;
+            id3Text(data, 4, encoding, &used); // the short description
+            frames.emplace_back(id, id3Text(data, 4 + used, encoding));
+        } else if (id.startsWith(u'T') && id != QLatin1String("TXXX")) {
+            frames.emplace_back(id, id3Text(data, 1, encoding));
+        }
+    }
+    return frames;
+}
+
+// Gives the Sound its `id3` object: each frame under its own name, the common ones also under the
+// names the player documents. A frame that comes again adds its text to the list under its own
+// name; the common name keeps the last. Scripts cannot replace the object, but one of their own
+// that was there first stays.
+void defineId3(Vm& vm, SoundObject* s)
+{
+    if (vm.hasOwn(s, QStringLiteral("id3")))
+        return;
+    static const std::pair<const char*, const char*> kNames[] = {
+        {"COMM", "comment"}, {"TALB", "album"}, {"TCON", "genre"}, {"TIT2", "songname"},
+        {"TPE1", "artist"},  {"TRCK", "track"}, {"TYER", "year"},
+    };
+    // No prototype: the object has nothing but its frames.
+    Object* id3 = vm.heap().make<Object>(nullptr);
+    for (const auto& [id, text] : s->id3) {
+        for (const auto& [frame, name] : kNames)
+            if (id == QLatin1String(frame))
+                id3->define(QLatin1String(name), Value(vm.str(text)));
+        QString all = text;
+        if (const Property* before = id3->findOwn(id, true))
+            all = vm.toString(before->value) + u',' + text;
+        id3->define(id, Value(vm.str(all)));
+    }
+    s->define(QStringLiteral("id3"), Value(id3), prop::ReadOnly);
+}
+
 Value soundLoad(Vm& vm, CallArgs& c)
 {
     SoundObject* s = thisSound(c);
@@ -231,6 +366,7 @@ Value soundLoad(Vm& vm, CallArgs& c)
     s->attached = nullptr;
     s->loaded = pcm;
     s->loadedBytes = pcm ? bytes->size() : -1;
+    s->id3 = pcm ? readId3(*bytes) : std::vector<std::pair<QString, QString>>{};
     s->channel = 0;
     s->lastPositionMs = 0;
     // onLoad comes with the next frame, as a load would.
@@ -362,11 +498,24 @@ void deliverSoundEvents(ScriptStage& stage, Vm& vm)
             vm.callMethod(ended.object, QStringLiteral("onSoundComplete"));
         }
     }
-    std::vector<std::pair<Object*, bool>> loads;
-    loads.swap(stage.soundLoadsDone);
-    for (const auto& [sound, ok] : loads) {
-        const Value args[] = {Value(ok)};
-        vm.callMethod(sound, QStringLiteral("onLoad"), args);
+    deliverSoundLoads(stage, vm);
+}
+
+void deliverSoundLoads(ScriptStage& stage, Vm& vm)
+{
+    // Loads that handlers start arrive in the same delivery, as local files are at hand; the
+    // rounds are bounded so that a handler loading again and again cannot hold the frame.
+    for (int round = 0; round < 64 && !stage.soundLoadsDone.empty(); ++round) {
+        std::vector<std::pair<Object*, bool>> loads;
+        loads.swap(stage.soundLoadsDone);
+        for (const auto& [sound, ok] : loads) {
+            if (auto* s = dynamic_cast<SoundObject*>(sound); ok && s && !s->id3.empty()) {
+                defineId3(vm, s);
+                vm.callMethod(sound, QStringLiteral("onID3"));
+            }
+            const Value args[] = {Value(ok)};
+            vm.callMethod(sound, QStringLiteral("onLoad"), args);
+        }
     }
 }
 

@@ -730,6 +730,7 @@ void ScriptStage::start()
     runQueue();
     // Local files the first frame asked for are there by its end.
     deliverVariables([this] { vm_->deliverLoads(); });
+    avm1::deliverSoundLoads(*this, *vm_);
     runQueue();
     syncTextVariables(root_);
     vm_->maybeCollect();

@@ -1,0 +1,203 @@
+// NetConnection and the file classes of a player without network or dialogs: the statuses a
+// connection reports, the filters browse accepts, and dialogs that nobody answers.
+
+#include "avm1_asm.h"
+#include "core_test_support.h"
+
+#include "swf/movie.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace swftest;
+using avm1asm::Asm;
+using avm1asm::Null;
+using avm1asm::Undef;
+
+namespace {
+
+constexpr uint8_t kSetVar = 0x1D, kGetVar = 0x1C, kGetMember = 0x4E, kSetMember = 0x4F, kCallMethod = 0x52,
+                  kNewMethod = 0x53, kNewObject = 0x40, kPop = 0x17, kInitArray = 0x42, kInitObject = 0x43,
+                  kTypeOf = 0x44, kStop = 0x07;
+
+// Runs `script` on frame 1 and one more frame; the trace lines.
+QStringList run(Asm& script)
+{
+    MovieBuilder b;
+    b.version = 8;
+    Asm idle;
+    idle.op(kStop);
+    b.add(doAction(script.bytes())).add(showFrame()).add(doAction(idle.bytes())).add(showFrame());
+    swf::Player player(coretest::load(b.build()));
+    QStringList lines;
+    player.setTraceHandler([&](const QString& line) { lines << line; });
+    player.play();
+    player.advance();
+    return lines;
+}
+
+// nc = new NetConnection(); nc.onStatus = function (e) { trace(typeof e); trace(e.code); };
+void newConnection(Asm& a)
+{
+    a.push("nc", 0, "NetConnection").op(kNewObject).op(kSetVar);
+    a.push("nc").op(kGetVar).push("onStatus").function("", {"e"});
+    a.push("e").op(kGetVar).op(kTypeOf).trace();
+    a.push("e").op(kGetVar).push("code").op(kGetMember).trace();
+    a.endFunction().op(kSetMember);
+}
+
+// `new flash.net.NAME()` into variable `var`.
+void newFileObject(Asm& a, const char* var, const char* name)
+{
+    a.push(var, 0, "flash").op(kGetVar).push("net").op(kGetMember).push(name).op(kNewMethod).op(kSetVar);
+}
+
+} // namespace
+
+TEST(NetConnection, ConnectAndCloseReportTheirStatus)
+{
+    using Step = std::function<void(Asm&)>;
+    const Step connectNull = [](Asm& a) {
+        a.push(Null{}, 1, "nc").op(kGetVar).push("connect").op(kCallMethod).trace();
+    };
+    const Step connectGateway = [](Asm& a) {
+        a.push("http://example.org/gateway", 1, "nc").op(kGetVar).push("connect").op(kCallMethod).trace();
+    };
+    const Step connectServer = [](Asm& a) {
+        a.push("rtmp://example.org/app", 1, "nc").op(kGetVar).push("connect").op(kCallMethod).trace();
+    };
+    const Step close = [](Asm& a) { a.push(0, "nc").op(kGetVar).push("close").op(kCallMethod).op(kPop); };
+    const Step connected = [](Asm& a) { a.push("nc").op(kGetVar).push("isConnected").op(kGetMember).trace(); };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        QStringList lines;
+    };
+    const QString success = "NetConnection.Connect.Success", closed = "NetConnection.Connect.Closed";
+    const Case cases[] = {
+        {"closing what never connected", {close, connected}, {"false"}},
+        {"local playback", {connectNull, connected}, {"object", success, "true", "true"}},
+        {"connecting again closes first",
+         {connectNull, connectNull},
+         {"object", success, "true", "object", closed, "object", success, "true"}},
+        {"close", {connectNull, close, connected}, {"object", success, "true", "object", closed, "false"}},
+        {"a gateway reports nothing until closed",
+         {connectGateway, connected, close},
+         {"true", "false", "object", closed, "undefined", "undefined"}},
+        {"a server cannot be reached", {connectServer, connected, close}, {"false", "false"}},
+    };
+    for (const Case& c : cases) {
+        Asm a;
+        newConnection(a);
+        for (const Step& step : c.steps)
+            step(a);
+        EXPECT_EQ(run(a), c.lines) << c.name;
+    }
+}
+
+TEST(FileReference, BrowseChecksItsFiltersAndNobodyAnswersTheDialog)
+{
+    using Build = std::function<void(Asm&)>; // pushes browse's arguments and their count
+    const auto filter = [](Asm& a, std::vector<std::pair<const char*, const char*>> fields) {
+        for (const auto& [k, v] : fields)
+            a.push(k, v);
+        a.push(int(fields.size())).op(kInitObject);
+    };
+    struct Case {
+        const char* name;
+        Build args;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"no arguments", [](Asm& a) { a.push(0); }, "true"},
+        {"an empty list", [](Asm& a) { a.push(0).op(kInitArray).push(1); }, "false"},
+        {"a string", [](Asm& a) { a.push("*.txt", 1); }, "false"},
+        {"null", [](Asm& a) { a.push(Null{}, 1); }, "false"},
+        {"undefined", [](Asm& a) { a.push(Undef{}, 1); }, "false"},
+        {"a list of a string", [](Asm& a) { a.push("*.txt", 1).op(kInitArray).push(1); }, "false"},
+        {"no extension",
+         [&](Asm& a) {
+             filter(a, {{"description", "Text"}});
+             a.push(1).op(kInitArray).push(1);
+         },
+         "false"},
+        {"empty description",
+         [&](Asm& a) {
+             filter(a, {{"description", ""}, {"extension", "*.txt"}});
+             a.push(1).op(kInitArray).push(1);
+         },
+         "false"},
+        {"a good filter",
+         [&](Asm& a) {
+             filter(a, {{"description", "Text"}, {"extension", "*.txt"}});
+             a.push(1).op(kInitArray).push(1);
+         },
+         "true"},
+        {"a good filter after a bad one",
+         [&](Asm& a) {
+             filter(a, {{"description", "Text"}, {"extension", "*.txt"}});
+             filter(a, {{"description", "Text"}});
+             a.push(2).op(kInitArray).push(1);
+         },
+         "false"},
+    };
+    for (const char* cls : {"FileReference", "FileReferenceList"}) {
+        for (const Case& c : cases) {
+            // f = new flash.net.CLS(); l = {}; l.onCancel = function (t) { trace(t == f); };
+            // f.addListener(l); trace(f.browse(ARGS)); trace(f.browse()); trace("frame end");
+            Asm a;
+            newFileObject(a, "f", cls);
+            a.push("l", 0).op(kInitObject).op(kSetVar);
+            a.push("l").op(kGetVar).push("onCancel").function("", {"t"});
+            a.push("cancelled").trace();
+            a.endFunction().op(kSetMember);
+            a.push("l").op(kGetVar).push(1, "f").op(kGetVar).push("addListener").op(kCallMethod).op(kPop);
+            c.args(a);
+            a.push("f").op(kGetVar).push("browse").op(kCallMethod).trace();
+            // A second dialog cannot open while the first one is up.
+            a.push(0, "f").op(kGetVar).push("browse").op(kCallMethod).trace();
+            a.push("frame end").trace();
+            const bool opened = QLatin1String(c.result) == QLatin1String("true");
+            const QStringList expected = {c.result, opened ? "false" : "true", "frame end", "cancelled"};
+            EXPECT_EQ(run(a), expected) << cls << ": " << c.name;
+        }
+    }
+}
+
+TEST(FileReference, EachObjectBroadcastsToItsOwnListeners)
+{
+    // a = new FileReferenceList(); b = new FileReferenceList(); a.addListener({});
+    // trace(a._listeners.length); trace(b._listeners.length);
+    Asm a;
+    newFileObject(a, "a", "FileReferenceList");
+    newFileObject(a, "b", "FileReferenceList");
+    a.push(0).op(kInitObject).push(1, "a").op(kGetVar).push("addListener").op(kCallMethod).op(kPop);
+    for (const char* v : {"a", "b"})
+        a.push(v).op(kGetVar).push("_listeners").op(kGetMember).push("length").op(kGetMember).trace();
+    EXPECT_EQ(run(a), (QStringList{"1", "0"}));
+}
+
+TEST(FileReference, DownloadNeedsAnAddressWithAHost)
+{
+    struct Case {
+        const char* url; // null: no argument
+        const char* result;
+    };
+    const Case cases[] = {
+        {nullptr, "false"},
+        {"@", "false"},
+        {"baddomain", "false"},
+        {"http://example.com/file.txt", "true"},
+    };
+    for (const Case& c : cases) {
+        Asm a;
+        newFileObject(a, "f", "FileReference");
+        if (c.url)
+            a.push(c.url, 1);
+        else
+            a.push(0);
+        a.push("f").op(kGetVar).push("download").op(kCallMethod).trace();
+        EXPECT_EQ(run(a), QStringList{QLatin1String(c.result)}) << (c.url ? c.url : "(none)");
+    }
+}

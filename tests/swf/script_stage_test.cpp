@@ -830,3 +830,41 @@ TEST(ScriptStageSound, SoundWhoseTargetIsMissingAttachesNothing)
     EXPECT_GT(lines[2].toDouble(&isNumber), 0);
     EXPECT_TRUE(isNumber) << qPrintable(lines[2]);
 }
+
+// Display properties ignore undefined and null in every version (before SWF 7 they would convert
+// to 0); _visible takes its value as a number, so "0000" hides, "false" changes nothing and an
+// object with no number hides.
+TEST(ScriptStage, DisplayPropertiesIgnoreWhatGivesNoNumber)
+{
+    using Arg = std::variant<bool, const char*, avm1asm::Undef, avm1asm::Null, double>;
+    const Arg visibles[] = {false, "1", "false", avm1asm::Undef{}, std::nan(""), avm1asm::Null{}, "0000"};
+    for (int version : {6, 8}) {
+        Asm a;
+        a.push("mc", 1, "mc", 2, "_root").op(kGetVar).push("createEmptyMovieClip").op(kCallMethod).op(kSetVar);
+        a.push("mc").op(kGetVar).push("_x", 100).op(kSetMember);
+        for (const Arg& arg : {Arg{avm1asm::Undef{}}, Arg{avm1asm::Null{}}}) {
+            a.push("mc").op(kGetVar).push("_x");
+            std::visit([&a](const auto& v) { a.push(v); }, arg);
+            a.op(kSetMember);
+            a.push("mc").op(kGetVar).push("_x").op(kGetMember).trace();
+        }
+        for (const Arg& arg : visibles) {
+            a.push("mc").op(kGetVar).push("_visible");
+            std::visit([&a](const auto& v) { a.push(v); }, arg);
+            a.op(kSetMember);
+            a.push("mc").op(kGetVar).push("_visible").op(kGetMember).trace();
+        }
+        a.push("mc").op(kGetVar).push("_visible", true).op(kSetMember);
+        a.push("mc").op(kGetVar).push("_visible", 0).op(kInitObject).op(kSetMember); // {}
+        a.push("mc").op(kGetVar).push("_visible").op(kGetMember).trace();
+        a.op(kStop);
+        MovieBuilder b;
+        b.version = uint8_t(version);
+        b.add(doAction(a.bytes())).add(showFrame());
+        Traced t(b.build());
+        t.player.play();
+        EXPECT_EQ(t.lines,
+                  (QStringList{"100", "100", "false", "true", "true", "true", "true", "true", "false", "false"}))
+            << "SWF " << version;
+    }
+}

@@ -261,26 +261,20 @@ void Clip::ensureTransformParts()
 {
     if (partsValid)
         return;
+    // Both scales are lengths: a mirrored matrix reads as positive scales whose axes stand half a
+    // turn apart, and keeps that turn when a script later sets a scale or the rotation.
     xscale = std::sqrt(matrix.a * matrix.a + matrix.b * matrix.b) * 100;
     yscale = std::sqrt(matrix.c * matrix.c + matrix.d * matrix.d) * 100;
-    if (matrix.a * matrix.d - matrix.b * matrix.c < 0)
-        yscale = -yscale;
     rotation = std::atan2(matrix.b, matrix.a) * 180 / std::numbers::pi;
+    skew = std::atan2(-matrix.c, matrix.d) - std::atan2(matrix.b, matrix.a);
+    if (!std::isfinite(skew) || (matrix.c == 0 && matrix.d == 0))
+        skew = 0;
     partsValid = true;
 }
 
 void Clip::applyTransformParts()
 {
     double rad = rotation * std::numbers::pi / 180;
-    // Keep any skew the matrix had: the y axis keeps its angle to the x axis.
-    double skew = std::atan2(-matrix.c, matrix.d) - std::atan2(matrix.b, matrix.a);
-    if (!std::isfinite(skew) || (matrix.c == 0 && matrix.d == 0))
-        skew = 0;
-    // A negative scale turns its axis half a turn: that is a mirror, not a skew of 180 degrees.
-    while (skew > std::numbers::pi / 2)
-        skew -= std::numbers::pi;
-    while (skew <= -std::numbers::pi / 2)
-        skew += std::numbers::pi;
     double sx = xscale / 100, sy = yscale / 100;
     matrix.a = sx * std::cos(rad);
     matrix.b = sx * std::sin(rad);
@@ -623,7 +617,11 @@ bool Clip::setSpecial(avm1::Vm& vm, const QString& n, const Value& v)
             return true;
         return false;
     }
+    // undefined and null leave a property as it is, in every version (before SWF 7 they would
+    // convert to 0).
     auto number = [&](double* outValue) {
+        if (v.isNullish())
+            return false;
         double d = vm.toNumber(v);
         if (!std::isfinite(d))
             return false;
@@ -678,7 +676,14 @@ bool Clip::setSpecial(avm1::Vm& vm, const QString& n, const Value& v)
         }
         return true;
     case Prop::Visible:
-        visible = vm.toBoolean(v);
+        // Taken as a number: "0" hides, "false" is no number and changes nothing; an object that
+        // gives no number hides.
+        if (number(&d))
+            visible = d != 0;
+        else if (v.isObject() && !v.isNullish())
+            visible = false;
+        else
+            return true;
         scriptTransformed = true;
         return true;
     case Prop::Width:

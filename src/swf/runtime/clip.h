@@ -155,6 +155,7 @@ public:
     std::vector<ClipActionRecord> clipActions;
 
     double xscale = 100, yscale = 100, rotation = 0;
+    double skew = 0; // radians from the x axis's angle to the y axis's; a mirror is half a turn
     bool partsValid = false;
 
     std::unique_ptr<Drawing> drawing;

@@ -201,6 +201,7 @@ void Vm::tick()
         }
     }
     deliverLoads();
+    pollSockets(*this);
     maybeCollect();
 }
 

@@ -432,7 +432,7 @@ void installMiscBuiltins(Vm& vm, Object* global)
         return ctor;
     };
     for (const char* name : {"Camera", "ContextMenu", "ContextMenuItem", "LocalConnection", "Microphone", "NetStream",
-                             "PrintJob", "XMLSocket", "TextSnapshot", "Video"})
+                             "PrintJob", "TextSnapshot", "Video"})
         shell(global, name);
     // CustomActions and XMLUI belong to the authoring tool's player only.
     Object* accessibility = vm.newObject();
@@ -460,6 +460,7 @@ void installMiscBuiltins(Vm& vm, Object* global)
     vm.method(ei, QStringLiteral("_jsQuoteString"), externalQuoteString);
     Object* net = vm.get(flash, QStringLiteral("net")).object();
     installNetClasses(vm, global, net);
+    installXmlSocketClass(vm, global);
     Object* filters = vm.get(flash, QStringLiteral("filters")).object();
     installFilterClasses(vm, filters);
     installDisplacementMapFilter(vm, filters);

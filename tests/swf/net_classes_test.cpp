@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstring>
 #include <functional>
 
 using namespace swftest;
@@ -199,5 +203,106 @@ TEST(FileReference, DownloadNeedsAnAddressWithAHost)
             a.push(0);
         a.push("f").op(kGetVar).push("download").op(kCallMethod).trace();
         EXPECT_EQ(run(a), QStringList{QLatin1String(c.result)}) << (c.url ? c.url : "(none)");
+    }
+}
+
+namespace {
+
+QByteArray be(uint32_t v, int bytes)
+{
+    QByteArray b;
+    for (int i = bytes - 1; i >= 0; --i)
+        b.append(char((v >> (8 * i)) & 0xFF));
+    return b;
+}
+
+QByteArray flvTag(int type, uint32_t ms, const QByteArray& body)
+{
+    return QByteArray(1, char(type)) + be(uint32_t(body.size()), 3) + be(ms & 0xFFFFFF, 3)
+           + QByteArray(1, char(ms >> 24)) + QByteArray(3, '\0') + body + be(uint32_t(body.size() + 11), 4);
+}
+
+// An FLV of audio tags up to `lastMs`, with onMetaData {duration: lastMs / 1000, title: "t"}.
+QByteArray flv(uint32_t lastMs)
+{
+    QByteArray meta = QByteArray(1, 2) + be(10, 2) + "onMetaData" + QByteArray(1, 8) + be(2, 4);
+    const double seconds = lastMs / 1000.0;
+    uint64_t bits;
+    std::memcpy(&bits, &seconds, sizeof bits);
+    meta += be(8, 2) + "duration" + QByteArray(1, 0) + be(uint32_t(bits >> 32), 4) + be(uint32_t(bits), 4);
+    meta += be(5, 2) + "title" + QByteArray(1, 2) + be(1, 2) + "t" + QByteArray("\0\0\x09", 3);
+    QByteArray out = QByteArray("FLV\x01\x04\0\0\0\x09", 9) + be(0, 4) + flvTag(18, 0, meta);
+    for (uint32_t ms = 0; ms <= lastMs; ms += 100)
+        out += flvTag(8, ms, QByteArray(1, char(0x2A)) + QByteArray(8, '\0'));
+    return out;
+}
+
+} // namespace
+
+TEST(NetStream, PlaysALocalFlvOnThePlayerClock)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        bool pauseAtOnce;
+        QStringList early; // after the first frame and two more
+        QStringList late;  // added by twenty frames more
+    };
+    const QStringList started = {"NetStream.Play.Start", "NetStream.Buffer.Full", "meta 0.5 t"};
+    const Case cases[] = {
+        {"plays to its end",
+         "clip.flv",
+         false,
+         started,
+         {"NetStream.Buffer.Flush", "NetStream.Play.Stop", "NetStream.Buffer.Empty"}},
+        {"paused, it never ends", "clip.flv", true, started, {}},
+        {"missing", "none.flv", false, {"NetStream.Play.StreamNotFound"}, {}},
+    };
+    for (const Case& c : cases) {
+        // nc.connect(null); ns = new NetStream(nc); ns.onStatus = function (i) { trace(i.code); };
+        // ns.onMetaData = function (m) { trace("meta " + m.duration + " " + m.title); };
+        // ns.play(FILE); [ns.pause();]
+        Asm a;
+        a.push("nc", 0, "NetConnection").op(kNewObject).op(kSetVar);
+        a.push(Null{}, 1, "nc").op(kGetVar).push("connect").op(kCallMethod).op(kPop);
+        a.push("ns", "nc").op(kGetVar).push(1, "NetStream").op(kNewObject).op(kSetVar);
+        a.push("ns").op(kGetVar).push("onStatus").function("", {"i"});
+        a.push("i").op(kGetVar).push("code").op(kGetMember).trace();
+        a.endFunction().op(kSetMember);
+        a.push("ns").op(kGetVar).push("onMetaData").function("", {"m"});
+        a.push("meta ", "m").op(kGetVar).push("duration").op(kGetMember).op(0x47);
+        a.push(" ").op(0x47).push("m").op(kGetVar).push("title").op(kGetMember).op(0x47).trace();
+        a.endFunction().op(kSetMember);
+        a.push(c.file, 1, "ns").op(kGetVar).push("play").op(kCallMethod).op(kPop);
+        if (c.pauseAtOnce)
+            a.push(0, "ns").op(kGetVar).push("pause").op(kCallMethod).op(kPop);
+
+        QTemporaryDir dir;
+        QFile f(dir.filePath("clip.flv"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(flv(500));
+        f.close();
+        Asm idle;
+        idle.op(kStop);
+        MovieBuilder b;
+        b.version = 8;
+        b.frameRate = 10;
+        b.add(doAction(a.bytes())).add(showFrame()).add(doAction(idle.bytes())).add(showFrame());
+        QFile m(dir.filePath("main.swf"));
+        ASSERT_TRUE(m.open(QIODevice::WriteOnly));
+        m.write(b.build());
+        m.close();
+        auto movie = swf::Movie::loadFile(dir.filePath("main.swf"));
+        ASSERT_TRUE(movie);
+        swf::Player player(movie);
+        QStringList lines;
+        player.setTraceHandler([&](const QString& line) { lines << line; });
+        player.play();
+        for (int i = 0; i < 2; ++i)
+            player.advance();
+        EXPECT_EQ(lines, c.early) << c.name;
+        for (int i = 0; i < 20; ++i)
+            player.advance();
+        EXPECT_EQ(lines, c.early + c.late) << c.name;
     }
 }

@@ -202,6 +202,7 @@ void Vm::tick()
     }
     deliverLoads();
     pollSockets(*this);
+    pollStreams(*this);
     maybeCollect();
 }
 

@@ -431,8 +431,8 @@ void installMiscBuiltins(Vm& vm, Object* global)
         where->define(QLatin1String(name), Value(static_cast<Object*>(ctor)), prop::DontEnum);
         return ctor;
     };
-    for (const char* name : {"Camera", "ContextMenu", "ContextMenuItem", "LocalConnection", "Microphone", "NetStream",
-                             "PrintJob", "TextSnapshot", "Video"})
+    for (const char* name : {"Camera", "ContextMenu", "ContextMenuItem", "LocalConnection", "Microphone", "PrintJob",
+                             "TextSnapshot", "Video"})
         shell(global, name);
     // CustomActions and XMLUI belong to the authoring tool's player only.
     Object* accessibility = vm.newObject();

@@ -201,6 +201,7 @@ struct Vm::Internals {
     QHash<QString, Object*> registeredClasses;
     std::vector<Value> extraRoots; // values natives keep (Key listeners of the host use theirs)
     std::vector<Object*> sockets;  // XMLSockets connecting or open (also in extraRoots)
+    std::vector<Object*> streams;  // NetStreams playing (also in extraRoots)
     Object* globalRegistersOwner = nullptr;
     uint32_t randomState = 0x2545F491u;
     QHash<QString, Object*> sharedObjects;
@@ -241,6 +242,8 @@ void deliverFileDialog(Vm& vm, PendingLoad& load);
 // tick.
 void installXmlSocketClass(Vm& vm, Object* global);
 void pollSockets(Vm& vm);
+// NetStream playback on the player clock (net_classes.cpp), once a tick.
+void pollStreams(Vm& vm);
 
 // Array helpers for natives.
 ArrayObject* asArray(const Value& v);

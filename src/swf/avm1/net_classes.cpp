@@ -446,8 +446,11 @@ void pollStreams(Vm& vm)
             continue;
         }
         if (s->seekPending) {
+            // Playing resumes from the new point with the next tick: the time before the seek
+            // does not count.
             s->seekPending = false;
             streamStatus(vm, s, "status", "NetStream.Seek.Notify");
+            continue;
         }
         if (s->phase != NetStreamObject::Phase::Playing || s->paused)
             continue;

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <limits>
+#include <variant>
+#include <vector>
 
 using namespace swf::avm1;
 using avm1asm::Asm;
@@ -20,7 +22,7 @@ namespace {
 constexpr uint8_t kPop = 0x17, kTrace = 0x26, kGetVar = 0x1C, kSetVar = 0x1D, kAdd2 = 0x47, kEquals2 = 0x49,
                   kCallFunction = 0x3D, kCallMethod = 0x52, kNewObject = 0x40, kGetMember = 0x4E, kInitArray = 0x42,
                   kThrow = 0x2A, kReturn = 0x3E, kIncrement = 0x50, kLess2 = 0x48, kNot = 0x12, kTypeOf = 0x44,
-                  kInitObject = 0x43;
+                  kInitObject = 0x43, kSetMember = 0x4F, kDelete = 0x3A;
 
 class TestHost final : public Host {
 public:
@@ -260,7 +262,8 @@ TEST(Avm1Limits, EndlessRecursionStopsAtTheCallDepth)
     Asm a;
     a.function2("r", {}, 1, 0).push(0, "r").op(kCallFunction).op(kReturn).endFunction();
     a.push(0, "r").op(kCallFunction).op(kPop).push("not reached").trace();
-    m.run(a);
+    // The player's log says nothing about it either.
+    EXPECT_EQ(m.run(a), QStringList{});
     EXPECT_EQ(m.status, RunStatus::Aborted);
 }
 
@@ -419,6 +422,119 @@ TEST(Avm1Objects, PrototypeChainGettersAndWatchers)
     EXPECT_EQ(m.run(a), (QStringList{"42", "10", "object"}));
 }
 
+// _global.n = _global.n + 1 (the machine runs without a timeline to keep variables on)
+void countCall(Asm& a)
+{
+    a.push("_global").op(kGetVar).push("n", "_global").op(kGetVar).push("n").op(kGetMember);
+    a.op(kIncrement).op(kSetMember);
+}
+
+// o.addProperty(name, getter, setter) with the two functions already on the stack.
+void addProperty(Asm& a, const char* object, const char* name)
+{
+    a.push(name, 3, object).op(kGetVar).push("addProperty").op(kCallMethod).op(kPop);
+}
+
+// A getter, setter or watcher that reaches its own property again nests 65 calls deep; past that
+// the property reads and writes as a plain value, which every write also leaves behind once its
+// setter is done (so the outermost write is what the deepest read sees).
+TEST(Avm1Objects, AccessorsAndWatchersNestOnlySoDeep)
+{
+    Machine m;
+    Asm a;
+    a.push("_global").op(kGetVar).push("n", 0).op(kSetMember);
+    a.push("o", 0).op(kInitObject).op(kSetVar);
+    // setter(v): n++; this.p = v + "!"      getter(): n++; return this.p
+    a.function("", {"v"});
+    countCall(a);
+    a.push("this").op(kGetVar).push("p", "v").op(kGetVar).push("!").op(kAdd2).op(kSetMember).endFunction();
+    a.function("", {});
+    countCall(a);
+    a.push("this").op(kGetVar).push("p").op(kGetMember).op(kReturn).endFunction();
+    addProperty(a, "o", "p");
+    a.push("o").op(kGetVar).push("p", "x").op(kSetMember);
+    a.push("_global").op(kGetVar).push("n").op(kGetMember).trace();
+    a.push("o").op(kGetVar).push("p").op(kGetMember).trace();
+    a.push("_global").op(kGetVar).push("n").op(kGetMember).trace();
+    // w.watch("q", function(name, old, v) { n++; this.q = v + "?"; return v; }); w.q = "y"
+    a.push("_global").op(kGetVar).push("n", 0).op(kSetMember);
+    a.push("w", 0).op(kInitObject).op(kSetVar);
+    a.function("", {"name", "old", "v"});
+    countCall(a);
+    a.push("this").op(kGetVar).push("q", "v").op(kGetVar).push("?").op(kAdd2).op(kSetMember);
+    a.push("v").op(kGetVar).op(kReturn).endFunction();
+    a.push("q", 2, "w").op(kGetVar).push("watch").op(kCallMethod).op(kPop);
+    a.push("w").op(kGetVar).push("q", "y").op(kSetMember);
+    a.push("_global").op(kGetVar).push("n").op(kGetMember).trace();
+    a.push("w").op(kGetVar).push("q").op(kGetMember).trace();
+    EXPECT_EQ(m.run(a), (QStringList{"65", "x", "130", "65", "y"}));
+    EXPECT_EQ(m.status, RunStatus::Completed);
+}
+
+// Two accessors that call each other count apart: each nests 65 deep.
+TEST(Avm1Objects, EachPropertyCountsItsOwnNesting)
+{
+    Machine m;
+    Asm a;
+    a.push("_global").op(kGetVar).push("n", 0).op(kSetMember);
+    a.push("o", 0).op(kInitObject).op(kSetVar);
+    const char* pairs[][2] = {{"a", "b"}, {"b", "a"}};
+    for (const auto& pair : pairs) {
+        // setter(v): n++; this[other] = v
+        a.function("", {"v"});
+        countCall(a);
+        a.push("this").op(kGetVar).push(pair[1], "v").op(kGetVar).op(kSetMember).endFunction();
+        a.function("", {}).endFunction();
+        addProperty(a, "o", pair[0]);
+    }
+    a.push("o").op(kGetVar).push("a", 1).op(kSetMember);
+    a.push("_global").op(kGetVar).push("n").op(kGetMember).trace();
+    EXPECT_EQ(m.run(a), QStringList{"130"});
+}
+
+// An accessor that deletes and adds itself again is a new property each time: only the call
+// depth stops it, and that ends the run.
+TEST(Avm1Objects, AnAccessorMadeAnewEachCallRunsIntoTheCallDepth)
+{
+    Machine m;
+    Asm a;
+    a.push("o", 0).op(kInitObject).op(kSetVar);
+    // g = function() { delete o.p; o.addProperty("p", g, null); return o.p; }
+    a.push("g");
+    a.function("", {});
+    a.push("o").op(kGetVar).push("p").op(kDelete);
+    a.op(kPop);
+    a.push(Null{}, "g").op(kGetVar);
+    addProperty(a, "o", "p");
+    a.push("o").op(kGetVar).push("p").op(kGetMember).op(kReturn).endFunction();
+    a.op(kSetVar);
+    a.push(Null{}, "g").op(kGetVar);
+    addProperty(a, "o", "p");
+    a.push("o").op(kGetVar).push("p").op(kGetMember).trace();
+    a.push("not reached").trace();
+    EXPECT_EQ(m.run(a), QStringList{});
+    EXPECT_EQ(m.status, RunStatus::Aborted);
+}
+
+// broadcastMessage calls each listener's method of that name; an empty name calls the listener.
+TEST(Avm1Objects, BroadcastOfAnEmptyNameCallsTheListenerItself)
+{
+    Machine m;
+    Asm a;
+    a.push("b", 0).op(kInitObject).op(kSetVar);
+    a.push("b").op(kGetVar).push(1, "AsBroadcaster").op(kGetVar).push("initialize").op(kCallMethod).op(kPop);
+    // f = function() { trace("called " + arguments.length); }; f.go = function() { trace("go"); }
+    a.push("f");
+    a.function("", {}).push("called ", "arguments").op(kGetVar).push("length").op(kGetMember).op(kAdd2).trace();
+    a.endFunction().op(kSetVar);
+    a.push("f").op(kGetVar).push("go");
+    a.function("", {}).push("go").trace().endFunction().op(kSetMember);
+    a.push("f").op(kGetVar).push(1, "b").op(kGetVar).push("addListener").op(kCallMethod).op(kPop);
+    for (const char* message : {"go", ""})
+        a.push(message, 1, "b").op(kGetVar).push("broadcastMessage").op(kCallMethod).trace();
+    EXPECT_EQ(m.run(a), (QStringList{"go", "true", "called 0", "true"}));
+}
+
 TEST(Avm1Objects, PointArithmetic)
 {
     Machine m;
@@ -449,6 +565,119 @@ TEST(Avm1Objects, PointArithmetic)
     a.push("p").op(kGetVar).push("length").op(kGetMember).trace();
     EXPECT_EQ(m.run(a), (QStringList{"(x=4, y=5)", "(x=2, y=3)", "3.60555127546399", "(x=1.5, y=1.75)", "(x=6, y=8)",
                                      "(x=0, y=10)", "true", "10"}));
+}
+
+// String methods read positions as 32-bit integers (4294967297 is 1), answer undefined when given
+// no argument, and split without a separator gives the whole string whatever the limit.
+TEST(Avm1Objects, StringMethodsWrapPositionsAndTreatMissingArguments)
+{
+    using Arg = std::variant<double, QString, Null, Undef>;
+    struct Case {
+        const char* receiver;
+        const char* method;
+        std::vector<Arg> args;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"foobar", "charAt", {4294967297.0}, "o"},
+        {"foobar", "charCodeAt", {4294967298.0}, "111"},
+        {"foobar", "charCodeAt", {-1.0}, "NaN"},
+        {"aaatestFOOtest", "indexOf", {QString("test"), 4294967300.0}, "10"},
+        {"aaatestFOOtest", "indexOf", {}, "undefined"},
+        {"aaatest", "indexOf", {QString(""), 100.0}, "-1"},
+        {"aaatest", "indexOf", {QString(""), 5.0}, "5"},
+        {"aaatestFOOtest", "lastIndexOf", {QString("test"), 4294967300.0}, "3"},
+        {"aaatestFOOtest", "lastIndexOf", {QString("test"), Null{}}, "-1"},
+        {"aaatestFOOtest", "lastIndexOf", {}, "undefined"},
+        {"Hello1234", "slice", {4294967296.0, 4294967298.0}, "He"},
+        {"Hello1234", "slice", {}, "undefined"},
+        {"Hello1234", "slice", {Undef{}, Undef{}}, "Hello1234"},
+        {"HELLOhello", "substr", {4294967296.0, -4294967294.0}, "HE"},
+        {"HELLOhello", "substr", {3.0, Null{}}, ""},
+        {"HELLOhello", "substr", {}, "undefined"},
+        {"HELLOhello", "substring", {4294967296.0, -4294967294.0}, "HE"},
+        {"HELLOhello", "substring", {3.0, Null{}}, "HEL"},
+        {"HELLOhello", "substring", {}, "undefined"},
+        {"a,b,c", "split", {QString(","), Null{}}, "0:"},
+        {"a,b,c", "split", {QString(","), -100.0}, "0:"},
+        {"a,b,c", "split", {QString(","), 2.0}, "2:a,b"},
+        {"a,b,c", "split", {Undef{}, 0.0}, "1:a,b,c"},
+    };
+    for (const Case& tc : cases) {
+        Machine m;
+        Asm a;
+        for (auto it = tc.args.rbegin(); it != tc.args.rend(); ++it)
+            std::visit([&](const auto& v) { a.push(v); }, *it);
+        a.push(int(tc.args.size()), tc.receiver, tc.method).op(kCallMethod);
+        if (QLatin1String(tc.method) == QLatin1String("split")) {
+            // "length:joined" shows both the pieces and how many there are.
+            a.storeRegister(1).push("length").op(kGetMember).push(":").op(kAdd2);
+            a.push(0, Reg{1}).push("join").op(kCallMethod).op(kAdd2);
+        }
+        a.trace();
+        EXPECT_EQ(m.run(a), QStringList{QString::fromUtf8(tc.expected)}) << tc.receiver << "." << tc.method;
+    }
+}
+
+// Case changes map one code unit to one: no special casing, characters added to Unicode after the
+// player's tables stay as they are, and Georgian capitals map to the modern lower-case letters.
+TEST(Avm1Objects, StringCaseChangesUseThePlayersOneToOneTables)
+{
+    struct Case {
+        const char16_t* text;
+        const char* method;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {u"teST\U0001F60B", "toLowerCase", u"test\U0001F60B"},
+        {u"teST\U0001F60B", "toUpperCase", u"TEST\U0001F60B"},
+        {u"\u0130\u10A0\u03A2\u0220", "toLowerCase", u"i\u10D0\u03C2\u0220"}, // İ, Ⴀ, unassigned Ρ+1, Ƞ
+        {u"\u1F80\u03C2\u03F2\u00DF\u00B5\u0180", "toUpperCase", u"\u1F88\u03A2\u03A3\u00DF\u00B5\u0180"},
+    };
+    for (const Case& tc : cases) {
+        Machine m;
+        Asm a;
+        a.push(0, QString::fromUtf16(tc.text), tc.method).op(kCallMethod).trace();
+        EXPECT_EQ(m.run(a), QStringList{QString::fromUtf16(tc.expected)}) << tc.method;
+    }
+}
+
+// A context menu starts with every built-in item shown and no custom items; copies share neither
+// the flags nor the items; an item shows, is enabled and has no separator unless told.
+TEST(Avm1Objects, ContextMenuAndItemsHoldWhatTheMovieGives)
+{
+    Machine m;
+    Asm a;
+    a.push("m", "cb", 1, "ContextMenu").op(kNewObject).op(kSetVar);
+    a.push("m").op(kGetVar).push("onSelect").op(kGetMember).trace();
+    a.push("m").op(kGetVar).push("builtInItems").op(kGetMember).push("play").op(kGetMember).trace();
+    a.push("m").op(kGetVar).push("customItems").op(kGetMember).push("length").op(kGetMember).trace();
+    a.push("i", true, "cb", "Cap", 3, "ContextMenuItem").op(kNewObject).op(kSetVar);
+    a.push("i").op(kGetVar).push("separatorBefore").op(kGetMember).trace();
+    a.push("i").op(kGetVar).push("enabled").op(kGetMember).trace();
+    a.push("i").op(kGetVar).push("visible").op(kGetMember).trace();
+    a.push("i")
+        .op(kGetVar)
+        .push(1, "m")
+        .op(kGetVar)
+        .push("customItems")
+        .op(kGetMember)
+        .push("push")
+        .op(kCallMethod)
+        .op(kPop);
+    a.push("m").op(kGetVar).push("builtInItems").op(kGetMember).push("play", false).op(0x4F /*SetMember*/);
+    a.push("c", 0, "m").op(kGetVar).push("copy").op(kCallMethod).op(kSetVar);
+    a.push("c").op(kGetVar).push("builtInItems").op(kGetMember).push("play").op(kGetMember).trace();
+    a.push("c").op(kGetVar).push("customItems").op(kGetMember).push("0").op(kGetMember).push("caption").op(kGetMember);
+    a.trace();
+    a.push("c").op(kGetVar).push("customItems").op(kGetMember).push("0").op(kGetMember);
+    a.push("i").op(kGetVar).op(kEquals2).trace();
+    a.push(0, "m").op(kGetVar).push("hideBuiltInItems").op(kCallMethod).op(kPop);
+    a.push("m").op(kGetVar).push("builtInItems").op(kGetMember).push("save").op(kGetMember).trace();
+    a.push("c").op(kGetVar).push("builtInItems").op(kGetMember).push("save").op(kGetMember).trace();
+    a.push(0, "i").op(kGetVar).push("copy").op(kCallMethod).push("separatorBefore").op(kGetMember).trace();
+    EXPECT_EQ(m.run(a), (QStringList{"cb", "true", "0", "true", "true", "true", "false", "Cap", "false", "false",
+                                     "true", "true"}));
 }
 
 TEST(Avm1Heap, CollectorFreesUnreachableCycles)

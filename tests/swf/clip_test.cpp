@@ -101,3 +101,24 @@ TEST(ClipDepth, MaskThatIsASpriteOfShapes)
 }
 
 } // namespace
+
+// An opaque background placed on a sprite covers what the sprite shows (the union of its
+// children), with its edges on whole device pixels as a cached bitmap's are.
+TEST(OpaqueBackground, CoversASpritesContentOnWholePixels)
+{
+    MovieBuilder b;
+    b.add(setBackgroundColor(Rgba{255, 255, 255, 255}));
+    b.add(solidRectShape(6, TwipsRect{210, 410, 210, 410}, kBlue)); // 10.5..20.5 px
+    b.add(solidRectShape(7, TwipsRect{410, 610, 410, 610}, kBlue)); // 20.5..30.5 px
+    b.add(defineSprite(10, {placeObject2(Place::character(6, 1)), placeObject2(Place::character(7, 2)), showFrame()}));
+    Place p = Place::character(10, 1);
+    p.cacheAsBitmap = 1;
+    p.opaqueBackground = kGreen;
+    b.add(placeObject3(p)).add(showFrame());
+    QImage img = coretest::render(load(b.build()));
+    EXPECT_EQ(img.pixel(25, 12), qRgb(0, 255, 0)); // inside the children's union, under no child
+    EXPECT_EQ(img.pixel(15, 15), qRgb(0, 0, 255)); // the children stay on top
+    EXPECT_EQ(img.pixel(30, 12), qRgb(0, 255, 0)); // 30.5 px rounds up to the pixel edge 31
+    EXPECT_EQ(img.pixel(10, 25), kWhitePx);        // 10.5 px rounds to 11: nothing half covered
+    EXPECT_EQ(img.pixel(25, 31), kWhitePx);
+}

@@ -59,6 +59,33 @@ TEST(MovieContents, CountsEachKindOfDefinition)
     EXPECT_EQ(c.frames, 3);
 }
 
+// A linkage name exported again (by a later tag or in the same one) names the later character,
+// for attachMovie and attachSound alike.
+TEST(MovieContents, ANameExportedAgainNamesTheLaterCharacter)
+{
+    MovieBuilder b;
+    b.add(defineSprite(1, {showFrame()}));
+    b.add(defineSprite(2, {showFrame()}));
+    b.add(defineSound(3, 3, 11025, true, false, 4, pcm16({0, 100, -100, 0})));
+    b.add(defineSound(4, 3, 11025, true, false, 4, pcm16({0, 1, 2, 3})));
+    b.add(exportAssets({{1, "clip"}, {3, "tone"}}));
+    b.add(exportAssets({{2, "clip"}, {1, "other"}}));
+    b.add(exportAssets({{3, "both"}, {4, "tone"}, {4, "both"}}));
+    b.add(showFrame());
+    auto movie = load(b.build());
+    ASSERT_TRUE(movie);
+    const auto& exports = movie->data().exports;
+    const std::pair<const char*, uint16_t> names[] = {{"clip", 2}, {"other", 1}, {"tone", 4}, {"both", 4}};
+    for (const auto& [name, id] : names) {
+        auto it = exports.find(QString::fromLatin1(name));
+        ASSERT_NE(it, exports.end()) << name;
+        EXPECT_EQ(it->second, id) << name;
+    }
+    const swf::SoundLibrary& sounds = movie->data().sounds;
+    EXPECT_EQ(sounds.exported(QStringLiteral("tone")), sounds.sound(4));
+    EXPECT_EQ(sounds.exported(QStringLiteral("both")), sounds.sound(4));
+}
+
 TEST(MovieContents, AnEmptyMovieCountsNothingButItsFrame)
 {
     MovieBuilder b;

@@ -127,6 +127,23 @@ TEST(ScriptStage, StepBudgetEndsALongFrameScriptAndTheNextFrameStillRuns)
     EXPECT_EQ(bounded.player.currentFrame(), 1);
 }
 
+// The trace log is UTF-8: a surrogate without its partner is written as the replacement
+// character, a whole pair stays the character it encodes (arguments are pushed last first).
+TEST(ScriptStage, TraceReplacesUnpairedSurrogates)
+{
+    MovieBuilder b;
+    b.version = 8;
+    Asm a;
+    a.push(0xD801, 1, "String").op(kGetVar).push("fromCharCode").op(kCallMethod).trace();
+    a.push(0xDE0B, 0xD83D, 0xDE0B, 3, "String").op(kGetVar).push("fromCharCode").op(kCallMethod).trace();
+    a.push(0x41, 0xDC00, 2, "String").op(kGetVar).push("fromCharCode").op(kCallMethod).trace();
+    b.add(doAction(a.bytes())).add(showFrame());
+    Traced t(b.build());
+    t.player.currentFrame();
+    EXPECT_EQ(t.lines, (QStringList{QStringLiteral("\uFFFD"), QString::fromUtf16(u"\uFFFD\U0001F60B"),
+                                    QStringLiteral("\uFFFDA")}));
+}
+
 TEST(ScriptStageSound, FramesSoundTheirStreamAndEventSounds)
 {
     // Frame k's stream block is the constant 100 * (k + 1); frame 2 also starts sound 5 (7).
@@ -425,6 +442,26 @@ TEST(ScriptStage, ThisPreloadedIntoARegisterIsTheTimelineWhenCalledWithoutARecei
     EXPECT_EQ(t.lines, QStringList{QStringLiteral("_level0")});
 }
 
+// A built-in reached by a plain name through the timeline's prototypes runs on that timeline.
+TEST(ScriptStage, BuiltInsCalledByPlainNameRunOnTheTimelineHoldingThem)
+{
+    constexpr uint8_t kReturn = 0x3E;
+    Asm a;
+    a.push("x", 1).op(kSetVar);
+    a.push("x", 1, "hasOwnProperty").op(kCallFunction).trace();
+    // addProperty("v", function() { return "got"; }, null); trace(v)
+    a.push(avm1asm::Null{});
+    a.function2("", {}, 1, 0).push("got").op(kReturn).endFunction();
+    a.push("v", 3, "addProperty").op(kCallFunction).op(kPop);
+    a.push("v").op(kGetVar).trace();
+    MovieBuilder b;
+    b.version = 8;
+    b.add(doAction(a.bytes())).add(showFrame());
+    Traced t(b.build());
+    (void)t.player.currentFrame();
+    EXPECT_EQ(t.lines, (QStringList{QStringLiteral("true"), QStringLiteral("got")}));
+}
+
 // Filters a script builds: a glow put on a clip draws around it (as a PlaceObject3 glow would),
 // reading `filters` back gives copies with the settings as written (clamped where the class
 // clamps), and assigning an empty list takes the glow away again.
@@ -664,6 +701,70 @@ TEST(ScriptStage, DrawingsFarPastTheTwipRangeStillDraw)
     const QImage image = t.player.snapshot(QSize(), swf::ScaleMode::ShowAll).convertToFormat(QImage::Format_RGB32);
     const QRgb middle = image.pixel(image.width() / 2, image.height() / 2);
     EXPECT_TRUE(coretest::near(middle, qRgb(255, 0, 0), 2)) << coretest::rgb(middle);
+}
+
+// Mirroring a clip that is already mirrored leaves it as it is: the negative scale is not read
+// back from the matrix as half a turn of skew that flips the other axis.
+TEST(ScriptStage, MirroringAMirroredClipAgainChangesNothing)
+{
+    Asm a;
+    a.push("mc", 1, "mc", 2, "_root").op(kGetVar).push("createEmptyMovieClip").op(kCallMethod).op(kSetVar);
+    a.push(0xFF0000, 1, "mc").op(kGetVar).push("beginFill").op(kCallMethod).op(kPop);
+    drawSquare(a, "mc", 10, 40);
+    const char* axes[] = {"_xscale", "_yscale", "_xscale", "_xscale", "_yscale"};
+    for (const char* axis : axes) {
+        a.push("mc").op(kGetVar).push(axis, -100).op(0x4F);
+        // b = mc.getBounds(_root); trace(b.xMin + " " + b.yMin);
+        a.push("_root").op(kGetVar).push(1, "mc").op(kGetVar).push("getBounds").op(kCallMethod);
+        a.op(0x4C /* PushDuplicate */).push("xMin").op(kGetMember).push(" ").op(0x47 /* Add2 */);
+        a.op(0x4D /* StackSwap */).push("yMin").op(kGetMember).op(0x47).trace();
+    }
+    a.op(kStop);
+    MovieBuilder b;
+    b.version = 8;
+    b.add(doAction(a.bytes())).add(showFrame());
+    Traced t(b.build());
+    t.player.play();
+    EXPECT_EQ(t.lines, (QStringList{"-40 10", "-40 -40", "-40 -40", "-40 -40", "-40 -40"}));
+}
+
+// A clip's transform gives fresh geometry objects in pixels; a matrix or colour transform
+// assigned back moves and tints the clip, and assigning one clip's transform to another copies it.
+TEST(ScriptStage, TransformReadsAndWritesTheClipsMatrixAndColours)
+{
+    Asm a;
+    int depth = 1;
+    for (const char* name : {"mc", "other"})
+        a.push(name, depth++, name, 2, "_root").op(kGetVar).push("createEmptyMovieClip").op(kCallMethod).op(kSetVar);
+    a.push("mc").op(kGetVar).push("_x", 10).op(kSetMember);
+    a.push("mc").op(kGetVar).push("_xscale", 200).op(kSetMember);
+    // m = mc.transform.matrix; trace(m.a); trace(m.tx); m.ty = 30; trace(mc._y); mc.transform.matrix = m;
+    a.push("m", "mc").op(kGetVar).push("transform").op(kGetMember).push("matrix").op(kGetMember).op(kSetVar);
+    for (const char* key : {"a", "tx"})
+        a.push("m").op(kGetVar).push(key).op(kGetMember).trace();
+    a.push("m").op(kGetVar).push("ty", 30).op(kSetMember);
+    a.push("mc").op(kGetVar).push("_y").op(kGetMember).trace();
+    a.push("mc").op(kGetVar).push("transform").op(kGetMember).push("matrix", "m").op(kGetVar).op(kSetMember);
+    a.push("mc").op(kGetVar).push("_y").op(kGetMember).trace();
+    a.push("mc").op(kGetVar).push("_xscale").op(kGetMember).trace();
+    // mc.transform.colorTransform = new flash.geom.ColorTransform(0.5, 1, 1, 1, 10);
+    a.push("mc").op(kGetVar).push("transform").op(kGetMember).push("colorTransform");
+    a.push(10, 1, 1, 1, 0.5, 5, "flash").op(kGetVar).push("geom").op(kGetMember).push("ColorTransform");
+    a.op(0x53 /* NewMethod */).op(kSetMember);
+    // other.transform = mc.transform; trace(other._x); trace(new Color(other).getTransform().ra, rb);
+    a.push("other").op(kGetVar).push("transform", "mc").op(kGetVar).push("transform").op(kGetMember).op(kSetMember);
+    a.push("other").op(kGetVar).push("_x").op(kGetMember).trace();
+    for (const char* key : {"ra", "rb"}) {
+        a.push(0, "other").op(kGetVar).push(1, "Color").op(kNewObject).push("getTransform").op(kCallMethod);
+        a.push(key).op(kGetMember).trace();
+    }
+    a.op(kStop);
+    MovieBuilder b;
+    b.version = 8;
+    b.add(doAction(a.bytes())).add(showFrame());
+    Traced t(b.build());
+    t.player.play();
+    EXPECT_EQ(t.lines, (QStringList{"2", "10", "0", "30", "200", "10", "50", "10"}));
 }
 
 TEST(ScriptStageSound, SoundTargetNamedByAStringIsFoundFromTheTimelineThatAsks)

@@ -293,6 +293,7 @@ struct Place {
     std::optional<uint8_t> cacheAsBitmap;
     std::optional<QByteArray> className;
     std::optional<QByteArray> rawFilterList; // FILTERLIST bytes, count byte included
+    std::optional<Rgba> opaqueBackground;
 
     // Convenience: a new character at a depth.
     static Place character(uint16_t id, uint16_t depth, const Matrix& m = {})
@@ -349,8 +350,8 @@ inline QByteArray placeObject3(const Place& p)
 {
     Writer w;
     w.u8(placeObject2Flags(p));
-    w.u8(uint8_t((p.className ? 0x08 : 0) | (p.cacheAsBitmap ? 0x04 : 0) | (p.blendMode ? 0x02 : 0)
-                 | (p.rawFilterList ? 0x01 : 0)));
+    w.u8(uint8_t((p.opaqueBackground ? 0x40 : 0) | (p.className ? 0x08 : 0) | (p.cacheAsBitmap ? 0x04 : 0)
+                 | (p.blendMode ? 0x02 : 0) | (p.rawFilterList ? 0x01 : 0)));
     w.u16(p.depth);
     if (p.className)
         w.string(*p.className);
@@ -363,6 +364,12 @@ inline QByteArray placeObject3(const Place& p)
         w.u8(*p.blendMode);
     if (p.cacheAsBitmap)
         w.u8(*p.cacheAsBitmap);
+    if (p.opaqueBackground) {
+        w.u8(p.opaqueBackground->r);
+        w.u8(p.opaqueBackground->g);
+        w.u8(p.opaqueBackground->b);
+        w.u8(p.opaqueBackground->a);
+    }
     return makeTag(tag::PlaceObject3, w.bytes());
 }
 

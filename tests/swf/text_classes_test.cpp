@@ -263,6 +263,37 @@ TEST(TextClasses, AClickGivesTheKeyboardToASelectableFieldAndLosingTheWindowTake
     EXPECT_EQ(t.lines, (QStringList{"x", ""})) << "what is typed with no focus goes nowhere";
 }
 
+// A click puts the caret where it falls, past the end of the text after its last character,
+// both when it gives the field the focus (instead of selecting it all) and when it has it already.
+TEST(TextClasses, AClickPlacesTheCaretWhereItFalls)
+{
+    constexpr uint8_t kStop = 0x07;
+    Asm a;
+    a.push(20, 200, 0, 0, 1, "edit", 6, "_root").op(kGetVar).push("createTextField").op(kCallMethod).op(kPop);
+    a.push("edit").op(kGetVar).push("type", "input").op(kSetMember);
+    a.push("edit").op(kGetVar).push("text", "abcd").op(kSetMember);
+    a.op(kStop);
+    Asm read;
+    read.push("edit").op(kGetVar).push("text").op(kGetMember).trace();
+    MovieBuilder b;
+    b.version = 8;
+    b.add(doAction(a.bytes())).add(showFrame());
+    b.add(doAction(read.bytes())).add(showFrame());
+    Traced t(b.build());
+    t.player.play();
+    auto click = [&](QPointF at) {
+        t.player.mouseMove(at);
+        t.player.mouseDown(at);
+        t.player.mouseUp(at);
+    };
+    click({180, 10}); // past the text: typing adds to its end instead of replacing it all
+    t.player.textInput(U'x');
+    click({150, 10});
+    t.player.textInput(U'y');
+    t.player.gotoFrame(1);
+    EXPECT_EQ(t.lines, QStringList{"abcdxy"});
+}
+
 TEST(TextClasses, TypingFollowsRestrictMaxCharsAndTheSelection)
 {
     constexpr uint8_t kStop = 0x07;

@@ -6,6 +6,7 @@
 #include "swf/model/edittext_html.h"
 #include "swf/render/devicefonts.h"
 #include "swf/render/edittext_layout.h"
+#include "swf/render/qpainterbackend.h"
 #include "swf/render/textpaint.h"
 
 #include <QGuiApplication>
@@ -508,4 +509,47 @@ TEST(TextField, MeasuresTabsLetterSpacingAndWholeTwipAdvances)
     ASSERT_EQ(all.lines.size(), 3u);
     EXPECT_DOUBLE_EQ(all.textHeight(30), 3 * lineHeight + 2 * 30 + 40);
     EXPECT_LT(layoutEditText(*field, fonts).lines.size(), 3u);
+}
+
+TEST(TextField, MasksWithAllOfItsTextEvenPastTheBox)
+{
+    const auto font = boxFont();
+    const FontLookup fonts = [&](uint16_t id) { return id == 1 ? font.get() : nullptr; };
+    Field f;
+    f.bounds = {20, 620, 20, 420};
+    f.flags1 = HasText | HasFont | HasColor;
+    f.flags2 = UseOutlines;
+    f.color = {0, 0, 255, 255};
+    f.text = "ab a"; // "a" after the space starts at 33 px, outside the 1..31 px box
+    const auto field = parse(f);
+    ASSERT_TRUE(field);
+
+    QImage red(60, 30, QImage::Format_ARGB32_Premultiplied);
+    red.fill(qRgb(255, 0, 0));
+    QImage img(60, 30, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(&img);
+        QPainterBackend backend(p);
+        FrameSetup setup;
+        setup.background = {255, 255, 255, 255};
+        setup.viewport = img.rect();
+        setup.stageToDevice = QTransform::fromScale(1 / 20.0, 1 / 20.0);
+        setup.stageScale = 1 / 20.0;
+        setup.stageVisible = true;
+        setup.fonts = fonts;
+        backend.beginFrame(setup);
+        backend.beginMask();
+        backend.drawEditText(*field, setup.stageToDevice, {});
+        backend.beginMasked();
+        backend.drawVideoFrame(red, QTransform(), false);
+        backend.endMask();
+        // Drawn as itself, the same field still stops at its box.
+        backend.drawEditText(*field, QTransform::fromScale(1 / 20.0, 1 / 20.0).translate(0, 300), {});
+        backend.endFrame();
+    }
+    EXPECT_EQ(img.pixel(5, 5), qRgb(255, 0, 0));       // "a" inside the box
+    EXPECT_EQ(img.pixel(25, 5), qRgb(255, 255, 255));  // the space masks nothing
+    EXPECT_EQ(img.pixel(35, 5), qRgb(255, 0, 0));      // the "a" past the box masks too
+    EXPECT_EQ(img.pixel(5, 20), qRgb(0, 0, 255));      // unmasked drawing 15 px lower: inside the box...
+    EXPECT_EQ(img.pixel(35, 20), qRgb(255, 255, 255)); // ...and nothing past it
 }

@@ -389,6 +389,12 @@ Value broadcasterBroadcast(Vm& vm, CallArgs& c)
         Object* lo = l.object();
         if (!lo)
             continue;
+        // The message is called like a method; an empty name calls the listener itself.
+        if (event.isEmpty()) {
+            if (lo->isFunction())
+                callFunction(vm, lo, Value(), rest);
+            continue;
+        }
         Value m = vm.get(lo, event);
         if (Object* f = m.object(); f && f->isFunction())
             callFunction(vm, f, l, rest);

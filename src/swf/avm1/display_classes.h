@@ -5,8 +5,9 @@
 #include "swf/avm1/vm.h"
 
 namespace swf {
+class Clip;
 class ScriptStage;
-}
+} // namespace swf
 
 namespace swf::avm1 {
 
@@ -18,6 +19,10 @@ QString constructorTargetPath(Vm& vm, const Value& arg);
 void installBitmapDisplay(Vm& vm, Object* global, Object* movieClipProto);
 // The Color class.
 void installColorClass(Vm& vm, Object* global);
+// flash.geom.Transform, and a clip's `transform` property read and assigned.
+void installTransformClass(Vm& vm, Object* global);
+Value clipTransform(Vm& vm, Clip& clip);
+void setClipTransform(Vm& vm, Clip& clip, const Value& v);
 // The MovieClipLoader class.
 void installMovieClipLoaderClass(Vm& vm, Object* global);
 // The Sound class.

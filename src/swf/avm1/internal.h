@@ -227,6 +227,8 @@ void installGlobalFunctions(Vm& vm, Object* global);
 void installDateBuiltins(Vm& vm, Object* global);
 void installXmlBuiltins(Vm& vm, Object* global);
 void installMiscBuiltins(Vm& vm, Object* global);
+// ContextMenu and ContextMenuItem (contextmenu_class.cpp).
+void installContextMenuClasses(Vm& vm, Object* global);
 // flash.geom.Matrix into the `flash.geom` package object.
 void installMatrixClass(Vm& vm, Object* geom);
 // add, subtract, clone, equals, normalize, offset and the class's distance, interpolate, polar.

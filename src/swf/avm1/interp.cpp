@@ -126,6 +126,7 @@ private:
     Value getVariable(const QString& name);
     // The object a path-qualified variable name lives on; undefined for a plain name.
     Value holderOfPath(const QString& name);
+    Value timelineHolding(const QString& name);
     void setVariable(const QString& name, const Value& v);
     bool splitPath(const QString& name, StageObject** clip, QString* var);
     bool resolveDotPath(const QStringList& parts, int count, Value& out);
@@ -353,6 +354,25 @@ Value Interpreter::holderOfPath(const QString& name)
         Value holder;
         if (parts.size() > 1 && resolveDotPath(parts, int(parts.size()) - 1, holder) && holder.isObject())
             return holder;
+    }
+    return Value();
+}
+
+Value Interpreter::timelineHolding(const QString& name)
+{
+    if (name.contains(':') || name.contains('/') || name.contains('.'))
+        return Value();
+    for (Scope* s = f_.scope; s; s = s->parent) {
+        Object* o = s->obj;
+        if (!o || (o == vm_.global() && f_.version < 5))
+            continue;
+        if (o->isStageObject()) {
+            o = vm_.resolveClip(static_cast<StageObject*>(o));
+            if (!o)
+                continue;
+        }
+        if (vm_.has(o, name))
+            return o->isStageObject() ? Value(o) : Value();
     }
     return Value();
 }
@@ -1262,8 +1282,12 @@ void Interpreter::run(int pc, int end)
                     Value fn = getVariable(name);
                     Object* fo = fn.object();
                     if (fo && fo->isFunction()) {
-                        // A function named through a path ("mc.f", "/mc:f") runs on what holds it.
-                        push(callFunction(vm_, fo, holderOfPath(name), args, nullptr, true));
+                        // A function named through a path ("mc.f", "/mc:f") runs on what holds it;
+                        // a built-in reached through the scope chain runs on the timeline there.
+                        Value self = holderOfPath(name);
+                        if (self.isUndefined() && !dynamic_cast<ScriptFunction*>(fo))
+                            self = timelineHolding(name);
+                        push(callFunction(vm_, fo, self, args, nullptr, true));
                     } else {
                         push(Value());
                     }
@@ -1518,10 +1542,9 @@ Value callFunction(Vm& vm, Object* fnObj, const Value& thisValue, std::span<cons
     if (!fn)
         return Value();
     Vm::Internals& in = vm.internals();
+    // Too deep a recursion ends the run without a word in the trace log, as the player's does.
     if (in.callDepth >= vm.limits().maxCallDepth)
-        vm.abortRun(QStringLiteral("256 levels of recursion were exceeded in one action list.\n"
-                                   "This is probably an infinite loop.\n"
-                                   "Further execution of actions has been disabled in this movie."));
+        vm.abortRun(QString());
     DepthGuard depth(in.callDepth);
     CallArgs call{thisValue, args, fn, false, holder};
     if (auto* sf = dynamic_cast<ScriptFunction*>(fn)) {

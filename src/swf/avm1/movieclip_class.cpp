@@ -257,6 +257,9 @@ Value mcGetBounds(Vm& vm, CallArgs& c)
     Clip* k = thisClip(vm, c);
     if (!k)
         return Value();
+    ScriptStage& stage = stageOf(vm);
+    if (vm.currentVersion() >= 8)
+        stage.boundsOfNothingRounded = true;
     QRectF b = k->localBounds();
     QTransform toTarget;
     Clip* target = k;
@@ -272,7 +275,10 @@ Value mcGetBounds(Vm& vm, CallArgs& c)
         toTarget = k->worldMatrix().toQTransform() * (ok ? inv : QTransform());
     }
     if (b.isNull()) {
-        QRectF none(6710886.35, 6710886.35, 0, 0);
+        // A clip with nothing in it stands at the far corner of the twip range; which twip
+        // depends on the root movie's version and on what called before.
+        const double edge = (vm.rootVersion() >= 8 || stage.boundsOfNothingRounded ? 0x8000000 : 0x7ffffff) / 20.0;
+        QRectF none(edge, edge, 0, 0);
         return Value(rectObject(vm, none, true));
     }
     QRectF r = toTarget.mapRect(b);
@@ -673,7 +679,7 @@ Value tfRemoveTextField(Vm& vm, CallArgs& c)
 Value keyIsDown(Vm& vm, CallArgs& c) { return Value(stageOf(vm).keyIsDown(int(vm.toInt32(c.arg(0))))); }
 Value keyGetCode(Vm& vm, CallArgs&) { return Value(double(stageOf(vm).lastKey())); }
 Value keyGetAscii(Vm& vm, CallArgs&) { return Value(double(stageOf(vm).lastChar())); }
-Value keyIsToggled(Vm&, CallArgs&) { return Value(false); }
+Value keyIsToggled(Vm& vm, CallArgs& c) { return Value(stageOf(vm).keyIsToggled(int(vm.toInt32(c.arg(0))))); }
 
 Value mouseHide(Vm& vm, CallArgs&)
 {

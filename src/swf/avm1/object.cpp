@@ -4,7 +4,13 @@
 
 #include "swf/avm1/heap.h"
 
+#include <atomic>
+
 namespace swf::avm1 {
+
+namespace {
+std::atomic<uint32_t> nextSerial{1};
+}
 
 QString foldName(const QString& name)
 {
@@ -52,6 +58,7 @@ Property& Object::define(const QString& name, const Value& v, uint16_t flags)
     }
     const int index = int(props_.size());
     props_.push_back(Property{name, v, nullptr, nullptr, flags});
+    props_.back().serial = nextSerial.fetch_add(1, std::memory_order_relaxed);
     exact_.insert(name, index);
     folded_.insert(foldName(name), index);
     if (folded_.value(foldName(name)) != index)

@@ -41,6 +41,10 @@ struct Property {
     Object* getter = nullptr; // addProperty pairs; value unused when getter or setter is set
     Object* setter = nullptr;
     uint16_t flags = 0;
+    // Getter, setter and watcher calls of this property now running, one inside another; past
+    // a small depth the player treats it as a plain value (see Vm::get and Vm::set).
+    uint16_t busy = 0;
+    uint32_t serial = 0; // tells a property from one deleted and added again under its name
     bool isAccessor() const { return getter || setter; }
 };
 
@@ -108,7 +112,7 @@ public:
         QString name;
         Object* callback;
         Value userData;
-        bool running = false;
+        uint16_t busy = 0; // nested calls while the watched name has no property
     };
     std::vector<Watcher>* watchers() { return watchers_.get(); }
     std::vector<Watcher>& ensureWatchers()

@@ -296,6 +296,37 @@ const char* Vm::typeOf(const Value& v)
 
 namespace {
 
+// Getter, setter and watcher calls of one property nest this deep at most; a read or write
+// past that uses the property's plain value instead, so mutually recursive accessors end.
+constexpr uint16_t maxPropertyNesting = 65;
+
+// One nesting level of a property, held while its getter, setter or watcher runs. The call may
+// change the table, so the property is found again (and only if it is still the same one).
+class PropertyBusy {
+public:
+    PropertyBusy(Object* holder, Property* p) : holder_(holder), name_(p->name), serial_(p->serial) { ++p->busy; }
+    ~PropertyBusy()
+    {
+        Property* p = holder_->findOwn(name_, true);
+        if (p && p->serial == serial_ && p->busy > 0)
+            --p->busy;
+    }
+    PropertyBusy(const PropertyBusy&) = delete;
+    PropertyBusy& operator=(const PropertyBusy&) = delete;
+
+private:
+    Object* holder_;
+    QString name_;
+    uint32_t serial_;
+};
+
+// The property `p` of `holder` again after a call, if it is still there.
+Property* sameProperty(Object* holder, const QString& name, uint32_t serial)
+{
+    Property* p = holder->findOwn(name, true);
+    return p && p->serial == serial ? p : nullptr;
+}
+
 bool ownAccessor(Object* o, const QString& name, bool cs, int version)
 {
     const Property* p = o->findOwn(name, cs);
@@ -329,10 +360,14 @@ bool lookup(Vm& vm, Object* self, Object* o, const QString& name, Value& out)
         Property* p = o->findOwn(name, cs);
         if (p && visibleIn(*p, version)) {
             if (p->isAccessor()) {
-                if (p->getter)
+                if (p->busy >= maxPropertyNesting) {
+                    out = p->value;
+                } else if (p->getter) {
+                    PropertyBusy busy(o, p);
                     out = callFunction(vm, p->getter, Value(self), {});
-                else
+                } else {
                     out = Value();
+                }
                 return true;
             }
             out = p->value;
@@ -504,26 +539,34 @@ void Vm::set(Object* obj, const QString& name, const Value& v)
             auto& w = (*ws)[i];
             if (cs ? w.name != name : w.name.compare(name, Qt::CaseInsensitive) != 0)
                 continue;
-            if (w.running)
+            // A watcher of a name with no property yet counts its nesting itself.
+            if ((p ? p->busy : w.busy) >= maxPropertyNesting)
                 break;
-            w.running = true;
             const Value old = p ? p->value : chainAccessor ? chainAccessor->value : Value();
             Value args[4] = {Value(str(name)), old, value, w.userData};
             Object* cb = w.callback;
             Value r;
-            try {
+            if (p) {
+                PropertyBusy busy(obj, p);
                 r = callFunction(*this, cb, Value(obj), std::span<const Value>(args, 4));
-            } catch (...) {
-                if (auto* ws2 = obj->watchers())
-                    for (auto& w2 : *ws2)
-                        if (w2.callback == cb)
-                            w2.running = false;
-                throw;
+            } else {
+                ++w.busy;
+                auto release = [&] {
+                    if (auto* ws2 = obj->watchers())
+                        for (auto& w2 : *ws2)
+                            if (w2.callback == cb && w2.busy > 0) {
+                                --w2.busy;
+                                break;
+                            }
+                };
+                try {
+                    r = callFunction(*this, cb, Value(obj), std::span<const Value>(args, 4));
+                } catch (...) {
+                    release();
+                    throw;
+                }
+                release();
             }
-            if (auto* ws2 = obj->watchers())
-                for (auto& w2 : *ws2)
-                    if (w2.callback == cb)
-                        w2.running = false;
             value = r;
             // The callback may have changed the tables.
             p = obj->findOwn(name, cs);
@@ -535,16 +578,22 @@ void Vm::set(Object* obj, const QString& name, const Value& v)
             break;
         }
     }
-    if (p && p->isAccessor()) {
-        if (p->setter) {
-            Object* setter = p->setter;
-            callFunction(*this, setter, Value(obj), std::span<const Value>(&value, 1));
+    // A setter runs unless its property is nested too deep; either way the written value is
+    // kept as the property's plain value, which such deep reads give back.
+    Object* holder = p ? obj : chainAccessor ? accessorHolder : nullptr;
+    Property* accessor = p && p->isAccessor() ? p : !p ? chainAccessor : nullptr;
+    if (accessor) {
+        if (accessor->busy < maxPropertyNesting && accessor->setter) {
+            const QString exact = accessor->name;
+            const uint32_t serial = accessor->serial;
+            {
+                PropertyBusy busy(holder, accessor);
+                callFunction(*this, accessor->setter, Value(obj), std::span<const Value>(&value, 1));
+            }
+            accessor = sameProperty(holder, exact, serial);
         }
-        return;
-    }
-    if (!p && chainAccessor) {
-        if (Object* setter = chainAccessor->setter)
-            callFunction(*this, setter, Value(obj), std::span<const Value>(&value, 1));
+        if (accessor)
+            accessor->value = value;
         return;
     }
     if (p) {

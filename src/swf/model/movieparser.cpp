@@ -186,7 +186,8 @@ void handleDefinition(int code, BitReader& body, LoadContext& ctx, int nesting)
         break;
     }
     case tag::ExportAssets: {
-        // Sound names for attachSound; every name for attachMovie.
+        // Sound names for attachSound; every name for attachMovie. A name exported again names
+        // the later character.
         BitReader er(data, len);
         int count = er.u16();
         for (int i = 0; i < count && !er.overrun(); ++i) {
@@ -194,9 +195,9 @@ void handleDefinition(int code, BitReader& body, LoadContext& ctx, int nesting)
             QString name = er.string(ctx.version);
             if (er.overrun())
                 break;
-            ctx.movie.exports.try_emplace(name, exportedId);
+            ctx.movie.exports.insert_or_assign(name, exportedId);
             if (ctx.movie.sounds.sound(exportedId))
-                ctx.movie.sounds.exportedSounds.try_emplace(name, exportedId);
+                ctx.movie.sounds.exportedSounds.insert_or_assign(name, exportedId);
         }
         break;
     }

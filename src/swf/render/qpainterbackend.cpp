@@ -220,7 +220,9 @@ void QPainterBackend::drawEditText(const EditTextDef& field, const QTransform& t
         return;
     p->save();
     p->setWorldTransform(transform);
-    paintEditText(*p, field, setup_.fonts, cx);
+    const Level* level = drawingLevel();
+    const bool coverage = level && level->kind == Level::Kind::Mask && p == level->coveragePainter.get();
+    paintEditText(*p, field, setup_.fonts, cx, coverage ? TextBoxClip::None : TextBoxClip::ToBox);
     p->restore();
     touched(field.bounds, transform);
 }

@@ -5,6 +5,7 @@
 #include "swf/render/edittext_layout.h"
 
 #include <cmath>
+#include <limits>
 
 namespace swf {
 
@@ -77,7 +78,8 @@ void paintFrame(QPainter& painter, const EditTextDef& field, const ColorTransfor
     painter.restore();
 }
 
-void paintText(QPainter& painter, const EditTextDef& field, const FontLookup& fonts, const ColorTransform& cx)
+void paintText(QPainter& painter, const EditTextDef& field, const FontLookup& fonts, const ColorTransform& cx,
+               TextBoxClip clip)
 {
     const EditTextLayout layout = layoutEditText(field, fonts);
     if (layout.lines.empty())
@@ -89,7 +91,10 @@ void paintText(QPainter& painter, const EditTextDef& field, const FontLookup& fo
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.setClipRect(field.bounds.toQRectF(), Qt::IntersectClip); // text never leaves its box
+    const bool clipped = clip == TextBoxClip::ToBox;
+    if (clipped)
+        painter.setClipRect(field.bounds.toQRectF(), Qt::IntersectClip); // text never leaves its box
+    const double rightEdge = clipped ? double(field.bounds.xMax) : std::numeric_limits<double>::infinity();
     if (layout.font) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour.toQColor());
@@ -97,7 +102,7 @@ void paintText(QPainter& painter, const EditTextDef& field, const FontLookup& fo
         for (const LaidOutLine& line : layout.lines) {
             double x = line.x;
             for (const QChar c : line.text) {
-                if (x > field.bounds.xMax)
+                if (x > rightEdge)
                     break; // the rest of the line lies outside the box
                 const auto it = layout.glyphOfCode.find(c.unicode());
                 if (it != layout.glyphOfCode.end()) {
@@ -122,7 +127,7 @@ void paintText(QPainter& painter, const EditTextDef& field, const FontLookup& fo
             // Spacing and tabs move each character away from where the font alone puts it.
             double x = line.x;
             for (const QChar c : line.text) {
-                if (x > field.bounds.xMax)
+                if (x > rightEdge)
                     break;
                 if (c != u'\t' && !c.isSpace())
                     painter.drawText(QPointF(x, line.baseline), QString(c));
@@ -135,13 +140,14 @@ void paintText(QPainter& painter, const EditTextDef& field, const FontLookup& fo
 
 } // namespace
 
-void paintEditText(QPainter& painter, const EditTextDef& field, const FontLookup& fonts, const ColorTransform& cx)
+void paintEditText(QPainter& painter, const EditTextDef& field, const FontLookup& fonts, const ColorTransform& cx,
+                   TextBoxClip clip)
 {
     if (field.bounds.isEmpty())
         return;
     if (field.background)
         paintFrame(painter, field, cx, FramePart::Background);
-    paintText(painter, field, fonts, cx);
+    paintText(painter, field, fonts, cx, clip);
     if (field.border)
         paintFrame(painter, field, cx, FramePart::Border);
 }

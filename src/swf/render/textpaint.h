@@ -13,6 +13,10 @@ namespace swf {
 
 void paintStaticText(QPainter& painter, const TextDef& text, const FontLookup& fonts, const ColorTransform& cx);
 // A field with its initial text: the optional box and border, then the text clipped to the box.
-void paintEditText(QPainter& painter, const EditTextDef& text, const FontLookup& fonts, const ColorTransform& cx);
+// As a mask's coverage the glyphs count whole: a field masks with all of its text, even the part
+// that runs past the box.
+enum class TextBoxClip { ToBox, None };
+void paintEditText(QPainter& painter, const EditTextDef& text, const FontLookup& fonts, const ColorTransform& cx,
+                   TextBoxClip clip = TextBoxClip::ToBox);
 
 } // namespace swf

@@ -1,5 +1,6 @@
 #include "swf/runtime/clip.h"
 
+#include "swf/avm1/display_classes.h"
 #include "swf/avm1/filters.h"
 
 #include "swf/avm1/vm.h"
@@ -34,7 +35,8 @@ std::vector<ClipActionRecord> parseClipActions(const QByteArray& raw, int swfVer
         return f;
     };
     r.u16(); // reserved
-    flags(); // all events
+    // A record's events count only where the placement's summary of all events has them.
+    const uint32_t all = flags();
     while (!r.atEnd() && !r.overrun() && out.size() < 4096) {
         uint32_t events = flags();
         if (events == 0 || r.overrun())
@@ -43,13 +45,14 @@ std::vector<ClipActionRecord> parseClipActions(const QByteArray& raw, int swfVer
         if (r.overrun() || size > r.remaining())
             break;
         ClipActionRecord rec;
-        rec.events = events;
+        rec.events = events & all;
         if (events & clipev::KeyPress) {
             rec.keyCode = r.u8();
             size = size > 0 ? size - 1 : 0;
         }
         rec.actions = r.bytes(size);
-        out.push_back(std::move(rec));
+        if (rec.events)
+            out.push_back(std::move(rec));
     }
     return out;
 }
@@ -95,6 +98,15 @@ avm1::StageObject* Clip::rootObject()
             return c;
         c = c->parent;
     }
+    return c;
+}
+
+Clip* Clip::scriptFace()
+{
+    // Before SWF 6 a button is no object of its own: scripts reaching it get the clip it sits in.
+    Clip* c = this;
+    for (int guard = 0; c->kind == Kind::Button && c->parent && c->swfVersion() < 6 && guard < 1024; ++guard)
+        c = c->parent;
     return c;
 }
 
@@ -264,6 +276,11 @@ void Clip::applyTransformParts()
     double skew = std::atan2(-matrix.c, matrix.d) - std::atan2(matrix.b, matrix.a);
     if (!std::isfinite(skew) || (matrix.c == 0 && matrix.d == 0))
         skew = 0;
+    // A negative scale turns its axis half a turn: that is a mirror, not a skew of 180 degrees.
+    while (skew > std::numbers::pi / 2)
+        skew -= std::numbers::pi;
+    while (skew <= -std::numbers::pi / 2)
+        skew += std::numbers::pi;
     double sx = xscale / 100, sy = yscale / 100;
     matrix.a = sx * std::cos(rad);
     matrix.b = sx * std::sin(rad);
@@ -440,7 +457,7 @@ double px(double twips) { return std::round(twips) / kTwipsPerPixel; }
 
 // Display properties of SWF 8 movies that have no underscore: scrollRect, opaqueBackground,
 // cacheAsBitmap, blendMode.
-enum class DisplayProp { None, ScrollRect, OpaqueBackground, CacheAsBitmap, BlendMode, Filters };
+enum class DisplayProp { None, ScrollRect, OpaqueBackground, CacheAsBitmap, BlendMode, Filters, Transform };
 
 DisplayProp displayPropNamed(avm1::Vm& vm, const QString& name)
 {
@@ -452,6 +469,7 @@ DisplayProp displayPropNamed(avm1::Vm& vm, const QString& name)
         {"cacheAsBitmap", DisplayProp::CacheAsBitmap},
         {"blendMode", DisplayProp::BlendMode},
         {"filters", DisplayProp::Filters},
+        {"transform", DisplayProp::Transform},
     };
     const Qt::CaseSensitivity cs = vm.caseSensitive() ? Qt::CaseSensitive : Qt::CaseInsensitive;
     for (const auto& [n, p] : table)
@@ -491,7 +509,7 @@ bool Clip::getSpecial(avm1::Vm& vm, const QString& n, Value& out)
         if (kind == Kind::EditText && textFieldGet(*this, vm, n, out))
             return true;
         if (auto* child = childByName(n, vm.caseSensitive())) {
-            out = Value(static_cast<avm1::Object*>(child));
+            out = Value(static_cast<avm1::Object*>(static_cast<Clip*>(child)->scriptFace()));
             return true;
         }
         return false;
@@ -571,7 +589,7 @@ bool Clip::getSpecial(avm1::Vm& vm, const QString& n, Value& out)
     case Prop::Parent:
         if (findOwn(n, false))
             return false; // a script's own _parent variable hides the real one
-        out = parent ? Value(static_cast<avm1::Object*>(parent)) : Value();
+        out = parent ? Value(static_cast<avm1::Object*>(parent->scriptFace())) : Value();
         return true;
     case Prop::Root:
         if (findOwn(n, false))
@@ -761,6 +779,9 @@ bool Clip::getDisplayProp(avm1::Vm& vm, const QString& n, Value& out)
     case DisplayProp::Filters:
         out = avm1::filterListToValue(vm, filters, filters == scriptFilterBytes ? scriptFilters : nullptr);
         return true;
+    case DisplayProp::Transform:
+        out = avm1::clipTransform(vm, *this);
+        return true;
     case DisplayProp::None:
         return false;
     }
@@ -799,6 +820,9 @@ bool Clip::setDisplayProp(avm1::Vm& vm, const QString& n, const Value& v)
     case DisplayProp::Filters:
         filters = avm1::filterListFromValue(vm, v, scriptFilters);
         scriptFilterBytes = filters;
+        return true;
+    case DisplayProp::Transform:
+        avm1::setClipTransform(vm, *this, v);
         return true;
     case DisplayProp::BlendMode: {
         if (v.isString()) {

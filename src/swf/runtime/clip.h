@@ -59,6 +59,8 @@ public:
     avm1::StageObject* parentObject() override { return parent; }
     avm1::StageObject* rootObject() override;
     avm1::StageObject* childByName(const QString& name, bool caseSensitive) override;
+    // What scripts see when they reach this clip by name or as a parent.
+    Clip* scriptFace();
     bool isSprite() const override { return kind == Kind::Sprite; }
     bool isButton() const override { return kind == Kind::Button; }
     bool isTextField() const override { return kind == Kind::EditText; }

@@ -7,6 +7,7 @@
 
 #include "swf/format/bitreader.h"
 #include "swf/runtime/clip_parts.h"
+#include "swf/runtime/text_field.h"
 
 namespace swf {
 
@@ -17,7 +18,7 @@ namespace {
 // Button condition bits (BUTTONCONDACTION flags, first byte low).
 constexpr uint32_t IdleToOverUp = 1u << 0, OverUpToIdle = 1u << 1, OverUpToOverDown = 1u << 2,
                    OverDownToOverUp = 1u << 3, OverDownToOutDown = 1u << 4, OutDownToOverDown = 1u << 5,
-                   OutDownToIdle = 1u << 6; // bits 7 and 8: IdleToOverDown, OverDownToIdle
+                   OutDownToIdle = 1u << 6, IdleToOverDown = 1u << 7, OverDownToIdle = 1u << 8;
 
 // Key codes of the button key conditions for the special keys.
 int buttonKeyFor(int code, char32_t ch)
@@ -61,6 +62,20 @@ bool hasHandler(avm1::Vm& vm, Clip* clip, const char* name)
     Value v = vm.get(clip, QString::fromLatin1(name));
     return v.object() && v.object()->isFunction();
 }
+
+// A press on a menu item lets whatever the pointer then passes over take the press over.
+bool tracksAsMenu(avm1::Vm& vm, Clip* clip)
+{
+    Value v = vm.get(clip, QStringLiteral("trackAsMenu"));
+    if (!v.isUndefined())
+        return vm.toBoolean(v);
+    if (clip->kind != Clip::Kind::Button)
+        return false;
+    auto def = clip->movie->dictionary.get<ButtonDef>(clip->characterId);
+    return def && def->trackAsMenu;
+}
+
+constexpr int kMouseKey = 1; // the main mouse button as Key sees it
 
 } // namespace
 
@@ -208,6 +223,19 @@ void ScriptStage::updatePointer()
 {
     QPointF p = mouse_ * kTwipsPerPixel;
     Clip* over = interactiveAt(root_, p);
+    if (pressed_ && over && over != pressed_ && tracksAsMenu(*vm_, pressed_)) {
+        if (hovered_ == pressed_) {
+            if (pressed_->kind == Clip::Kind::Button)
+                setButtonState(pressed_, 0);
+            pointerEvent(pressed_, clipev::DragOut, OverDownToIdle, "onDragOut");
+        }
+        pressed_ = over;
+        hovered_ = over;
+        if (over->kind == Clip::Kind::Button)
+            setButtonState(over, 2);
+        pointerEvent(over, clipev::DragOver, IdleToOverDown, "onDragOver");
+        return;
+    }
     if (pressed_) {
         bool inside = over == pressed_;
         bool wasInside = hovered_ == pressed_;
@@ -300,15 +328,27 @@ void ScriptStage::mouseButton(QPointF pos, bool down)
     runQueue();
     if (down) {
         mouseDown_ = true;
+        pressKey(kMouseKey);
         clipEventEverywhere(root_, clipev::MouseDown, "onMouseDown");
         runQueue();
         broadcast(mouseObject, "onMouseDown");
         // A click gives the keyboard to the selectable text field under it, and takes it from
         // whatever had it otherwise.
-        if (Clip* field = selectableFieldAt(root_, mouse_ * kTwipsPerPixel); field != focus) {
+        Clip* field = selectableFieldAt(root_, mouse_ * kTwipsPerPixel);
+        if (field != focus) {
             avm1::setFocus(*vm_, field);
             focusShown = false;
             runQueue();
+        }
+        // The caret goes where the field was clicked (giving the focus selected all of it).
+        if (field && field == focus && field->text && !field->removed) {
+            bool ok = false;
+            const QTransform toLocal = field->worldMatrix().toQTransform().inverted(&ok);
+            if (ok) {
+                const int at = caretIndexAt(*field, toLocal.map(mouse_ * kTwipsPerPixel));
+                field->text->selAnchor = field->text->selCaret = std::min(at, int(field->text->text.size()));
+                field->text->selectionShown = true;
+            }
         }
         if (hovered_) {
             pressed_ = hovered_;
@@ -318,6 +358,7 @@ void ScriptStage::mouseButton(QPointF pos, bool down)
         }
     } else {
         mouseDown_ = false;
+        keysDown_.erase(kMouseKey);
         clipEventEverywhere(root_, clipev::MouseUp, "onMouseUp");
         runQueue();
         broadcast(mouseObject, "onMouseUp");
@@ -344,7 +385,7 @@ void ScriptStage::key(int code, char32_t ch, bool down)
     start();
     vm_->startFrameBudget();
     if (down)
-        keysDown_.insert(code);
+        pressKey(code);
     else
         keysDown_.erase(code);
     lastKey_ = code;
@@ -389,6 +430,13 @@ void ScriptStage::key(int code, char32_t ch, bool down)
             pointerEvent(focused, clipev::Release, OverDownToOverUp, "onRelease");
         runQueue();
     }
+}
+
+void ScriptStage::pressKey(int code)
+{
+    // Auto-repeat of a held key flips nothing.
+    if (keysDown_.insert(code).second && !keysToggled_.erase(code))
+        keysToggled_.insert(code);
 }
 
 void ScriptStage::windowFocusLost()

@@ -100,8 +100,18 @@ QString ScriptStage::movieUrl() const
 
 void ScriptStage::trace(const QString& line)
 {
-    if (traceHandler)
-        traceHandler(line);
+    if (!traceHandler)
+        return;
+    // The log is UTF-8 text: a surrogate without its partner comes out as the replacement character.
+    QString text = line;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (ch.isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    traceHandler(text);
 }
 
 void ScriptStage::installGlobals(avm1::Vm& vm, avm1::Object* global)
@@ -109,6 +119,7 @@ void ScriptStage::installGlobals(avm1::Vm& vm, avm1::Object* global)
     avm1::installDisplayClasses(*this, vm, global);
     avm1::installSoundClass(vm, global);
     avm1::installColorClass(vm, global);
+    avm1::installTransformClass(vm, global);
     avm1::installMovieClipLoaderClass(vm, global);
     avm1::installTextSnapshotClass(vm, global, movieClipProto);
 }
@@ -401,6 +412,12 @@ void ScriptStage::constructClip(Clip* clip, int nesting, avm1::Object* init)
         for (const ClipActionRecord& r : clip->clipActions)
             if (r.events & clipev::Construct)
                 runActions(clip, r.actions);
+    } else {
+        // Without a class nothing constructs at once: the construct actions wait their turn
+        // ahead of the clip's first frame scripts.
+        for (const ClipActionRecord& r : clip->clipActions)
+            if (r.events & clipev::Construct)
+                queueActions(clip, &r.actions);
     }
     if (clip->removed)
         return;

@@ -67,6 +67,9 @@ public:
     void textControl(const QString& command);
     QString clipboardText; // what Paste inserts and Copy/Cut fill
     bool pointerHidden = false;
+    // Set for good by the first getBounds or getRect from a SWF 8 or later script: from then on
+    // a clip without bounds reports its corners one twip further out.
+    bool boundsOfNothingRounded = false;
     // _focusrect: whether the keyboard focus is shown, and Enter and Space press what has it.
     bool focusRect = true;
     // Whether the focus is in keyboard use: set by each focus change, cleared by the mouse. Only
@@ -155,6 +158,8 @@ public:
     QPointF mouseStage() const { return mouse_; } // pixels
     bool mouseDown() const { return mouseDown_; }
     bool keyIsDown(int code) const { return keysDown_.count(code) != 0; }
+    // Every fresh press of a key (or of the main mouse button, code 1) flips its toggle.
+    bool keyIsToggled(int code) const { return keysToggled_.count(code) != 0; }
     int lastKey() const { return lastKey_; }
     char32_t lastChar() const { return lastChar_; }
     int nextInstanceNumber() { return ++instanceCounter_; }
@@ -219,6 +224,7 @@ private:
     void hoverByKeyboard(Clip* target);
     void clipEventEverywhere(Clip* clip, uint32_t clipEvent, const char* method);
     bool keyPressEverywhere(Clip* clip, int buttonKey);
+    void pressKey(int code);
     // Tells a field's listeners (the field among them) that typing changed its text.
     void fieldChanged(Clip* field);
     void dropQueuedFor(Clip* clip);
@@ -270,6 +276,7 @@ private:
     Clip* hovered_ = nullptr;
     Clip* pressed_ = nullptr;
     std::set<int> keysDown_;
+    std::set<int> keysToggled_;
     int lastKey_ = 0;
     char32_t lastChar_ = 0;
     int queueDepth_ = 0;

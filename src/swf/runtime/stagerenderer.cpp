@@ -1,6 +1,8 @@
 #include "swf/runtime/stagerenderer.h"
 
 #include "swf/format/limits.h"
+#include "swf/model/edittext_def.h"
+#include "swf/model/text_def.h"
 #include "swf/runtime/clip_parts.h"
 #include "swf/runtime/videopictures.h"
 
@@ -34,6 +36,52 @@ std::shared_ptr<const ShapeDef> rectangleShape(const QRectF& r, Rgba color)
     d.lineTo(r.topLeft());
     d.endFill();
     return d.shape();
+}
+
+// What an object shows, in its own space (twips): its character's bounds and its children's,
+// through their matrices. Empty when it shows nothing.
+QRectF contentBounds(const Dictionary& dict, const DisplayObject& obj, int nesting)
+{
+    QRectF r;
+    auto add = [&r](const QRectF& b) {
+        if (!b.isEmpty())
+            r = r.isEmpty() ? b : r.united(b);
+    };
+    auto rect = [](const TwipsRect& t) { return t.isEmpty() ? QRectF() : t.toQRectF(); };
+    if (const Character* c = dict.find(obj.characterId)) {
+        if (auto* shape = std::get_if<std::shared_ptr<const ShapeDef>>(c))
+            add(rect((*shape)->bounds));
+        else if (auto* morph = std::get_if<std::shared_ptr<const MorphShapeDef>>(c)) {
+            add(rect((*morph)->startBounds));
+            add(rect((*morph)->endBounds));
+        } else if (auto* text = std::get_if<std::shared_ptr<const TextDef>>(c))
+            add(rect((*text)->bounds));
+        else if (auto* field = std::get_if<std::shared_ptr<const EditTextDef>>(c))
+            add(rect((*field)->bounds));
+        else if (auto* bitmap = std::get_if<std::shared_ptr<const BitmapDef>>(c))
+            add(QRectF(0, 0, (*bitmap)->image.width() * kTwipsPerPixel, (*bitmap)->image.height() * kTwipsPerPixel));
+        else if (auto* video = std::get_if<std::shared_ptr<const VideoStreamDef>>(c))
+            add(QRectF(0, 0, (*video)->width * kTwipsPerPixel, (*video)->height * kTwipsPerPixel));
+    }
+    if (nesting < limits::kMaxNesting)
+        for (const DisplayObject& child : obj.children)
+            if (child.visible)
+                add(child.matrix.toQTransform().mapRect(contentBounds(dict, child, nesting + 1)));
+    return r;
+}
+
+// A background is a bitmap's worth of whole pixels: an upright rectangle's edges move to the
+// nearest pixel edges on the device.
+QRectF pixelAligned(const QRectF& r, const QTransform& t)
+{
+    if (r.isEmpty() || t.type() > QTransform::TxScale)
+        return r;
+    const QRectF device = t.mapRect(r);
+    const QRectF snapped(QPointF(std::round(device.left()), std::round(device.top())),
+                         QPointF(std::round(device.right()), std::round(device.bottom())));
+    bool invertible = false;
+    const QTransform back = t.inverted(&invertible);
+    return invertible && !snapped.isEmpty() ? back.mapRect(snapped) : r;
 }
 
 } // namespace
@@ -173,7 +221,7 @@ void StageRenderer::drawPlaced(const DisplayObject& obj, const QTransform& paren
     if (layered)
         backend_.pushLayer(layer);
     if (obj.opaqueBackground) {
-        if (const auto background = rectangleShape(backgroundRectOf(obj), *obj.opaqueBackground))
+        if (const auto background = rectangleShape(pixelAligned(backgroundRectOf(obj), t), *obj.opaqueBackground))
             backend_.drawShape(*background, t, maskPass_ ? kMaskColors : ColorTransform{});
     }
     if (obj.scrollRect)
@@ -188,15 +236,13 @@ void StageRenderer::drawPlaced(const DisplayObject& obj, const QTransform& paren
     }
 }
 
-// The area an opaque background covers: what the scripted stage measured, else a shape's bounds.
+// The area an opaque background covers: what the scripted stage measured, else what the object
+// shows.
 QRectF StageRenderer::backgroundRectOf(const DisplayObject& obj) const
 {
     if (!obj.backgroundRect.isEmpty())
         return obj.backgroundRect;
-    if (const Character* c = movie_->dictionary.find(obj.characterId))
-        if (auto* shape = std::get_if<std::shared_ptr<const ShapeDef>>(c))
-            return (*shape)->bounds.toQRectF();
-    return {};
+    return contentBounds(movie_->dictionary, obj, 0);
 }
 
 // The content moved up and left by the rectangle's corner and clipped to its size.

@@ -254,6 +254,40 @@ EditTextLayout measureTextField(const Clip& f)
     return layoutEditText(*d, fonts, true);
 }
 
+int caretIndexAt(const Clip& f, QPointF local)
+{
+    const std::shared_ptr<const EditTextDef> d = textFieldDrawDef(f);
+    if (!d)
+        return 0;
+    const EditTextLayout layout = measureTextField(f);
+    const QString shown = displayedText(*d);
+    if (layout.lines.empty()) // nothing to draw it with: after the last character
+        return int(shown.size());
+    // Lines scrolled off the top move the rest up.
+    const size_t first = size_t(std::clamp(f.text->scroll - 1, 0, int(layout.lines.size()) - 1));
+    const double y = local.y() + layout.lines[first].baseline - layout.lines[0].baseline;
+    // Lines hold the shown text in order; paragraphs end with a line break of their own.
+    qsizetype start = 0;
+    for (size_t i = 0; i < layout.lines.size(); ++i) {
+        const LaidOutLine& line = layout.lines[i];
+        const bool last = i + 1 == layout.lines.size();
+        if (last || y < line.baseline + layout.descent) {
+            double x = line.x;
+            for (qsizetype k = 0; k < line.text.size(); ++k) {
+                const double w = layout.advance(line.text[k], x - line.x);
+                if (local.x() < x + w / 2)
+                    return int(start + k);
+                x += w;
+            }
+            return int(start + line.text.size());
+        }
+        start += line.text.size();
+        if (start < shown.size() && shown[start] == u'\n')
+            ++start;
+    }
+    return int(shown.size());
+}
+
 std::shared_ptr<const EditTextDef> textFieldDrawDef(const Clip& f)
 {
     if (!f.text || !f.text->def)

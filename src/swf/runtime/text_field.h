@@ -3,6 +3,8 @@
 
 #include "swf/avm1/vm.h"
 
+#include <QPointF>
+
 #include <memory>
 
 namespace swf {
@@ -19,5 +21,7 @@ std::shared_ptr<const EditTextDef> textFieldDrawDef(const Clip& field);
 EditTextLayout measureTextField(const Clip& field);
 // A field whose autoSize is set takes the size of its text (keeping the side autoSize names).
 void applyAutoSize(Clip& field);
+// The character index a click at `local` (twips, field space) puts the caret before.
+int caretIndexAt(const Clip& field, QPointF local);
 
 } // namespace swf

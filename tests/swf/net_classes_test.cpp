@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstring>
 #include <functional>
 
 using namespace swftest;
@@ -19,7 +23,7 @@ namespace {
 
 constexpr uint8_t kSetVar = 0x1D, kGetVar = 0x1C, kGetMember = 0x4E, kSetMember = 0x4F, kCallMethod = 0x52,
                   kNewMethod = 0x53, kNewObject = 0x40, kPop = 0x17, kInitArray = 0x42, kInitObject = 0x43,
-                  kTypeOf = 0x44, kStop = 0x07;
+                  kTypeOf = 0x44, kStop = 0x07, kAdd2 = 0x47;
 
 // Runs `script` on frame 1 and one more frame; the trace lines.
 QStringList run(Asm& script)
@@ -200,4 +204,148 @@ TEST(FileReference, DownloadNeedsAnAddressWithAHost)
         a.push("f").op(kGetVar).push("download").op(kCallMethod).trace();
         EXPECT_EQ(run(a), QStringList{QLatin1String(c.result)}) << (c.url ? c.url : "(none)");
     }
+}
+
+namespace {
+
+QByteArray be(uint32_t v, int bytes)
+{
+    QByteArray b;
+    for (int i = bytes - 1; i >= 0; --i)
+        b.append(char((v >> (8 * i)) & 0xFF));
+    return b;
+}
+
+QByteArray flvTag(int type, uint32_t ms, const QByteArray& body)
+{
+    return QByteArray(1, char(type)) + be(uint32_t(body.size()), 3) + be(ms & 0xFFFFFF, 3)
+           + QByteArray(1, char(ms >> 24)) + QByteArray(3, '\0') + body + be(uint32_t(body.size() + 11), 4);
+}
+
+// An FLV of audio tags up to `lastMs`, with onMetaData {duration: lastMs / 1000, title: "t"}.
+QByteArray flv(uint32_t lastMs)
+{
+    QByteArray meta = QByteArray(1, 2) + be(10, 2) + "onMetaData" + QByteArray(1, 8) + be(2, 4);
+    const double seconds = lastMs / 1000.0;
+    uint64_t bits;
+    std::memcpy(&bits, &seconds, sizeof bits);
+    meta += be(8, 2) + "duration" + QByteArray(1, 0) + be(uint32_t(bits >> 32), 4) + be(uint32_t(bits), 4);
+    meta += be(5, 2) + "title" + QByteArray(1, 2) + be(1, 2) + "t" + QByteArray("\0\0\x09", 3);
+    QByteArray out = QByteArray("FLV\x01\x04\0\0\0\x09", 9) + be(0, 4) + flvTag(18, 0, meta);
+    for (uint32_t ms = 0; ms <= lastMs; ms += 100)
+        out += flvTag(8, ms, QByteArray(1, char(0x2A)) + QByteArray(8, '\0'));
+    return out;
+}
+
+// A movie in a folder beside clip.flv (half a second long) that runs `script` on frame 1 and
+// stops on frame 2, at ten frames a second; or, with `later`, runs that on frame 12 and stops there.
+struct StreamRig {
+    QTemporaryDir dir;
+    QStringList lines;
+    std::unique_ptr<swf::Player> player;
+
+    explicit StreamRig(Asm& script, Asm* later = nullptr)
+    {
+        QFile f(dir.filePath("clip.flv"));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(flv(500));
+        f.close();
+        Asm idle;
+        Asm& last = later ? *later : idle;
+        last.op(kStop);
+        MovieBuilder b;
+        b.version = 8;
+        b.frameRate = 10;
+        b.add(doAction(script.bytes())).add(showFrame());
+        for (int i = 0; later && i < 10; ++i)
+            b.add(showFrame());
+        b.add(doAction(last.bytes())).add(showFrame());
+        QFile m(dir.filePath("main.swf"));
+        EXPECT_TRUE(m.open(QIODevice::WriteOnly));
+        m.write(b.build());
+        m.close();
+        auto movie = swf::Movie::loadFile(dir.filePath("main.swf"));
+        EXPECT_TRUE(movie);
+        if (!movie)
+            return;
+        player = std::make_unique<swf::Player>(movie);
+        player->setTraceHandler([this](const QString& line) { lines << line; });
+        player->play();
+    }
+    void frames(int n)
+    {
+        for (int i = 0; i < n && player; ++i)
+            player->advance();
+    }
+};
+
+// nc.connect(null); ns = new NetStream(nc); ns.onStatus = function (i) { trace(i.code); };
+// ns.onMetaData = function (m) { trace("meta " + m.duration + " " + m.title); }; ns.play(FILE);
+void startStream(Asm& a, const char* file)
+{
+    a.push("nc", 0, "NetConnection").op(kNewObject).op(kSetVar);
+    a.push(Null{}, 1, "nc").op(kGetVar).push("connect").op(kCallMethod).op(kPop);
+    a.push("ns", "nc").op(kGetVar).push(1, "NetStream").op(kNewObject).op(kSetVar);
+    a.push("ns").op(kGetVar).push("onStatus").function("", {"i"});
+    a.push("i").op(kGetVar).push("code").op(kGetMember).trace();
+    a.endFunction().op(kSetMember);
+    a.push("ns").op(kGetVar).push("onMetaData").function("", {"m"});
+    a.push("meta ", "m").op(kGetVar).push("duration").op(kGetMember).op(kAdd2);
+    a.push(" ").op(kAdd2).push("m").op(kGetVar).push("title").op(kGetMember).op(kAdd2).trace();
+    a.endFunction().op(kSetMember);
+    a.push(file, 1, "ns").op(kGetVar).push("play").op(kCallMethod).op(kPop);
+}
+
+} // namespace
+
+TEST(NetStream, PlaysALocalFlvOnThePlayerClock)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        bool pauseAtOnce;
+        QStringList early; // after the first frame and two more
+        QStringList late;  // added by twenty frames more
+    };
+    const QStringList started = {"NetStream.Play.Start", "NetStream.Buffer.Full", "meta 0.5 t"};
+    const QStringList ended = {"NetStream.Buffer.Flush", "NetStream.Play.Stop", "NetStream.Buffer.Empty"};
+    const Case cases[] = {
+        {"plays to its end", "clip.flv", false, started, ended},
+        {"paused, it never ends", "clip.flv", true, started, {}},
+        {"missing", "none.flv", false, {"NetStream.Play.StreamNotFound"}, {}},
+    };
+    for (const Case& c : cases) {
+        Asm a;
+        startStream(a, c.file);
+        if (c.pauseAtOnce)
+            a.push(0, "ns").op(kGetVar).push("pause").op(kCallMethod).op(kPop);
+        StreamRig rig(a);
+        rig.frames(2);
+        EXPECT_EQ(rig.lines, c.early) << c.name;
+        rig.frames(20);
+        EXPECT_EQ(rig.lines, c.early + c.late) << c.name;
+    }
+}
+
+TEST(NetStream, SeekingNotifiesAndAnEndedStreamPlaysOnFromThere)
+{
+    Asm a;
+    startStream(a, "clip.flv");
+    // On frame 12, long after the end: ns.seek(0.3); trace(ns.time);
+    Asm seek;
+    seek.push(0.3, 1, "ns").op(kGetVar).push("seek").op(kCallMethod).op(kPop);
+    seek.push("ns").op(kGetVar).push("time").op(kGetMember).trace();
+    StreamRig rig(a, &seek);
+    rig.frames(10);
+    const QStringList ended = {"NetStream.Buffer.Flush", "NetStream.Play.Stop", "NetStream.Buffer.Empty"};
+    QStringList expected = QStringList{"NetStream.Play.Start", "NetStream.Buffer.Full", "meta 0.5 t"} + ended;
+    EXPECT_EQ(rig.lines, expected);
+    rig.frames(1); // frame 12: the seek, notified as the frame ends
+    expected << "0.3"
+             << "NetStream.Seek.Notify";
+    EXPECT_EQ(rig.lines, expected);
+    rig.frames(1);
+    EXPECT_EQ(rig.lines, expected) << "two tenths of a second are left";
+    rig.frames(5);
+    EXPECT_EQ(rig.lines, expected + ended);
 }

@@ -201,6 +201,8 @@ void Vm::tick()
         }
     }
     deliverLoads();
+    pollSockets(*this);
+    pollStreams(*this);
     maybeCollect();
 }
 

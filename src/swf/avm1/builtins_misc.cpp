@@ -431,8 +431,7 @@ void installMiscBuiltins(Vm& vm, Object* global)
         where->define(QLatin1String(name), Value(static_cast<Object*>(ctor)), prop::DontEnum);
         return ctor;
     };
-    for (const char* name : {"Camera", "LocalConnection", "Microphone", "NetStream", "PrintJob", "XMLSocket",
-                             "TextSnapshot", "Video"})
+    for (const char* name : {"Camera", "LocalConnection", "Microphone", "PrintJob", "TextSnapshot", "Video"})
         shell(global, name);
     installContextMenuClasses(vm, global);
     // CustomActions and XMLUI belong to the authoring tool's player only.
@@ -461,6 +460,7 @@ void installMiscBuiltins(Vm& vm, Object* global)
     vm.method(ei, QStringLiteral("_jsQuoteString"), externalQuoteString);
     Object* net = vm.get(flash, QStringLiteral("net")).object();
     installNetClasses(vm, global, net);
+    installXmlSocketClass(vm, global);
     Object* filters = vm.get(flash, QStringLiteral("filters")).object();
     installFilterClasses(vm, filters);
     installDisplacementMapFilter(vm, filters);

@@ -28,6 +28,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace swf::avm1 {
@@ -104,6 +105,18 @@ struct UrlRequest {
     StageObject* source = nullptr; // the clip whose script asked (variables to send)
 };
 
+// The other end of a socket a movie opens (XMLSocket). The player never reaches the network
+// itself: the host answers through one of these, or refuses the connection.
+class SocketPeer {
+public:
+    virtual ~SocketPeer() = default;
+    // What the other end sent since the last call; `hungUp` is set once it closed the connection.
+    virtual QByteArray receive(bool& hungUp) = 0;
+    virtual void send(const QByteArray& bytes) = 0;
+    // The movie closed its end.
+    virtual void close() = 0;
+};
+
 class Host {
 public:
     virtual ~Host() = default;
@@ -135,6 +148,8 @@ public:
     // Reads a local file named relative to the movie (LoadVars, XML.load, loadVariables).
     // Empty when it may not or cannot be read. The machine delivers the result asynchronously.
     virtual std::optional<QByteArray> loadLocalFile(const QString& /*url*/) { return std::nullopt; }
+    // A socket connection to `host`:`port`; null refuses it (by default every connection fails).
+    virtual std::unique_ptr<SocketPeer> openSocket(const QString& /*host*/, int /*port*/) { return nullptr; }
     // Folder where SharedObject.getLocal stores this movie's objects; empty disables storage.
     virtual QString sharedObjectFolder() { return {}; }
 };

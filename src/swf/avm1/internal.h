@@ -200,6 +200,8 @@ struct Vm::Internals {
     std::vector<PendingLoad> loads;
     QHash<QString, Object*> registeredClasses;
     std::vector<Value> extraRoots; // values natives keep (Key listeners of the host use theirs)
+    std::vector<Object*> sockets;  // XMLSockets connecting or open (also in extraRoots)
+    std::vector<Object*> streams;  // NetStreams playing (also in extraRoots)
     Object* globalRegistersOwner = nullptr;
     uint32_t randomState = 0x2545F491u;
     QHash<QString, Object*> sharedObjects;
@@ -238,6 +240,12 @@ void deliverLoad(Vm& vm, PendingLoad& load);
 // a file dialog nobody answers is cancelled when it is delivered.
 void installNetClasses(Vm& vm, Object* global, Object* netPackage);
 void deliverFileDialog(Vm& vm, PendingLoad& load);
+// XMLSocket (xmlsocket_class.cpp); pollSockets delivers connections, messages and hang-ups, once a
+// tick.
+void installXmlSocketClass(Vm& vm, Object* global);
+void pollSockets(Vm& vm);
+// NetStream playback on the player clock (net_classes.cpp), once a tick.
+void pollStreams(Vm& vm);
 
 // Array helpers for natives.
 ArrayObject* asArray(const Value& v);

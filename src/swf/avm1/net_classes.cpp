@@ -12,6 +12,11 @@
 
 #include <QUrl>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
 namespace swf::avm1 {
 namespace {
 
@@ -28,13 +33,19 @@ public:
 
 NetConnectionObject* thisConnection(CallArgs& c) { return dynamic_cast<NetConnectionObject*>(c.thisValue.object()); }
 
-void connectionStatus(Vm& vm, Object* nc, const char* code)
+// A status event's argument; for..in lists its level, then its code.
+Value statusInfo(Vm& vm, const char* level, const char* code)
 {
     Object* info = vm.newObject();
-    info->define(QStringLiteral("level"), Value(vm.str(QStringLiteral("status"))));
     info->define(QStringLiteral("code"), Value(vm.str(QLatin1String(code))));
-    const Value args[] = {Value(info)};
-    vm.callMethod(nc, QStringLiteral("onStatus"), args);
+    info->define(QStringLiteral("level"), Value(vm.str(QLatin1String(level))));
+    return Value(info);
+}
+
+void connectionStatus(Vm& vm, Object* nc, const char* code)
+{
+    const Value info = statusInfo(vm, "status", code);
+    vm.callMethod(nc, QStringLiteral("onStatus"), std::span<const Value>(&info, 1));
 }
 
 void closeConnection(Vm& vm, NetConnectionObject* nc)
@@ -97,6 +108,217 @@ Value netConnectionUri(Vm& vm, CallArgs& c)
     if (!nc || nc->uri.isEmpty())
         return Value();
     return Value(vm.str(nc->uri));
+}
+
+// --- NetStream ---------------------------------------------------------------------------------------
+//
+// Plays FLV files from the movie's folder on the player clock: the stream starts and fills its
+// buffer on the tick after play, hands its metadata over, and when the clock passes the last tag
+// it flushes, stops and empties. Seeking and pausing act on the same clock.
+
+class NetStreamObject final : public Object {
+public:
+    explicit NetStreamObject(Object* proto) : Object(proto, ObjectClass::Host) {}
+    enum class Phase { Idle, Starting, Playing, Ended } phase = Phase::Idle;
+    bool paused = false;
+    bool seekPending = false;
+    double timeMs = 0;
+    double durationMs = 0;
+    double lastClock = 0;
+    QByteArray metadata; // the AMF values of the onMetaData script tag
+};
+
+NetStreamObject* thisStream(CallArgs& c) { return dynamic_cast<NetStreamObject*>(c.thisValue.object()); }
+
+void streamStatus(Vm& vm, Object* ns, const char* level, const char* code)
+{
+    const Value info = statusInfo(vm, level, code);
+    vm.callMethod(ns, QStringLiteral("onStatus"), std::span<const Value>(&info, 1));
+}
+
+void keepStream(Vm& vm, NetStreamObject* s)
+{
+    auto& live = vm.internals().streams;
+    if (std::find(live.begin(), live.end(), s) != live.end())
+        return;
+    live.push_back(s);
+    vm.internals().extraRoots.push_back(Value(static_cast<Object*>(s)));
+}
+
+void releaseStream(Vm& vm, NetStreamObject* s)
+{
+    std::erase(vm.internals().streams, s);
+    auto& roots = vm.internals().extraRoots;
+    const auto it = std::find_if(roots.begin(), roots.end(), [&](const Value& v) { return v.object() == s; });
+    if (it != roots.end())
+        roots.erase(it);
+}
+
+// One AMF0 value at `at` (moved past it); undefined for what cannot be read. Nesting is bounded.
+Value readAmf(Vm& vm, const QByteArray& b, qsizetype& at, int depth)
+{
+    auto need = [&](qsizetype n) { return at + n <= b.size(); };
+    auto u16 = [&]() {
+        const int v = (uchar(b[at]) << 8) | uchar(b[at + 1]);
+        at += 2;
+        return v;
+    };
+    auto shortString = [&]() -> std::optional<QString> {
+        if (!need(2))
+            return std::nullopt;
+        const int n = u16();
+        if (!need(n))
+            return std::nullopt;
+        const QString text = QString::fromUtf8(b.mid(at, n));
+        at += n;
+        return text;
+    };
+    auto readDouble = [&]() {
+        if (!need(8))
+            return Value();
+        uint64_t bits = 0;
+        for (int i = 0; i < 8; ++i)
+            bits = (bits << 8) | uchar(b[at + i]);
+        at += 8;
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        return Value(d);
+    };
+    if (depth > 32 || !need(1))
+        return Value();
+    const int type = uchar(b[at++]);
+    switch (type) {
+    case 0: // number
+        return readDouble();
+    case 1: // boolean
+        return need(1) ? Value(b[at++] != 0) : Value();
+    case 2: { // string
+        const std::optional<QString> text = shortString();
+        return text ? Value(vm.str(*text)) : Value();
+    }
+    case 3:   // object
+    case 8: { // ECMA array
+        if (type == 8) {
+            if (!need(4))
+                return Value();
+            at += 4;
+        }
+        Object* o = vm.newObject();
+        while (need(3)) {
+            if (b[at] == 0 && b[at + 1] == 0 && b[at + 2] == 9) {
+                at += 3;
+                break;
+            }
+            const std::optional<QString> key = shortString();
+            if (!key)
+                break;
+            o->define(*key, readAmf(vm, b, at, depth + 1));
+        }
+        return Value(o);
+    }
+    case 10: { // strict array
+        if (!need(4))
+            return Value();
+        const uint32_t n =
+            (uint32_t(uchar(b[at])) << 24) | (uchar(b[at + 1]) << 16) | (uchar(b[at + 2]) << 8) | uchar(b[at + 3]);
+        at += 4;
+        std::vector<Value> items;
+        for (uint32_t i = 0; i < n && need(1); ++i)
+            items.push_back(readAmf(vm, b, at, depth + 1));
+        return Value(vm.newArray(items));
+    }
+    case 5: // null
+        return Value::null();
+    case 11: { // date: milliseconds, then a time zone nobody reads
+        const Value ms = readDouble();
+        at += 2;
+        return ms;
+    }
+    default:
+        at = b.size(); // nothing after an unknown type can be trusted
+        return Value();
+    }
+}
+
+Value netStreamCtor(Vm& vm, CallArgs& c)
+{
+    Object* proto = c.callee ? vm.get(c.callee, QStringLiteral("prototype")).object() : nullptr;
+    return Value(static_cast<Object*>(vm.heap().make<NetStreamObject>(proto ? proto : vm.objectProto)));
+}
+
+Value netStreamPlay(Vm& vm, CallArgs& c)
+{
+    NetStreamObject* s = thisStream(c);
+    if (!s || c.count() == 0)
+        return Value();
+    const std::optional<QByteArray> file = vm.host().loadLocalFile(vm.toString(c.arg(0)));
+    if (!file || file->size() < 9 || !file->startsWith("FLV")) {
+        streamStatus(vm, s, "error", "NetStream.Play.StreamNotFound");
+        return Value();
+    }
+    // The tags' times: the stream lasts until the last of them.
+    const QByteArray& b = *file;
+    qsizetype at = (qsizetype(uchar(b[5])) << 24 | uchar(b[6]) << 16 | uchar(b[7]) << 8 | uchar(b[8])) + 4;
+    double last = 0;
+    s->metadata.clear();
+    while (at + 11 <= b.size()) {
+        const int type = uchar(b[at]);
+        const qsizetype size = qsizetype(uchar(b[at + 1])) << 16 | uchar(b[at + 2]) << 8 | uchar(b[at + 3]);
+        const double ts = double(uint32_t(uchar(b[at + 4])) << 16 | uchar(b[at + 5]) << 8 | uchar(b[at + 6])
+                                 | uint32_t(uchar(b[at + 7])) << 24);
+        if (at + 11 + size > b.size())
+            break;
+        if (type == 18 && s->metadata.isEmpty())
+            s->metadata = b.mid(at + 11, size);
+        last = std::max(last, ts);
+        at += 11 + size + 4;
+    }
+    s->durationMs = last;
+    s->timeMs = 0;
+    s->paused = false;
+    s->seekPending = false;
+    s->phase = NetStreamObject::Phase::Starting;
+    s->lastClock = vm.host().timerMs();
+    keepStream(vm, s);
+    return Value();
+}
+
+Value netStreamPause(Vm& vm, CallArgs& c)
+{
+    NetStreamObject* s = thisStream(c);
+    if (!s)
+        return Value();
+    s->paused = c.count() > 0 && !c.arg(0).isUndefined() ? vm.toBoolean(c.arg(0)) : !s->paused;
+    return Value();
+}
+
+Value netStreamSeek(Vm& vm, CallArgs& c)
+{
+    NetStreamObject* s = thisStream(c);
+    if (!s || s->phase == NetStreamObject::Phase::Idle)
+        return Value();
+    const double seconds = vm.toNumber(c.arg(0));
+    s->timeMs = std::clamp(std::isfinite(seconds) ? seconds * 1000 : 0.0, 0.0, s->durationMs);
+    s->seekPending = true;
+    if (s->phase == NetStreamObject::Phase::Ended)
+        s->phase = NetStreamObject::Phase::Playing;
+    return Value();
+}
+
+Value netStreamClose(Vm& vm, CallArgs& c)
+{
+    if (NetStreamObject* s = thisStream(c)) {
+        s->phase = NetStreamObject::Phase::Idle;
+        s->timeMs = 0;
+        releaseStream(vm, s);
+    }
+    return Value();
+}
+
+Value netStreamTime(Vm&, CallArgs& c)
+{
+    NetStreamObject* s = thisStream(c);
+    return s ? Value(s->timeMs / 1000) : Value();
 }
 
 // --- FileReference and FileReferenceList -----------------------------------------------------------
@@ -199,6 +421,49 @@ Value fileNoopFalse(Vm&, CallArgs&) { return Value(false); }
 
 } // namespace
 
+void pollStreams(Vm& vm)
+{
+    const std::vector<Object*> streams = vm.internals().streams;
+    const double now = vm.host().timerMs();
+    for (Object* o : streams) {
+        auto* s = dynamic_cast<NetStreamObject*>(o);
+        if (!s)
+            continue;
+        const double elapsed = std::max(0.0, now - s->lastClock);
+        s->lastClock = now;
+        if (s->phase == NetStreamObject::Phase::Starting) {
+            s->phase = NetStreamObject::Phase::Playing;
+            streamStatus(vm, s, "status", "NetStream.Play.Start");
+            streamStatus(vm, s, "status", "NetStream.Buffer.Full");
+            if (!s->metadata.isEmpty()) {
+                qsizetype at = 0;
+                const Value name = readAmf(vm, s->metadata, at, 0);
+                if (name.isString() && vm.toString(name) == QLatin1String("onMetaData")) {
+                    const Value info = readAmf(vm, s->metadata, at, 0);
+                    vm.callMethod(s, QStringLiteral("onMetaData"), std::span<const Value>(&info, 1));
+                }
+            }
+            continue;
+        }
+        if (s->seekPending) {
+            // Playing resumes from the new point with the next tick: the time before the seek
+            // does not count.
+            s->seekPending = false;
+            streamStatus(vm, s, "status", "NetStream.Seek.Notify");
+            continue;
+        }
+        if (s->phase != NetStreamObject::Phase::Playing || s->paused)
+            continue;
+        s->timeMs = std::min(s->durationMs, s->timeMs + elapsed);
+        if (s->timeMs >= s->durationMs) {
+            s->phase = NetStreamObject::Phase::Ended;
+            streamStatus(vm, s, "status", "NetStream.Buffer.Flush");
+            streamStatus(vm, s, "status", "NetStream.Play.Stop");
+            streamStatus(vm, s, "status", "NetStream.Buffer.Empty");
+        }
+    }
+}
+
 void deliverFileDialog(Vm& vm, PendingLoad& load)
 {
     auto* owner = dynamic_cast<FileDialogOwner*>(load.target);
@@ -219,6 +484,15 @@ void installNetClasses(Vm& vm, Object* global, Object* netPackage)
                             prop::DontEnum);
     ncProto->defineAccessor(QStringLiteral("uri"), vm.newNative(netConnectionUri), nullptr, prop::DontEnum);
     global->define(QStringLiteral("NetConnection"), Value(static_cast<Object*>(nc)), prop::DontEnum);
+
+    Object* nsProto = vm.newObject();
+    NativeFunction* ns = vm.newClass(netStreamCtor, nsProto, true);
+    vm.method(nsProto, QStringLiteral("play"), netStreamPlay);
+    vm.method(nsProto, QStringLiteral("pause"), netStreamPause);
+    vm.method(nsProto, QStringLiteral("seek"), netStreamSeek);
+    vm.method(nsProto, QStringLiteral("close"), netStreamClose);
+    nsProto->defineAccessor(QStringLiteral("time"), vm.newNative(netStreamTime), nullptr, prop::DontEnum);
+    global->define(QStringLiteral("NetStream"), Value(static_cast<Object*>(ns)), prop::DontEnum);
 
     Object* fileProto = vm.newObject();
     NativeFunction* file = vm.newClass(fileCtor, fileProto, true);

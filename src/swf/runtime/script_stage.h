@@ -102,6 +102,8 @@ public:
     void requestUrl(const avm1::UrlRequest&) override;
     std::vector<std::pair<QString, QString>> variablesToSend(avm1::StageObject* source);
     std::optional<QByteArray> loadLocalFile(const QString& url) override;
+    // Connections are answered by a script beside the movie, socket.json (scripted_socket.cpp).
+    std::unique_ptr<avm1::SocketPeer> openSocket(const QString& host, int port) override;
 
     // --- Movies and images loaded into clips and levels -----------------------------------------
     // Whether movies may read further local files at all (movies, images, variables, XML), and

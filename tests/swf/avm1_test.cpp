@@ -420,6 +420,28 @@ TEST(Avm1Objects, PrototypeChainGettersAndWatchers)
     EXPECT_EQ(m.run(a), (QStringList{"42", "10", "object"}));
 }
 
+// new Array(n) with a negative n makes an empty array whose length reads n, until an element or
+// a length is stored.
+TEST(Avm1Objects, ArrayMadeWithANegativeLength)
+{
+    Machine m;
+    Asm a;
+    auto show = [&a] {
+        a.push("a").op(kGetVar).trace();
+        a.push("a").op(kGetVar).push("length").op(kGetMember).trace();
+    };
+    for (double n : {-1.0, -2.5}) {
+        a.push("a", n, 1, "Array").op(kNewObject).op(kSetVar);
+        show();
+    }
+    a.push("a").op(kGetVar).push("1", "x").op(kSetMember);
+    show();
+    a.push("a", -4, 1, "Array").op(kNewObject).op(kSetVar);
+    a.push("a").op(kGetVar).push("length", 0).op(kSetMember);
+    show();
+    EXPECT_EQ(m.run(a), (QStringList{"", "-1", "", "-2", "undefined,x", "2", "", "0"}));
+}
+
 // _global.n = _global.n + 1 (the machine runs without a timeline to keep variables on)
 void countCall(Asm& a)
 {

@@ -353,7 +353,7 @@ bool lookup(Vm& vm, Object* self, Object* o, const QString& name, Value& out)
                 }
             } else if (name == QLatin1String("length")
                        || (!cs && name.compare(QLatin1String("length"), Qt::CaseInsensitive) == 0)) {
-                out = Value(double(a->items.size()));
+                out = Value(a->length());
                 return true;
             }
         }
@@ -496,6 +496,7 @@ void Vm::set(Object* obj, const QString& name, const Value& v)
             if (uint64_t(idx) >= a->items.size())
                 a->items.resize(size_t(idx) + 1, Value::holeValue());
             Value& slot = a->items[size_t(idx)];
+            a->negativeLength = 0;
             if (slot.hole)
                 a->noteCreated(size_t(idx));
             else if (a->flagsAt(size_t(idx)) & prop::ReadOnly)

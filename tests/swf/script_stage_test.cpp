@@ -445,6 +445,32 @@ TEST(ScriptStage, BuiltInsCalledByPlainNameRunOnTheTimelineHoldingThem)
     EXPECT_EQ(t.lines, (QStringList{QStringLiteral("true"), QStringLiteral("got")}));
 }
 
+// A function called by a plain name found on a timeline runs with that timeline as `this`; a
+// local function, or a function value called by itself, runs with no `this`.
+TEST(ScriptStage, ThisOfACallWithoutAReceiverIsTheTimelineThatHoldsTheFunction)
+{
+    constexpr uint8_t kTypeOf = 0x44, kDefineLocal = 0x3C;
+    Asm a;
+    a.function("top", {}).push("this").op(kGetVar).trace().endFunction();
+    // function outer() { var inner = function() { trace(typeof this); }; inner(); inner.call(); }
+    a.function("outer", {});
+    a.push("inner");
+    a.function("", {}).push("this").op(kGetVar).op(kTypeOf).trace().endFunction();
+    a.op(kDefineLocal);
+    a.push(0, "inner").op(kCallFunction).op(kPop);
+    a.push(0, "inner").op(kGetVar).push(avm1asm::Undef{}).op(kCallMethod).op(kPop);
+    a.endFunction();
+    a.push(0, "top").op(kCallFunction).op(kPop);
+    a.push(0, "outer").op(kCallFunction).op(kPop);
+    MovieBuilder b;
+    b.version = 8;
+    b.add(doAction(a.bytes())).add(showFrame());
+    Traced t(b.build());
+    (void)t.player.currentFrame();
+    EXPECT_EQ(t.lines,
+              (QStringList{QStringLiteral("_level0"), QStringLiteral("undefined"), QStringLiteral("undefined")}));
+}
+
 // Filters a script builds: a glow put on a clip draws around it (as a PlaceObject3 glow would),
 // reading `filters` back gives copies with the settings as written (clamped where the class
 // clamps), and assigning an empty list takes the glow away again.

@@ -1282,10 +1282,11 @@ void Interpreter::run(int pc, int end)
                     Value fn = getVariable(name);
                     Object* fo = fn.object();
                     if (fo && fo->isFunction()) {
-                        // A function named through a path ("mc.f", "/mc:f") runs on what holds it;
-                        // a built-in reached through the scope chain runs on the timeline there.
+                        // A function named through a path ("mc.f", "/mc:f") runs on what holds it,
+                        // one found on a timeline of the scope chain on that timeline; others (a
+                        // local function, a value called by itself) get no `this`.
                         Value self = holderOfPath(name);
-                        if (self.isUndefined() && !dynamic_cast<ScriptFunction*>(fo))
+                        if (self.isUndefined())
                             self = timelineHolding(name);
                         push(callFunction(vm_, fo, self, args, nullptr, true));
                     } else {
@@ -1446,9 +1447,6 @@ Value runFunctionBody(Vm& vm, ScriptFunction* fn, CallArgs& call)
     f.baseTarget = f.target;
     f.stackBase = in.stack.size();
     f.holder = call.holder;
-    // A call without a receiver runs with the function's timeline as `this`.
-    if (f.thisValue.isUndefined() && fn->baseClip)
-        f.thisValue = Value(static_cast<Object*>(fn->baseClip));
     auto* activation = vm.heap().make<Object>(nullptr);
     f.varObject = activation;
     Scope* outer = fn->scope;

@@ -205,8 +205,9 @@ struct Vm::Internals {
     std::map<int, Timer> timers;
     int nextTimerId = 1;
     std::vector<PendingLoad> loads;
-    QHash<QString, Object*> registeredClasses;
-    std::vector<Value> extraRoots; // values natives keep (Key listeners of the host use theirs)
+    QHash<QString, Object*> registeredClasses;       // SWF 7 on, by exact name
+    QHash<QString, Object*> registeredClassesFolded; // before SWF 7, by folded name
+    std::vector<Value> extraRoots;                   // values natives keep (Key listeners of the host use theirs)
     Object* globalRegistersOwner = nullptr;
     uint32_t randomState = 0x2545F491u;
     QHash<QString, Object*> sharedObjects;

@@ -816,14 +816,22 @@ StageObject* Vm::resolveTarget(const QString& rawPath, StageObject* base)
     return cur;
 }
 
-Object* Vm::registeredClass(const QString& symbol) const { return in_->registeredClasses.value(symbol); }
+Object* Vm::registeredClass(const QString& symbol, int swfVersion) const
+{
+    if (swfVersion >= 7)
+        return in_->registeredClasses.value(symbol);
+    return in_->registeredClassesFolded.value(foldName(symbol));
+}
 
 void Vm::registerClass(const QString& symbol, Object* ctor)
 {
+    const bool exact = currentVersion() >= 7;
+    QHash<QString, Object*>& table = exact ? in_->registeredClasses : in_->registeredClassesFolded;
+    const QString key = exact ? symbol : foldName(symbol);
     if (ctor)
-        in_->registeredClasses.insert(symbol, ctor);
+        table.insert(key, ctor);
     else
-        in_->registeredClasses.remove(symbol);
+        table.remove(key);
 }
 
 // --- Errors --------------------------------------------------------------------------------------
@@ -890,6 +898,8 @@ void Vm::collectGarbage()
         for (const PendingLoad& l : in_->loads)
             t.mark(l.target);
         for (auto it = in_->registeredClasses.cbegin(); it != in_->registeredClasses.cend(); ++it)
+            t.mark(it.value());
+        for (auto it = in_->registeredClassesFolded.cbegin(); it != in_->registeredClassesFolded.cend(); ++it)
             t.mark(it.value());
         for (auto it = in_->sharedObjects.cbegin(); it != in_->sharedObjects.cend(); ++it)
             t.mark(it.value());

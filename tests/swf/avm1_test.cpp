@@ -442,6 +442,24 @@ TEST(Avm1Objects, ArrayMadeWithANegativeLength)
     EXPECT_EQ(m.run(a), (QStringList{"", "-1", "", "-2", "undefined,x", "2", "", "0"}));
 }
 
+// for..in hands out what the prototypes add first (names the object shadows left out), then the
+// object's own names, each newest first.
+TEST(Avm1Objects, ForInListsInheritedNamesBeforeOwnOnes)
+{
+    constexpr uint8_t kEnumerate2 = 0x55;
+    Machine m;
+    Asm a;
+    a.push("p", "a", 1, "b", 2, 2).op(kInitObject).op(kSetVar);
+    a.push("o", 0).op(kInitObject).op(kSetVar);
+    a.push("o").op(kGetVar).push("__proto__", "p").op(kGetVar).op(kSetMember);
+    a.push("o").op(kGetVar).push("c", 3).op(kSetMember);
+    a.push("o").op(kGetVar).push("a", 4).op(kSetMember);
+    a.push("o").op(kGetVar).op(kEnumerate2);
+    a.label("next").storeRegister(0).push(Null{}).op(kEquals2).branchIf("done");
+    a.push(Reg{0}).trace().jump("next").label("done");
+    EXPECT_EQ(m.run(a), (QStringList{"b", "a", "c"}));
+}
+
 // _global.n = _global.n + 1 (the machine runs without a timeline to keep variables on)
 void countCall(Asm& a)
 {

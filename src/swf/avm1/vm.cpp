@@ -669,8 +669,12 @@ std::vector<QString> Vm::enumerate(Object* obj)
     }
     QSet<QString> seen;
     const bool cs = caseSensitive();
+    // The player lists the names along the chain from the object up, then hands them out last
+    // first: what a prototype adds comes before the object's own names, each level newest first.
+    std::vector<std::vector<QString>> levels;
     int depth = 0;
     for (Object* o = obj; o && depth < 256; o = o->proto(), ++depth) {
+        std::vector<QString>& level = levels.emplace_back();
         std::vector<QString> names;
         o->enumerateSpecial(*this, names);
         auto* a = o->objectClass() == ObjectClass::Array ? static_cast<ArrayObject*>(o) : nullptr;
@@ -696,9 +700,12 @@ std::vector<QString> Vm::enumerate(Object* obj)
             if (seen.contains(key))
                 continue;
             seen.insert(key);
-            out.push_back(std::move(n));
+            level.push_back(std::move(n));
         }
     }
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level)
+        for (QString& n : *level)
+            out.push_back(std::move(n));
     return out;
 }
 

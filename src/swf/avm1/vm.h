@@ -113,7 +113,8 @@ public:
     bool has(Object* obj, const QString& name); // own or inherited
     bool hasOwn(Object* obj, const QString& name);
     bool remove(Object* obj, const QString& name);
-    // for..in order: newest first, own then inherited, DontEnum skipped.
+    // for..in order: what prototypes add (furthest first) before the object's own names, each
+    // newest first; shadowed names and DontEnum ones skipped.
     std::vector<QString> enumerate(Object* obj);
     bool caseSensitive() const { return currentVersion() >= 7; }
     // Whether `v` is an instance of constructor `ctor` (prototype chain and interfaces).

@@ -1450,10 +1450,20 @@ Value runFunctionBody(Vm& vm, ScriptFunction* fn, CallArgs& call)
     auto* activation = vm.heap().make<Object>(nullptr);
     f.varObject = activation;
     Scope* outer = fn->scope;
-    if (f.version < 6) {
+    // SWF 5 code that calls a later movie's function without a receiver runs it as its own:
+    // without a closure, on the caller's timeline and with SWF 5 lookups.
+    const Frame* caller = in.frames.empty() ? nullptr : in.frames.back();
+    const bool fromSwf5 = caller && caller->version < 6 && f.version >= 6 && !f.thisValue.isObject();
+    if (f.version < 6 || fromSwf5) {
         // SWF 5 functions keep no closure: they see the clip they run on and _global.
         Object* self = f.thisValue.object();
-        StageObject* clip = self && self->isStageObject() ? static_cast<StageObject*>(self) : fn->baseClip;
+        StageObject* clip = self && self->isStageObject() ? static_cast<StageObject*>(self)
+                            : fromSwf5                    ? caller->target
+                                                          : fn->baseClip;
+        if (fromSwf5) {
+            f.version = caller->version;
+            f.cs = false;
+        }
         f.target = clip;
         f.baseTarget = clip;
         Scope* g = vm.heap().make<Scope>(vm.global(), nullptr);

@@ -422,6 +422,75 @@ TEST(Avm1Objects, PrototypeChainGettersAndWatchers)
     EXPECT_EQ(m.run(a), (QStringList{"42", "10", "object"}));
 }
 
+// new Array(n) with a negative n makes an empty array whose length reads n, until an element or
+// a length is stored.
+TEST(Avm1Objects, ArrayMadeWithANegativeLength)
+{
+    Machine m;
+    Asm a;
+    auto show = [&a] {
+        a.push("a").op(kGetVar).trace();
+        a.push("a").op(kGetVar).push("length").op(kGetMember).trace();
+    };
+    for (double n : {-1.0, -2.5}) {
+        a.push("a", n, 1, "Array").op(kNewObject).op(kSetVar);
+        show();
+    }
+    a.push("a").op(kGetVar).push("1", "x").op(kSetMember);
+    show();
+    a.push("a", -4, 1, "Array").op(kNewObject).op(kSetVar);
+    a.push("a").op(kGetVar).push("length", 0).op(kSetMember);
+    show();
+    EXPECT_EQ(m.run(a), (QStringList{"", "-1", "", "-2", "undefined,x", "2", "", "0"}));
+}
+
+// for..in hands out what the prototypes add first (names the object shadows left out), then the
+// object's own names, each newest first.
+TEST(Avm1Objects, ForInListsInheritedNamesBeforeOwnOnes)
+{
+    constexpr uint8_t kEnumerate2 = 0x55;
+    Machine m;
+    Asm a;
+    a.push("p", "a", 1, "b", 2, 2).op(kInitObject).op(kSetVar);
+    a.push("o", 0).op(kInitObject).op(kSetVar);
+    a.push("o").op(kGetVar).push("__proto__", "p").op(kGetVar).op(kSetMember);
+    a.push("o").op(kGetVar).push("c", 3).op(kSetMember);
+    a.push("o").op(kGetVar).push("a", 4).op(kSetMember);
+    a.push("o").op(kGetVar).op(kEnumerate2);
+    a.label("next").storeRegister(0).push(Null{}).op(kEquals2).branchIf("done");
+    a.push(Reg{0}).trace().jump("next").label("done");
+    EXPECT_EQ(m.run(a), (QStringList{"b", "a", "c"}));
+}
+
+// ASSetNative puts numbered natives on an object under a list of names, each optionally led by
+// the version that sees it.
+TEST(Avm1Objects, SetNativeNamesATablesNativesByVersion)
+{
+    Machine m; // SWF 8
+    Asm a;
+    auto call = [&a](const char* object, const char* method, double arg) {
+        a.push(arg, 1, object).op(kGetVar).push(method).op(kCallMethod).trace();
+    };
+    a.push("o", 0).op(kInitObject).op(kSetVar);
+    // The Math table: 0 abs, 1 min, 2 max, 3 sin, 4 cos, 5 atan2, 6 tan, 7 exp.
+    a.push("abs,min,,7sin,8cos,9atan2,10tan,1exp", 200, "o").op(kGetVar);
+    a.push(3, "ASSetNative").op(kCallFunction).trace();
+    call("o", "abs", -3);
+    call("o", "sin", 0);
+    call("o", "cos", 0);
+    call("o", "exp", 0);
+    for (const char* hidden : {"max", "atan2", "tan", "9atan2", "10tan"})
+        a.push("o").op(kGetVar).push(hidden).op(kGetMember).op(kTypeOf).trace();
+    // A name the object has keeps its attributes; the numbering may start further on.
+    a.push("w", 0).op(kInitObject).op(kSetVar);
+    a.push("w").op(kGetVar).push("round", 0).op(kSetMember);
+    a.push(10, "9round", 200, "w").op(kGetVar);
+    a.push(4, "ASSetNative").op(kCallFunction).op(kPop);
+    call("w", "round", 2.6);
+    EXPECT_EQ(m.run(a), (QStringList{"undefined", "3", "0", "1", "1", "undefined", "undefined", "undefined",
+                                     "undefined", "undefined", "3"}));
+}
+
 // _global.n = _global.n + 1 (the machine runs without a timeline to keep variables on)
 void countCall(Asm& a)
 {

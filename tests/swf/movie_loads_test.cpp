@@ -403,3 +403,33 @@ TEST(MovieLoads, BrowserRequestsReachTheHostWithTheirWindowAndVariables)
     EXPECT_TRUE(seen[2].method.isEmpty());
     EXPECT_TRUE(seen[2].variables.empty());
 }
+
+// SWF 5 code that calls a later movie's function without a receiver runs it as its own code:
+// on the caller's timeline, without the function's closure. Later callers keep the closure.
+TEST(MovieLoads, ASwf5CallerRunsALaterMoviesFunctionAsItsOwn)
+{
+    Asm child;
+    child.push("foo", "child").op(kSetVar);
+    child.push("_root").op(kGetVar).push("childF");
+    child.function2("", {}, 1, 0).push("seen=", "foo").op(kGetVar).op(kAdd2).trace().endFunction();
+    child.op(kSetMember);
+    for (const auto& [version, seen] : {std::pair{5, "seen=root"}, std::pair{6, "seen=child"}}) {
+        Rig rig;
+        rig.write("child.swf", movieOf({child}, 6));
+        Asm first;
+        first.push("foo", "root").op(kSetVar);
+        getUrl2(first, "child.swf", "clip", 0x40);
+        Asm third;
+        third.push(0, "childF").op(kGetVar).push(avm1asm::Undef{}).op(kCallMethod).op(kPop).op(kStop);
+        Place clip = Place::character(1, 1);
+        clip.name = QByteArray("clip");
+        MovieBuilder b;
+        b.version = version;
+        b.add(defineSprite(1, {showFrame()})).add(placeObject2(clip));
+        b.add(doAction(first.bytes())).add(showFrame()).add(showFrame());
+        b.add(doAction(third.bytes())).add(showFrame());
+        rig.write("main.swf", b.build());
+        rig.play("main.swf");
+        EXPECT_EQ(rig.run(2), QString::fromLatin1(seen)) << version;
+    }
+}

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <variant>
 
 using namespace swftest;
@@ -460,6 +461,137 @@ TEST(ScriptStage, BuiltInsCalledByPlainNameRunOnTheTimelineHoldingThem)
     Traced t(b.build());
     (void)t.player.currentFrame();
     EXPECT_EQ(t.lines, (QStringList{QStringLiteral("true"), QStringLiteral("got")}));
+}
+
+// Object.registerClass names a symbol by its exact name from SWF 7 on; older movies keep their
+// own registry where case does not count.
+TEST(ScriptStage, RegisteredClassesMatchSymbolNamesByTheMoviesVersion)
+{
+    struct Case {
+        int version;
+        const char* registered;
+        bool constructs;
+    };
+    const Case cases[] = {
+        {6, "sym", true}, {6, "SYM", true}, {7, "sym", true}, {7, "SYM", false}, {8, "Sym", false},
+    };
+    for (const Case& c : cases) {
+        Asm a;
+        // registerClass(name, function() { trace("made"); }); attachMovie("sym", "a", 1)
+        a.function("", {}).push("made").trace().endFunction();
+        a.push(c.registered, 2, "Object").op(kGetVar).push("registerClass").op(kCallMethod).op(kPop);
+        a.push(1, "a", "sym", 3, "_root").op(kGetVar).push("attachMovie").op(kCallMethod).op(kPop);
+        a.push("a").op(kGetVar).push("_name").op(kGetMember).trace();
+        MovieBuilder b;
+        b.version = c.version;
+        b.add(defineSprite(1, {showFrame()})).add(exportAssets({{1, "sym"}}));
+        b.add(doAction(a.bytes())).add(showFrame());
+        Traced t(b.build());
+        (void)t.player.currentFrame();
+        QStringList expected;
+        if (c.constructs)
+            expected << QStringLiteral("made");
+        expected << QStringLiteral("a");
+        EXPECT_EQ(t.lines, expected) << c.version << " " << c.registered;
+    }
+}
+
+// _global[name] = function() { <body> }; Object.registerClass(symbol, _global[name])
+void registerGlobalClass(Asm& a, const char* name, const char* symbol, const std::function<void(Asm&)>& body)
+{
+    a.push("_global").op(kGetVar).push(name);
+    a.function("", {});
+    body(a);
+    a.endFunction().op(kSetMember);
+    a.push("_global").op(kGetVar).push(name).op(kGetMember);
+    a.push(symbol, 2, "Object").op(kGetVar).push("registerClass").op(kCallMethod).op(kPop);
+}
+
+// A placed clip's first frame stands, with its children, before the registered constructors run;
+// then the parent's runs first and its instance knows its class as `__constructor__`.
+TEST(ScriptStage, RegisteredConstructorsRunParentFirstOnceTheTreeStands)
+{
+    constexpr uint8_t kStrictEquals = 0x66, kAdd2 = 0x47;
+    Asm init;
+    registerGlobalClass(init, "Outer", "outer", [](Asm& a) {
+        a.push("outer sees ", "this").op(kGetVar).push("box").op(kGetMember).push("_name").op(kGetMember);
+        a.op(kAdd2).trace();
+        a.push("this").op(kGetVar).push("__constructor__").op(kGetMember);
+        a.push("_global").op(kGetVar).push("Outer").op(kGetMember).op(kStrictEquals).trace();
+    });
+    registerGlobalClass(init, "Inner", "inner", [](Asm& a) { a.push("inner").trace(); });
+    Place box = Place::character(1, 1);
+    box.name = QByteArray("box");
+    Place outer = Place::character(2, 1);
+    outer.name = QByteArray("a");
+    MovieBuilder b;
+    b.version = 8;
+    b.add(defineSprite(1, {showFrame()})).add(exportAssets({{1, "inner"}}));
+    b.add(defineSprite(2, {placeObject2(box), showFrame()})).add(exportAssets({{2, "outer"}}));
+    QByteArray initTag;
+    initTag.append(char(2)).append(char(0)).append(init.bytes()).append(char(0));
+    b.add(makeTag(59, initTag)); // DoInitAction for sprite 2
+    b.add(placeObject2(outer)).add(showFrame());
+    Traced t(b.build());
+    (void)t.player.currentFrame();
+    EXPECT_EQ(t.lines,
+              (QStringList{QStringLiteral("outer sees box"), QStringLiteral("true"), QStringLiteral("inner")}));
+}
+
+// attachMovie takes exported buttons too; a class registered for one is not given to it.
+TEST(ScriptStage, AttachMovieAttachesAnExportedButtonWithoutARegisteredClass)
+{
+    constexpr uint8_t kInstanceOf = 0x54, kTypeOf = 0x44;
+    Writer button;
+    button.u16(2);
+    button.u8(0);  // flags
+    button.u16(0); // no actions
+    button.u8(0x0F);
+    button.u16(1); // the shape in every state, at depth 1
+    button.u16(1);
+    writeMatrix(button, Matrix{});
+    writeColorTransform(button, ColorTransform{}, true);
+    button.u8(0);
+    Asm a;
+    registerGlobalClass(a, "Made", "btn", [](Asm& f) { f.push("constructed").trace(); });
+    a.push(1, "b", "btn", 3, "_root").op(kGetVar).push("attachMovie").op(kCallMethod).op(kPop);
+    a.push("b").op(kGetVar).op(kTypeOf).trace();
+    a.push("b").op(kGetVar).push("Button").op(kGetVar).op(kInstanceOf).trace();
+    a.push("b").op(kGetVar).push("_name").op(kGetMember).trace();
+    MovieBuilder b;
+    b.version = 8;
+    b.add(solidRectShape(1, TwipsRect{0, 200, 0, 200}, Rgba{255, 0, 0, 255}));
+    b.add(makeTag(34, button.bytes(), true)).add(exportAssets({{2, "btn"}}));
+    b.add(doAction(a.bytes())).add(showFrame());
+    Traced t(b.build());
+    (void)t.player.currentFrame();
+    EXPECT_EQ(t.lines, (QStringList{QStringLiteral("object"), QStringLiteral("true"), QStringLiteral("b")}));
+}
+
+// A function called by a plain name found on a timeline runs with that timeline as `this`; a
+// local function, or a function value called by itself, runs with no `this`.
+TEST(ScriptStage, ThisOfACallWithoutAReceiverIsTheTimelineThatHoldsTheFunction)
+{
+    constexpr uint8_t kTypeOf = 0x44, kDefineLocal = 0x3C;
+    Asm a;
+    a.function("top", {}).push("this").op(kGetVar).trace().endFunction();
+    // function outer() { var inner = function() { trace(typeof this); }; inner(); inner.call(); }
+    a.function("outer", {});
+    a.push("inner");
+    a.function("", {}).push("this").op(kGetVar).op(kTypeOf).trace().endFunction();
+    a.op(kDefineLocal);
+    a.push(0, "inner").op(kCallFunction).op(kPop);
+    a.push(0, "inner").op(kGetVar).push(avm1asm::Undef{}).op(kCallMethod).op(kPop);
+    a.endFunction();
+    a.push(0, "top").op(kCallFunction).op(kPop);
+    a.push(0, "outer").op(kCallFunction).op(kPop);
+    MovieBuilder b;
+    b.version = 8;
+    b.add(doAction(a.bytes())).add(showFrame());
+    Traced t(b.build());
+    (void)t.player.currentFrame();
+    EXPECT_EQ(t.lines,
+              (QStringList{QStringLiteral("_level0"), QStringLiteral("undefined"), QStringLiteral("undefined")}));
 }
 
 // Filters a script builds: a glow put on a clip draws around it (as a PlaceObject3 glow would),

@@ -3,6 +3,7 @@
 #include "swf/avm1/internal.h"
 
 #include <cmath>
+#include <limits>
 
 namespace swf::avm1 {
 
@@ -26,6 +27,7 @@ void setArrayLength(Vm& vm, ArrayObject* a, double len)
 {
     if (!std::isfinite(len) || len < 0)
         return;
+    a->negativeLength = 0;
     if (len > vm.limits().maxArrayLength)
         vm.abortRun(QStringLiteral("an array grew past the player's limit"));
     a->items.resize(size_t(len), Value::holeValue());
@@ -116,6 +118,8 @@ Value arrayCtor(Vm& vm, CallArgs& c)
         if (n >= 0 && std::isfinite(n)) {
             checkLength(vm, size_t(n));
             a->items.resize(size_t(n), Value::holeValue());
+        } else if (n < 0 && std::isfinite(n)) {
+            a->negativeLength = int32_t(std::trunc(std::max(n, double(std::numeric_limits<int32_t>::min()))));
         } else {
             a->items.push_back(c.arg(0));
         }

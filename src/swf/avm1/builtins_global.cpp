@@ -35,15 +35,66 @@ Value gAsNew(Vm& vm, CallArgs&)
     return Value(!frames.empty() && frames.back()->callee && frames.back()->constructing);
 }
 
-// ASnative(table, index): the player's numbered natives. ASnew (2, 0) and the Math table (200)
-// are offered.
+// A numbered native of the player; null for those not offered (ASnew (2, 0) and the Math table
+// (200) are).
+Object* nativeByNumber(Vm& vm, double table, double index)
+{
+    if (table == 2 && index == 0)
+        return vm.newNative(gAsNew);
+    if (table == 200)
+        return mathNative(vm, index);
+    return nullptr;
+}
+
+// ASnative(table, index): the player's numbered natives.
 Value gAsNative(Vm& vm, CallArgs& c)
 {
-    const double table = vm.toNumber(c.arg(0)), index = vm.toNumber(c.arg(1));
-    if (table == 2 && index == 0)
-        return Value(static_cast<Object*>(vm.newNative(gAsNew)));
-    if (table == 200)
-        return Value(mathNative(vm, index));
+    Object* f = nativeByNumber(vm, vm.toNumber(c.arg(0)), vm.toNumber(c.arg(1)));
+    return f ? Value(f) : Value();
+}
+
+// ASSetNative(object, table, "name,name,...", first): puts the natives of a table, numbered on
+// from `first` (0 by default), on the object under those names. A name may start with the
+// version that sees it: 6 to 9, or 10; a lone leading 1 is dropped. Names the object already
+// has keep their attributes and only take the native.
+Value gAsSetNative(Vm& vm, CallArgs& c)
+{
+    Object* o = c.arg(0).object();
+    if (!o || c.count() < 3)
+        return Value();
+    const double table = vm.toNumber(c.arg(1));
+    double index = c.count() > 3 && !c.arg(3).isUndefined() ? vm.toInteger(c.arg(3)) : 0;
+    const QStringList names = vm.toString(c.arg(2)).split(u',');
+    for (const QString& entry : names) {
+        const double number = index++;
+        QString name = entry;
+        uint16_t flags = 0;
+        if (!name.isEmpty()) {
+            const char16_t first = name[0].unicode();
+            if (first >= '6' && first <= '9') {
+                static constexpr uint16_t byVersion[] = {prop::OnlySwf6Up, prop::OnlySwf7Up, prop::OnlySwf8Up,
+                                                         prop::OnlySwf9Up};
+                flags = byVersion[first - '6'];
+                name.remove(0, 1);
+            } else if (first == '1') {
+                if (name.size() > 1 && name[1] == u'0') {
+                    flags = prop::OnlySwf10Up;
+                    name.remove(0, 2);
+                } else {
+                    name.remove(0, 1);
+                }
+            }
+        }
+        if (name.isEmpty())
+            continue;
+        Object* f = nativeByNumber(vm, table, number);
+        if (!f)
+            continue;
+        if (Property* p = o->findOwn(name, true); p && !p->isAccessor())
+            p->value = Value(f);
+        else
+            o->define(name, Value(f), flags);
+    }
     return Value();
 }
 
@@ -156,6 +207,7 @@ void installGlobalFunctions(Vm& vm, Object* global)
     vm.method(global, QStringLiteral("isNaN"), gIsNaN);
     vm.method(global, QStringLiteral("isFinite"), gIsFinite);
     vm.method(global, QStringLiteral("ASnative"), gAsNative);
+    vm.method(global, QStringLiteral("ASSetNative"), gAsSetNative);
     vm.method(global, QStringLiteral("escape"), gEscape);
     vm.method(global, QStringLiteral("unescape"), gUnescape);
     vm.method(global, QStringLiteral("setInterval"), gSetInterval);

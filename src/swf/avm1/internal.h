@@ -72,6 +72,13 @@ public:
     // The order in which elements came into being (oldest first) once it differs from index
     // order; for..in lists the newest first. Empty: elements list by index, highest first.
     std::vector<uint32_t> creationOrder;
+    // `new Array(n)` with a negative n: an empty array whose length reads n until it gets
+    // elements or a length of its own.
+    int32_t negativeLength = 0;
+    double length() const
+    {
+        return items.empty() && negativeLength < 0 ? double(negativeLength) : double(items.size());
+    }
 
     uint16_t flagsAt(size_t i) const { return elementFlags.isEmpty() ? 0 : elementFlags.value(uint32_t(i), 0); }
     // A store made a new element at `i`: it starts with no attributes and is the newest.
@@ -198,10 +205,11 @@ struct Vm::Internals {
     std::map<int, Timer> timers;
     int nextTimerId = 1;
     std::vector<PendingLoad> loads;
-    QHash<QString, Object*> registeredClasses;
-    std::vector<Value> extraRoots; // values natives keep (Key listeners of the host use theirs)
-    std::vector<Object*> sockets;  // XMLSockets connecting or open (also in extraRoots)
-    std::vector<Object*> streams;  // NetStreams playing (also in extraRoots)
+    QHash<QString, Object*> registeredClasses;       // SWF 7 on, by exact name
+    QHash<QString, Object*> registeredClassesFolded; // before SWF 7, by folded name
+    std::vector<Value> extraRoots;                   // values natives keep (Key listeners of the host use theirs)
+    std::vector<Object*> sockets;                    // XMLSockets connecting or open (also in extraRoots)
+    std::vector<Object*> streams;                    // NetStreams playing (also in extraRoots)
     Object* globalRegistersOwner = nullptr;
     uint32_t randomState = 0x2545F491u;
     QHash<QString, Object*> sharedObjects;

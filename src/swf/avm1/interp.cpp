@@ -1282,10 +1282,11 @@ void Interpreter::run(int pc, int end)
                     Value fn = getVariable(name);
                     Object* fo = fn.object();
                     if (fo && fo->isFunction()) {
-                        // A function named through a path ("mc.f", "/mc:f") runs on what holds it;
-                        // a built-in reached through the scope chain runs on the timeline there.
+                        // A function named through a path ("mc.f", "/mc:f") runs on what holds it,
+                        // one found on a timeline of the scope chain on that timeline; others (a
+                        // local function, a value called by itself) get no `this`.
                         Value self = holderOfPath(name);
-                        if (self.isUndefined() && !dynamic_cast<ScriptFunction*>(fo))
+                        if (self.isUndefined())
                             self = timelineHolding(name);
                         push(callFunction(vm_, fo, self, args, nullptr, true));
                     } else {
@@ -1446,16 +1447,23 @@ Value runFunctionBody(Vm& vm, ScriptFunction* fn, CallArgs& call)
     f.baseTarget = f.target;
     f.stackBase = in.stack.size();
     f.holder = call.holder;
-    // A call without a receiver runs with the function's timeline as `this`.
-    if (f.thisValue.isUndefined() && fn->baseClip)
-        f.thisValue = Value(static_cast<Object*>(fn->baseClip));
     auto* activation = vm.heap().make<Object>(nullptr);
     f.varObject = activation;
     Scope* outer = fn->scope;
-    if (f.version < 6) {
+    // SWF 5 code that calls a later movie's function without a receiver runs it as its own:
+    // without a closure, on the caller's timeline and with SWF 5 lookups.
+    const Frame* caller = in.frames.empty() ? nullptr : in.frames.back();
+    const bool fromSwf5 = caller && caller->version < 6 && f.version >= 6 && !f.thisValue.isObject();
+    if (f.version < 6 || fromSwf5) {
         // SWF 5 functions keep no closure: they see the clip they run on and _global.
         Object* self = f.thisValue.object();
-        StageObject* clip = self && self->isStageObject() ? static_cast<StageObject*>(self) : fn->baseClip;
+        StageObject* clip = self && self->isStageObject() ? static_cast<StageObject*>(self)
+                            : fromSwf5                    ? caller->target
+                                                          : fn->baseClip;
+        if (fromSwf5) {
+            f.version = caller->version;
+            f.cs = false;
+        }
         f.target = clip;
         f.baseTarget = clip;
         Scope* g = vm.heap().make<Scope>(vm.global(), nullptr);

@@ -353,7 +353,7 @@ bool lookup(Vm& vm, Object* self, Object* o, const QString& name, Value& out)
                 }
             } else if (name == QLatin1String("length")
                        || (!cs && name.compare(QLatin1String("length"), Qt::CaseInsensitive) == 0)) {
-                out = Value(double(a->items.size()));
+                out = Value(a->length());
                 return true;
             }
         }
@@ -496,6 +496,7 @@ void Vm::set(Object* obj, const QString& name, const Value& v)
             if (uint64_t(idx) >= a->items.size())
                 a->items.resize(size_t(idx) + 1, Value::holeValue());
             Value& slot = a->items[size_t(idx)];
+            a->negativeLength = 0;
             if (slot.hole)
                 a->noteCreated(size_t(idx));
             else if (a->flagsAt(size_t(idx)) & prop::ReadOnly)
@@ -668,8 +669,12 @@ std::vector<QString> Vm::enumerate(Object* obj)
     }
     QSet<QString> seen;
     const bool cs = caseSensitive();
+    // The player lists the names along the chain from the object up, then hands them out last
+    // first: what a prototype adds comes before the object's own names, each level newest first.
+    std::vector<std::vector<QString>> levels;
     int depth = 0;
     for (Object* o = obj; o && depth < 256; o = o->proto(), ++depth) {
+        std::vector<QString>& level = levels.emplace_back();
         std::vector<QString> names;
         o->enumerateSpecial(*this, names);
         auto* a = o->objectClass() == ObjectClass::Array ? static_cast<ArrayObject*>(o) : nullptr;
@@ -695,9 +700,12 @@ std::vector<QString> Vm::enumerate(Object* obj)
             if (seen.contains(key))
                 continue;
             seen.insert(key);
-            out.push_back(std::move(n));
+            level.push_back(std::move(n));
         }
     }
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level)
+        for (QString& n : *level)
+            out.push_back(std::move(n));
     return out;
 }
 
@@ -815,14 +823,22 @@ StageObject* Vm::resolveTarget(const QString& rawPath, StageObject* base)
     return cur;
 }
 
-Object* Vm::registeredClass(const QString& symbol) const { return in_->registeredClasses.value(symbol); }
+Object* Vm::registeredClass(const QString& symbol, int swfVersion) const
+{
+    if (swfVersion >= 7)
+        return in_->registeredClasses.value(symbol);
+    return in_->registeredClassesFolded.value(foldName(symbol));
+}
 
 void Vm::registerClass(const QString& symbol, Object* ctor)
 {
+    const bool exact = currentVersion() >= 7;
+    QHash<QString, Object*>& table = exact ? in_->registeredClasses : in_->registeredClassesFolded;
+    const QString key = exact ? symbol : foldName(symbol);
     if (ctor)
-        in_->registeredClasses.insert(symbol, ctor);
+        table.insert(key, ctor);
     else
-        in_->registeredClasses.remove(symbol);
+        table.remove(key);
 }
 
 // --- Errors --------------------------------------------------------------------------------------
@@ -889,6 +905,8 @@ void Vm::collectGarbage()
         for (const PendingLoad& l : in_->loads)
             t.mark(l.target);
         for (auto it = in_->registeredClasses.cbegin(); it != in_->registeredClasses.cend(); ++it)
+            t.mark(it.value());
+        for (auto it = in_->registeredClassesFolded.cbegin(); it != in_->registeredClassesFolded.cend(); ++it)
             t.mark(it.value());
         for (auto it = in_->sharedObjects.cbegin(); it != in_->sharedObjects.cend(); ++it)
             t.mark(it.value());

@@ -113,7 +113,8 @@ public:
     bool has(Object* obj, const QString& name); // own or inherited
     bool hasOwn(Object* obj, const QString& name);
     bool remove(Object* obj, const QString& name);
-    // for..in order: newest first, own then inherited, DontEnum skipped.
+    // for..in order: what prototypes add (furthest first) before the object's own names, each
+    // newest first; shadowed names and DontEnum ones skipped.
     std::vector<QString> enumerate(Object* obj);
     bool caseSensitive() const { return currentVersion() >= 7; }
     // Whether `v` is an instance of constructor `ctor` (prototype chain and interfaces).
@@ -126,9 +127,11 @@ public:
     StageObject* resolveTarget(const QString& path, StageObject* base);
     // The timeline target of the innermost running script (SetTarget moves it); null outside scripts.
     StageObject* currentTarget() const;
-    // Classes registered with Object.registerClass, by linkage name.
-    Object* registeredClass(const QString& symbol) const;
-    void registerClass(const QString& symbol, Object* ctor);
+    // Classes registered with Object.registerClass, by linkage name. Movies of SWF 7 and later
+    // register and look up by exact name; older ones keep a registry of their own where case
+    // does not count. `swfVersion` is that of the movie whose symbol is looked up.
+    Object* registeredClass(const QString& symbol, int swfVersion) const;
+    void registerClass(const QString& symbol, Object* ctor); // in the running script's registry
 
     // --- Errors -------------------------------------------------------------------------------
     // Throws a script exception carrying `v` (catchable by try/catch in scripts).

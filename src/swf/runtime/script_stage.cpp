@@ -135,6 +135,8 @@ void ScriptStage::markRoots(avm1::Tracer& t)
         t.mark(c);
     for (Clip* c : running_)
         t.mark(c);
+    for (Clip* c : waitingClips_)
+        t.mark(c);
     for (const auto& [n, c] : levels_)
         t.mark(c);
     for (Clip* c : variablesAsked_)
@@ -401,7 +403,7 @@ void ScriptStage::constructClip(Clip* clip, int nesting, avm1::Object* init)
     avm1::Object* ctor = nullptr;
     QString symbol = exportNameOf(*clip->movie, clip->characterId);
     if (!symbol.isEmpty())
-        ctor = vm_->registeredClass(symbol);
+        ctor = vm_->registeredClass(symbol, clip->swfVersion());
     for (const ClipActionRecord& r : clip->clipActions)
         if (r.events & clipev::Initialize)
             runActions(clip, r.actions);
@@ -421,16 +423,46 @@ void ScriptStage::constructClip(Clip* clip, int nesting, avm1::Object* init)
     }
     if (clip->removed)
         return;
+    // The whole tree of the first frame stands before any registered constructor runs; then
+    // they run parent first, each before those of the children it holds.
+    WaitingConstructor self{clip, {}};
+    std::vector<WaitingConstructor>* outer = waitingConstructors_;
+    const size_t waitingBefore = waitingClips_.size();
+    waitingConstructors_ = &self.children;
     runFrame(clip, 0, true, nesting);
+    waitingConstructors_ = outer;
     // An init object's values land once the first frame's children stand (so _width and
     // _height scale them), before the constructor and the frame's scripts.
     if (!clip->removed)
         applyInitObject(clip, init);
-    if (ctor && !clip->removed)
-        vm_->call(Value(ctor), Value(static_cast<avm1::Object*>(clip)), {});
+    if (outer) {
+        waitingClips_.push_back(clip);
+        outer->push_back(std::move(self));
+    } else {
+        runConstructor(self);
+        waitingClips_.resize(std::min(waitingClips_.size(), waitingBefore));
+    }
     if (clip->removed)
         return;
     queueEvent(clip, clipev::Load, "onLoad");
+}
+
+void ScriptStage::runConstructor(WaitingConstructor& w)
+{
+    Clip* clip = w.clip;
+    if (!clip->removed) {
+        const QString symbol = exportNameOf(*clip->movie, clip->characterId);
+        avm1::Object* ctor = symbol.isEmpty() ? nullptr : vm_->registeredClass(symbol, clip->swfVersion());
+        if (ctor) {
+            // As for `new`: the instance knows its class.
+            clip->define(QStringLiteral("__constructor__"), Value(ctor), avm1::prop::Hidden);
+            if (clip->swfVersion() < 7)
+                clip->define(QStringLiteral("constructor"), Value(ctor), avm1::prop::Hidden);
+            vm_->call(Value(ctor), Value(static_cast<avm1::Object*>(clip)), {});
+        }
+    }
+    for (WaitingConstructor& child : w.children)
+        runConstructor(child);
 }
 
 avm1::StageObject* ScriptStage::boundVariable(Clip* field, QString& name)
@@ -845,7 +877,9 @@ Clip* ScriptStage::attach(Clip* parent, const QString& exportName, const QString
     }
     if (it == movie.exports.end())
         return nullptr;
-    if (kindOf(movie.dictionary.find(it->second)) != Clip::Kind::Sprite)
+    // Sprites and buttons attach; a button takes no registered class.
+    const Clip::Kind kind = kindOf(movie.dictionary.find(it->second));
+    if (kind != Clip::Kind::Sprite && kind != Clip::Kind::Button)
         return nullptr;
     if (Clip* old = parent->childAtDepth(depth))
         removeClip(old, true);
@@ -854,10 +888,10 @@ Clip* ScriptStage::attach(Clip* parent, const QString& exportName, const QString
         return nullptr;
     clip->scriptCreated = true;
     clip->name = name;
-    if (init) {
+    if (init && kind == Clip::Kind::Sprite) {
         // The registered class's setters see the init object's values.
         const QString symbol = exportNameOf(*clip->movie, clip->characterId);
-        if (avm1::Object* ctor = symbol.isEmpty() ? nullptr : vm_->registeredClass(symbol))
+        if (avm1::Object* ctor = symbol.isEmpty() ? nullptr : vm_->registeredClass(symbol, clip->swfVersion()))
             if (avm1::Object* proto = vm_->get(ctor, QStringLiteral("prototype")).object())
                 clip->setProto(proto);
     }

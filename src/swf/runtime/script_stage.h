@@ -142,6 +142,13 @@ public:
     // Names, bound variables, registered class, initialize/construct events and the first
     // frame of a clip just placed.
     void constructClip(Clip* clip, int nesting, avm1::Object* init = nullptr);
+    // Runs the registered constructor of a clip, then those its first frame's children left
+    // waiting for it.
+    struct WaitingConstructor {
+        Clip* clip;
+        std::vector<WaitingConstructor> children;
+    };
+    void runConstructor(WaitingConstructor& w);
     void applyInitObject(Clip* clip, avm1::Object* init);
     QString exportNameOf(const MovieData& movie, uint16_t id) const;
     void updateDrag();
@@ -286,7 +293,10 @@ private:
     mutable int maskSnapshots_ = 0;
     uint64_t lastSoundKey_ = 0;
     std::vector<Clip*> running_;
-    std::map<int, Clip*> levels_; // levels above 0 (level 0 is root_)
+    // While a clip's first frame places its children: their constructors wait for the clip's.
+    std::vector<WaitingConstructor>* waitingConstructors_ = nullptr;
+    std::vector<Clip*> waitingClips_; // the clips of those lists (kept for the collector)
+    std::map<int, Clip*> levels_;     // levels above 0 (level 0 is root_)
     std::vector<MovieLoad> movieLoads_;
     std::vector<Clip*> variablesAsked_; // clips waiting for loadVariables
     // Movies read for loads, by path: kept for the stage's life (clips point into them), read

@@ -294,6 +294,41 @@ TEST(TextClasses, AClickPlacesTheCaretWhereItFalls)
     EXPECT_EQ(t.lines, QStringList{"abcdxy"});
 }
 
+// What an input method composes shows in the focused field, each report replacing the last and
+// none of them a change; losing the focus keeps the composition as text (a change then) and
+// leaves the field no selection, so replaceSel inserts at its start.
+TEST(TextClasses, ComposedTextShowsUntilTheFieldLosesTheFocus)
+{
+    constexpr uint8_t kStop = 0x07;
+    Asm a;
+    a.push(20, 200, 0, 0, 1, "edit", 6, "_root").op(kGetVar).push("createTextField").op(kCallMethod).op(kPop);
+    a.push("edit").op(kGetVar).push("type", "input").op(kSetMember);
+    a.push("edit").op(kGetVar).push(1, "Selection").op(kGetVar).push("setFocus").op(kCallMethod).op(kPop);
+    a.push("edit").op(kGetVar).push("onChanged");
+    a.function("", {}).push("changed").trace().endFunction();
+    a.op(kSetMember);
+    a.op(kStop);
+    Asm read;
+    read.push("edit").op(kGetVar).push("text").op(kGetMember).trace();
+    read.push(avm1asm::Null{}, 1, "Selection").op(kGetVar).push("setFocus").op(kCallMethod).op(kPop);
+    read.push("edit").op(kGetVar).push("text").op(kGetMember).trace();
+    read.push("|", 1, "edit").op(kGetVar).push("replaceSel").op(kCallMethod).op(kPop);
+    read.push("edit").op(kGetVar).push("text").op(kGetMember).trace();
+    MovieBuilder b;
+    b.version = 8;
+    b.add(doAction(a.bytes())).add(showFrame());
+    b.add(doAction(read.bytes())).add(showFrame());
+    Traced t(b.build());
+    t.player.play();
+    t.player.imePreedit(QStringLiteral("ab"), 1);
+    t.player.imePreedit(QStringLiteral("xyz"));
+    t.player.imePreedit(QString());
+    t.player.imePreedit(QStringLiteral("q"), 1);
+    EXPECT_TRUE(t.lines.isEmpty()) << t.lines.join(u'|').toStdString();
+    t.player.gotoFrame(1);
+    EXPECT_EQ(t.lines, (QStringList{"q", "changed", "q", "|q"}));
+}
+
 TEST(TextClasses, TypingFollowsRestrictMaxCharsAndTheSelection)
 {
     constexpr uint8_t kStop = 0x07;

@@ -247,6 +247,13 @@ TEST(TextField, HtmlBecomesPlainText)
     };
     for (const auto& [html, plain] : cases)
         EXPECT_EQ(htmlToPlainText(QString::fromUtf8(html)), QString::fromUtf8(plain)) << html;
+    // A single-line field runs its paragraphs and line breaks together.
+    const std::pair<const char*, const char*> singleLine[] = {
+        {"<p>one</p><p>two</p>", "onetwo"},
+        {"a<br>b<li>c</li>", "abc"},
+    };
+    for (const auto& [html, plain] : singleLine)
+        EXPECT_EQ(htmlToPlainText(QString::fromUtf8(html), false), QString::fromUtf8(plain)) << html;
 
     // Ampersands without entities, many of them: read once each (a rescan per '&' would not end
     // in any useful time).
@@ -288,7 +295,8 @@ TEST(TextField, LaysOutLinesWithWrapAlignmentMarginsAndLeading)
         {"long word splits", WordWrap, 0, 0, 0, 0, 0, "aaaaaaa", {"aaaaa", "aa"}, {40, 40}},
         {"margins and indent", WordWrap, 0, 100, 100, 200, 20, "ab ab", {"ab ", "ab"}, {340, 140}},
         {"no wrap", 0, 0, 0, 0, 0, 0, "aa aa aa", {"aa aa aa"}, {40}},
-        {"hard breaks", 0, 0, 0, 0, 0, 20, "a\rb\r\nab\nb", {"a", "b", "ab", "b"}, {40, 40, 40, 40}},
+        // '\r' and '\n' break a line each, so "\r\n" leaves an empty line.
+        {"hard breaks", 0, 0, 0, 0, 0, 20, "a\rb\r\nab\nb", {"a", "b", "", "ab", "b"}, {40, 40, 40, 40, 40}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -41,7 +41,7 @@ QString decodeEntity(const QString& s, qsizetype& pos)
 
 } // namespace
 
-QString htmlToPlainText(const QString& html)
+QString htmlToPlainText(const QString& html, bool multiline)
 {
     QString out;
     out.reserve(html.size());
@@ -58,7 +58,9 @@ QString htmlToPlainText(const QString& html)
             if (closing)
                 tag = tag.mid(1).trimmed();
             const QString name = tag.section(u' ', 0, 0).remove(u'/');
-            if (name == u"br" || name == u"sbr") {
+            if (!multiline) {
+                // No tag breaks a single line.
+            } else if (name == u"br" || name == u"sbr") {
                 out += u'\n';
                 closedParagraph = false;
             } else if (name == u"p" || name == u"li") {

@@ -6,7 +6,8 @@
 
 namespace swf {
 
-// Line breaks come out as '\n'.
-QString htmlToPlainText(const QString& html);
+// Line breaks come out as '\n'. A single-line field (`multiline` false) breaks no line at its
+// paragraphs and <br> tags: their text runs on.
+QString htmlToPlainText(const QString& html, bool multiline = true);
 
 } // namespace swf

@@ -461,6 +461,31 @@ TEST(TextClasses, HtmlTextSetsParagraphBreaksAndAlignment)
     EXPECT_EQ(run(a), expected);
 }
 
+// An HTML field gives its text back as paragraphs in its format, styled by its tags; its
+// getTextFormat takes bold and italic from the tags (null where they are mixed), and a single-line
+// field's paragraphs run together in its text.
+TEST(TextClasses, HtmlFieldGivesBackItsParagraphsAndStylesFromTheTags)
+{
+    Asm a;
+    a.push(20, 100, 0, 0, 1, "t", 6, "_root").op(kGetVar).push("createTextField").op(kCallMethod).op(kPop);
+    a.push("t").op(kGetVar).push("html", true).op(kSetMember);
+    a.push("t").op(kGetVar).push("htmlText", "one <b>two</b>").op(kSetMember);
+    a.push("t").op(kGetVar).push("htmlText").op(kGetMember).trace();
+    call(a, "t", "getTextFormat").push("bold").op(kGetMember).trace();
+    call(a, "t", "getTextFormat").push("italic").op(kGetMember).trace();
+    a.push("t").op(kGetVar).push("htmlText", "<i>all</i>").op(kSetMember);
+    call(a, "t", "getTextFormat").push("italic").op(kGetMember).trace();
+    a.push("t").op(kGetVar).push("htmlText", "<p>a</p><p>b</p>").op(kSetMember);
+    a.push("t").op(kGetVar).push("text").op(kGetMember).trace();
+    a.push("t").op(kGetVar).push("multiline", true).op(kSetMember);
+    a.push("t").op(kGetVar).push("htmlText").op(kGetMember).trace();
+    const QString font = QStringLiteral(
+        "<FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"0\" KERNING=\"0\">");
+    EXPECT_EQ(run(a),
+              (QStringList{"<P ALIGN=\"LEFT\">" + font + "one <B>two</B></FONT></P>", "null", "false", "true", "ab",
+                           "<P ALIGN=\"LEFT\">" + font + "a</FONT></P><P ALIGN=\"LEFT\">" + font + "b</FONT></P>"}));
+}
+
 TEST(TextClasses, AutoSizeWrapsTheTextAndKeepsTheNamedSide)
 {
     // An empty field 10 px wide at x = 20 shrinks to its two 2 px gutters.

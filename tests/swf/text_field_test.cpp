@@ -270,6 +270,39 @@ TEST(TextField, HtmlBecomesPlainText)
     EXPECT_LT(shown.size(), 1'000'000);
 }
 
+// HTML as paragraphs of styled runs: <b>, <i>, <u> style the runs, paragraphs end at </p> and
+// <br>, and a single-line field keeps everything in one paragraph.
+TEST(TextField, HtmlSplitsIntoParagraphsOfStyledRuns)
+{
+    // Each paragraph as "align|run;run" with a run as its styles ("b", "i", "u") then ':' and text.
+    auto describe = [](const std::vector<HtmlParagraph>& ps) {
+        QStringList out;
+        for (const HtmlParagraph& p : ps) {
+            QStringList runs;
+            for (const HtmlRun& r : p.runs)
+                runs << QString(r.bold ? "b" : "") + (r.italic ? "i" : "") + (r.underline ? "u" : "") + ':' + r.text;
+            out << p.align + '|' + runs.join(u';');
+        }
+        return out.join(u'/');
+    };
+    struct Case {
+        bool multiline;
+        const char* html;
+        const char* paragraphs;
+    };
+    const Case cases[] = {
+        {true, "regular <b>html</b>", "|:regular ;b:html"},
+        {true, "<b>a<i>b</i></b><u>c</u>", "|b:a;bi:b;u:c"},
+        {true, "<p align=\"right\">one</p><P>two &amp; <B>x</B></P>", "right|:one/|:two & ;b:x"},
+        {true, "a<br>b", "|:a/|:b"},
+        {false, "<p>one</p><p>two</p>", "|:onetwo"},
+        {true, "<p></p>", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(describe(htmlParagraphs(QString::fromUtf8(c.html), c.multiline)), QString::fromUtf8(c.paragraphs))
+            << c.html;
+}
+
 TEST(TextField, LaysOutLinesWithWrapAlignmentMarginsAndLeading)
 {
     const auto font = boxFont();

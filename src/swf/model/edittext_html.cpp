@@ -1,6 +1,7 @@
 #include "swf/model/edittext_html.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 namespace swf {
 
@@ -92,6 +93,81 @@ QString htmlToPlainText(const QString& html, bool multiline)
     if (closedParagraph && out.endsWith(u'\n'))
         out.chop(1);
     return out;
+}
+
+std::vector<HtmlParagraph> htmlParagraphs(const QString& html, bool multiline)
+{
+    std::vector<HtmlParagraph> paragraphs(1);
+    int bold = 0, italic = 0, underline = 0;
+    auto add = [&](const QString& text) {
+        std::vector<HtmlRun>& runs = paragraphs.back().runs;
+        const bool b = bold > 0, i = italic > 0, u = underline > 0;
+        if (runs.empty() || runs.back().bold != b || runs.back().italic != i || runs.back().underline != u)
+            runs.push_back({QString(), b, i, u});
+        runs.back().text += text;
+    };
+    auto empty = [](const HtmlParagraph& p) {
+        for (const HtmlRun& r : p.runs)
+            if (!r.text.isEmpty())
+                return false;
+        return true;
+    };
+    bool open = false; // the last paragraph was closed: the next text starts a new one
+    qsizetype i = 0;
+    while (i < html.size()) {
+        const QChar c = html[i];
+        if (c == u'<') {
+            const qsizetype end = html.indexOf(u'>', i + 1);
+            if (end < 0)
+                break;
+            QString tag = html.mid(i + 1, end - i - 1).trimmed();
+            const bool closing = tag.startsWith(u'/');
+            if (closing)
+                tag = tag.mid(1).trimmed();
+            const QString name = tag.section(u' ', 0, 0).remove(u'/').toLower();
+            const int step = closing ? -1 : 1;
+            if (name == u"b")
+                bold = std::max(0, bold + step);
+            else if (name == u"i")
+                italic = std::max(0, italic + step);
+            else if (name == u"u")
+                underline = std::max(0, underline + step);
+            else if (multiline && (name == u"p" || name == u"br" || name == u"li")) {
+                if (closing || name == u"br") {
+                    open = true;
+                } else {
+                    if (open || !empty(paragraphs.back()))
+                        paragraphs.emplace_back();
+                    open = false;
+                    static const QRegularExpression align(QStringLiteral("\\balign\\s*=\\s*[\"']?(\\w+)"),
+                                                          QRegularExpression::CaseInsensitiveOption);
+                    const QRegularExpressionMatch m = align.match(tag);
+                    if (m.hasMatch())
+                        paragraphs.back().align = m.captured(1).toLower();
+                }
+            }
+            i = end + 1;
+            continue;
+        }
+        if (open) {
+            paragraphs.emplace_back();
+            open = false;
+        }
+        if (c == u'&') {
+            qsizetype pos = i + 1;
+            const QString decoded = decodeEntity(html, pos);
+            if (!decoded.isNull()) {
+                add(decoded);
+                i = pos;
+                continue;
+            }
+        }
+        add(QString(c));
+        ++i;
+    }
+    while (!paragraphs.empty() && empty(paragraphs.back()))
+        paragraphs.pop_back();
+    return paragraphs;
 }
 
 } // namespace swf

@@ -4,10 +4,25 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace swf {
 
 // Line breaks come out as '\n'. A single-line field (`multiline` false) breaks no line at its
 // paragraphs and <br> tags: their text runs on.
 QString htmlToPlainText(const QString& html, bool multiline = true);
+
+// The field's HTML as paragraphs of text runs styled bold, italic or underlined by <b>, <i> and
+// <u>. A paragraph ends at </p>, at <br> and where a new <p> starts after text; a single-line field
+// holds one paragraph.
+struct HtmlRun {
+    QString text;
+    bool bold = false, italic = false, underline = false;
+};
+struct HtmlParagraph {
+    QString align; // as the <p> tag names it, lower case; empty when it names none
+    std::vector<HtmlRun> runs;
+};
+std::vector<HtmlParagraph> htmlParagraphs(const QString& html, bool multiline);
 
 } // namespace swf

@@ -296,11 +296,35 @@ TEST(TextField, HtmlSplitsIntoParagraphsOfStyledRuns)
         {true, "<p align=\"right\">one</p><P>two &amp; <B>x</B></P>", "right|:one/|:two & ;b:x"},
         {true, "a<br>b", "|:a/|:b"},
         {false, "<p>one</p><p>two</p>", "|:onetwo"},
-        {true, "<p></p>", ""},
+        {true, "<p></p>", "|"},
+        {true, "a<p></p>", "|:a/|"},
+        {true, "<li>x</li>", "|:x"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(describe(htmlParagraphs(QString::fromUtf8(c.html), c.multiline)), QString::fromUtf8(c.paragraphs))
             << c.html;
+}
+
+// condenseWhite: each run of white space becomes one space, none at a paragraph's start or
+// after another space, tags in between or not.
+TEST(TextField, CondensedHtmlKeepsOneSpaceBetweenWords)
+{
+    struct Case {
+        bool multiline;
+        const char* html;
+        const char* condensed;
+    };
+    const Case cases[] = {
+        {false, "\n \tasdf \t  \n", "asdf "},
+        {false, "test \ntest\n\ntest", "test test test"},
+        {false, " <b> </b> ", "<b></b>"},
+        {false, "<b>test</b> \n", "<b>test</b> "},
+        {false, "\n <p>t\ne s\tt </p> \n", "<p>t e s t </p>"},
+        {true, "<p>a </p> <p> b</p>", "<p>a </p><p>b</p>"},
+        {true, "a<br> b", "a<br>b"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(condenseHtmlWhite(QString::fromUtf8(c.html), c.multiline), QString::fromUtf8(c.condensed)) << c.html;
 }
 
 TEST(TextField, LaysOutLinesWithWrapAlignmentMarginsAndLeading)

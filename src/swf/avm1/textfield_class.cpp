@@ -379,7 +379,8 @@ QString fieldHtmlText(Clip& f)
     QString out;
     for (const HtmlParagraph& p : htmlParagraphs(t.htmlText.left(kMaxFieldText), t.def->multiline)) {
         const QString align = p.align.isEmpty() ? v.align.value_or(QStringLiteral("left")) : p.align;
-        out += QStringLiteral("<P ALIGN=\"%1\">").arg(align.toUpper()) + font;
+        out +=
+            p.bullet ? QStringLiteral("<LI>") + font : QStringLiteral("<P ALIGN=\"%1\">").arg(align.toUpper()) + font;
         for (const HtmlRun& r : p.runs) {
             QString run = escape(r.text);
             if (r.underline)
@@ -390,7 +391,7 @@ QString fieldHtmlText(Clip& f)
                 run = QStringLiteral("<B>") + run + QStringLiteral("</B>");
             out += run;
         }
-        out += QStringLiteral("</FONT></P>");
+        out += p.bullet ? QStringLiteral("</FONT></LI>") : QStringLiteral("</FONT></P>");
     }
     return out;
 }

@@ -132,6 +132,8 @@ std::vector<HtmlParagraph> htmlParagraphs(const QString& html, bool multiline)
                 italic = std::max(0, italic + step);
             else if (name == u"u")
                 underline = std::max(0, underline + step);
+            else if (!multiline && name == u"li" && !closing)
+                paragraphs.back().bullet = true;
             else if (multiline && (name == u"p" || name == u"br" || name == u"li")) {
                 if (closing || name == u"br") {
                     open = true;
@@ -139,6 +141,8 @@ std::vector<HtmlParagraph> htmlParagraphs(const QString& html, bool multiline)
                     if (open || !empty(paragraphs.back()))
                         paragraphs.emplace_back();
                     open = false;
+                    paragraphs.back().explicit_ = true;
+                    paragraphs.back().bullet = name == u"li";
                     static const QRegularExpression align(QStringLiteral("\\balign\\s*=\\s*[\"']?(\\w+)"),
                                                           QRegularExpression::CaseInsensitiveOption);
                     const QRegularExpressionMatch m = align.match(tag);
@@ -165,9 +169,44 @@ std::vector<HtmlParagraph> htmlParagraphs(const QString& html, bool multiline)
         add(QString(c));
         ++i;
     }
-    while (!paragraphs.empty() && empty(paragraphs.back()))
+    while (!paragraphs.empty() && empty(paragraphs.back()) && !paragraphs.back().explicit_)
         paragraphs.pop_back();
     return paragraphs;
+}
+
+QString condenseHtmlWhite(const QString& html, bool multiline)
+{
+    QString out;
+    out.reserve(html.size());
+    bool afterSpace = true; // at a paragraph's start or after a kept space
+    qsizetype i = 0;
+    while (i < html.size()) {
+        const QChar c = html[i];
+        if (c == u'<') {
+            qsizetype end = html.indexOf(u'>', i + 1);
+            if (end < 0)
+                end = html.size() - 1;
+            QString tag = html.mid(i + 1, end - i - 1).trimmed();
+            if (tag.startsWith(u'/'))
+                tag = tag.mid(1).trimmed();
+            const QString name = tag.section(u' ', 0, 0).remove(u'/').toLower();
+            if (multiline && (name == u"p" || name == u"br" || name == u"li"))
+                afterSpace = true;
+            out += QStringView(html).mid(i, end + 1 - i);
+            i = end + 1;
+            continue;
+        }
+        if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
+            if (!afterSpace)
+                out += u' ';
+            afterSpace = true;
+        } else {
+            out += c;
+            afterSpace = false;
+        }
+        ++i;
+    }
+    return out;
 }
 
 } // namespace swf

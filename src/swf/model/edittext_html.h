@@ -20,9 +20,15 @@ struct HtmlRun {
     bool bold = false, italic = false, underline = false;
 };
 struct HtmlParagraph {
-    QString align; // as the <p> tag names it, lower case; empty when it names none
+    QString align;          // as the <p> tag names it, lower case; empty when it names none
+    bool bullet = false;    // a list item (<li>)
+    bool explicit_ = false; // opened by a tag: kept even when empty
     std::vector<HtmlRun> runs;
 };
 std::vector<HtmlParagraph> htmlParagraphs(const QString& html, bool multiline);
+
+// HTML with condenseWhite: each run of white space in the text becomes one space, none at the
+// start of a paragraph or after another space (tags between do not count).
+QString condenseHtmlWhite(const QString& html, bool multiline);
 
 } // namespace swf

@@ -2,6 +2,7 @@
 
 #include "swf/avm1/text_classes.h"
 #include "swf/model/edittext_def.h"
+#include "swf/model/edittext_html.h"
 #include "swf/render/edittext_layout.h"
 #include "swf/runtime/clip.h"
 #include "swf/runtime/clip_parts.h"
@@ -15,11 +16,12 @@
 namespace swf {
 namespace {
 
-// A single-line field's paragraphs run together; <br> still breaks its text.
+// Paragraphs and list items end with a break, <br> is one; a single-line field's paragraphs run
+// together.
 QString stripTags(const QString& html, bool multiline)
 {
     static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
-    static const QRegularExpression breaks(QStringLiteral("</p>|<br\\s*/?>"),
+    static const QRegularExpression breaks(QStringLiteral("</p>|</li>|<br\\s*/?>"),
                                            QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression lineBreaks(QStringLiteral("<br\\s*/?>"), QRegularExpression::CaseInsensitiveOption);
     QString t = html;
@@ -143,6 +145,8 @@ bool textFieldSet(Clip& f, avm1::Vm& vm, const QString& n, const avm1::Value& v)
         t->selCaret = std::min(t->selCaret, int(t->text.size()));
     } else if (is(n, "htmlText")) {
         QString s = vm.toString(v);
+        if (t->html && t->condenseWhite)
+            s = condenseHtmlWhite(s, d.multiline);
         if (t->html) {
             t->htmlText = s;
             t->text = stripTags(s, d.multiline);

@@ -325,6 +325,17 @@ TEST(TextField, CondensedHtmlKeepsOneSpaceBetweenWords)
     };
     for (const Case& c : cases)
         EXPECT_EQ(condenseHtmlWhite(QString::fromUtf8(c.html), c.multiline), QString::fromUtf8(c.condensed)) << c.html;
+
+    // Before SWF 8 each piece between tags is condensed alone: white space alone goes, other
+    // pieces keep a space for each run, at their ends too.
+    const std::pair<const char*, const char*> bySegment[] = {
+        {"\n \tasdf \t  \n", " asdf "},
+        {"<b>test</b> \n", "<b>test</b>"},
+        {" <b> test1 </b> <i> test2 </i> ", "<b> test1 </b><i> test2 </i>"},
+        {"test\n \ntest \n", "test test "},
+    };
+    for (const auto& [html, condensed] : bySegment)
+        EXPECT_EQ(condenseHtmlWhite(QString::fromUtf8(html), false, true), QString::fromUtf8(condensed)) << html;
 }
 
 TEST(TextField, LaysOutLinesWithWrapAlignmentMarginsAndLeading)

@@ -1,5 +1,7 @@
 #include "swf/model/edittext_html.h"
 
+#include <algorithm>
+
 #include <QHash>
 #include <QRegularExpression>
 
@@ -174,8 +176,52 @@ std::vector<HtmlParagraph> htmlParagraphs(const QString& html, bool multiline)
     return paragraphs;
 }
 
-QString condenseHtmlWhite(const QString& html, bool multiline)
+namespace {
+
+bool isWhite(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+
+QString condenseSegments(const QString& html)
 {
+    QString out;
+    out.reserve(html.size());
+    qsizetype i = 0;
+    while (i < html.size()) {
+        if (html[i] == u'<') {
+            qsizetype end = html.indexOf(u'>', i + 1);
+            if (end < 0)
+                end = html.size() - 1;
+            out += QStringView(html).mid(i, end + 1 - i);
+            i = end + 1;
+            continue;
+        }
+        qsizetype end = html.indexOf(u'<', i);
+        if (end < 0)
+            end = html.size();
+        const QStringView piece = QStringView(html).mid(i, end - i);
+        if (!std::all_of(piece.begin(), piece.end(), isWhite)) {
+            bool white = false;
+            for (const QChar c : piece) {
+                if (isWhite(c)) {
+                    if (!white)
+                        out += u' ';
+                    white = true;
+                } else {
+                    out += c;
+                    white = false;
+                }
+            }
+        }
+        i = end;
+    }
+    return out;
+}
+
+} // namespace
+
+QString condenseHtmlWhite(const QString& html, bool multiline, bool bySegment)
+{
+    if (bySegment)
+        return condenseSegments(html);
     QString out;
     out.reserve(html.size());
     bool afterSpace = true; // at a paragraph's start or after a kept space

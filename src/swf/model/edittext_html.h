@@ -28,7 +28,9 @@ struct HtmlParagraph {
 std::vector<HtmlParagraph> htmlParagraphs(const QString& html, bool multiline);
 
 // HTML with condenseWhite: each run of white space in the text becomes one space, none at the
-// start of a paragraph or after another space (tags between do not count).
-QString condenseHtmlWhite(const QString& html, bool multiline);
+// start of a paragraph or after another space (tags between do not count). Movies before SWF 8
+// (`bySegment`) condense each piece of text between tags on its own instead: white space alone
+// goes, any other piece keeps one space for each run, at its ends too.
+QString condenseHtmlWhite(const QString& html, bool multiline, bool bySegment = false);
 
 } // namespace swf

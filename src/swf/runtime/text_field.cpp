@@ -146,7 +146,7 @@ bool textFieldSet(Clip& f, avm1::Vm& vm, const QString& n, const avm1::Value& v)
     } else if (is(n, "htmlText")) {
         QString s = vm.toString(v);
         if (t->html && t->condenseWhite)
-            s = condenseHtmlWhite(s, d.multiline);
+            s = condenseHtmlWhite(s, d.multiline, vm.currentVersion() < 8);
         if (t->html) {
             t->htmlText = s;
             t->text = stripTags(s, d.multiline);

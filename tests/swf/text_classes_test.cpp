@@ -486,6 +486,25 @@ TEST(TextClasses, HtmlFieldGivesBackItsParagraphsAndStylesFromTheTags)
                            "<P ALIGN=\"LEFT\">" + font + "a</FONT></P><P ALIGN=\"LEFT\">" + font + "b</FONT></P>"}));
 }
 
+// Margins, indent and leading wrap an HTML field's paragraphs in a TEXTFORMAT naming the ones
+// set; colours read in upper-case hex.
+TEST(TextClasses, HtmlTextNamesMarginsAndColourOfTheField)
+{
+    Asm a;
+    a.push(20, 100, 0, 0, 1, "t", 6, "_root").op(kGetVar).push("createTextField").op(kCallMethod).op(kPop);
+    a.push("t").op(kGetVar).push("html", true).op(kSetMember);
+    a.push("t").op(kGetVar).push("htmlText", "x").op(kSetMember);
+    a.push("f", 0, "TextFormat").op(kNewObject).op(kSetVar);
+    a.push("f").op(kGetVar).push("leftMargin", 1).op(kSetMember);
+    a.push("f").op(kGetVar).push("leading", 4).op(kSetMember);
+    a.push("f").op(kGetVar).push("color", 0xFF00AA).op(kSetMember);
+    a.push("f").op(kGetVar).push(1, "t").op(kGetVar).push("setTextFormat").op(kCallMethod).op(kPop);
+    a.push("t").op(kGetVar).push("htmlText").op(kGetMember).trace();
+    EXPECT_EQ(run(a), QStringList{"<TEXTFORMAT LEFTMARGIN=\"1\" LEADING=\"4\"><P ALIGN=\"LEFT\"><FONT FACE=\"Times New "
+                                  "Roman\" SIZE=\"12\" COLOR=\"#FF00AA\" LETTERSPACING=\"0\" "
+                                  "KERNING=\"0\">x</FONT></P></TEXTFORMAT>"});
+}
+
 TEST(TextClasses, AutoSizeWrapsTheTextAndKeepsTheNamedSide)
 {
     // An empty field 10 px wide at x = 20 shrinks to its two 2 px gutters.

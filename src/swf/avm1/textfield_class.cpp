@@ -360,7 +360,8 @@ void installTextFieldClass(Vm& vm, Object* proto)
 QString fieldHtmlText(Clip& f)
 {
     const TextFieldState& t = *f.text;
-    if (!t.html)
+    // A field defined as plain text gives its text back as it is, until a script makes it HTML.
+    if (!t.html && !t.def->html)
         return t.text;
     const TextFormatValues v = effectiveFormat(f, t.format);
     auto escape = [](QString s) {
@@ -373,11 +374,29 @@ QString fieldHtmlText(Clip& f)
         QStringLiteral("<FONT FACE=\"%1\" SIZE=\"%2\" COLOR=\"#%3\" LETTERSPACING=\"%4\" KERNING=\"%5\">")
             .arg(escape(v.font.value_or(QString())))
             .arg(v.size.value_or(12))
-            .arg(v.color.value_or(0), 6, 16, QLatin1Char('0'))
+            .arg(QString::number(v.color.value_or(0) & 0xFFFFFF, 16).rightJustified(6, u'0').toUpper())
             .arg(v.letterSpacing.value_or(0))
             .arg(v.kerning.value_or(false) ? 1 : 0);
     QString out;
-    for (const HtmlParagraph& p : htmlParagraphs(t.htmlText.left(kMaxFieldText), t.def->multiline)) {
+    // Margins, indent and leading other than none wrap each paragraph in a TEXTFORMAT.
+    QString block;
+    const std::pair<const char*, int> blockAttrs[] = {{"LEFTMARGIN", v.leftMargin.value_or(0)},
+                                                      {"RIGHTMARGIN", v.rightMargin.value_or(0)},
+                                                      {"INDENT", v.indent.value_or(0)},
+                                                      {"LEADING", v.leading.value_or(0)}};
+    for (const auto& [name, value] : blockAttrs)
+        if (value != 0)
+            block += QStringLiteral(" %1=\"%2\"").arg(QLatin1String(name)).arg(value);
+    // A plain field's text reads as HTML with its characters escaped and a paragraph per line.
+    QString source = t.htmlText.left(kMaxFieldText);
+    if (!t.html) {
+        source = t.text.left(kMaxFieldText).toHtmlEscaped();
+        source.replace(u'\r', QLatin1String("<br>"));
+        source.replace(u'\n', QLatin1String("<br>"));
+    }
+    for (const HtmlParagraph& p : htmlParagraphs(source, t.def->multiline || !t.html)) {
+        if (!block.isEmpty())
+            out += QStringLiteral("<TEXTFORMAT") + block + u'>';
         const QString align = p.align.isEmpty() ? v.align.value_or(QStringLiteral("left")) : p.align;
         out +=
             p.bullet ? QStringLiteral("<LI>") + font : QStringLiteral("<P ALIGN=\"%1\">").arg(align.toUpper()) + font;
@@ -392,6 +411,8 @@ QString fieldHtmlText(Clip& f)
             out += run;
         }
         out += p.bullet ? QStringLiteral("</FONT></LI>") : QStringLiteral("</FONT></P>");
+        if (!block.isEmpty())
+            out += QStringLiteral("</TEXTFORMAT>");
     }
     return out;
 }

@@ -505,6 +505,34 @@ TEST(TextClasses, HtmlTextNamesMarginsAndColourOfTheField)
                                   "KERNING=\"0\">x</FONT></P></TEXTFORMAT>"});
 }
 
+// A duplicated text field is a new instance of its definition (its text as defined, not as
+// scripts changed it) where the field is, with its colour transform.
+TEST(TextClasses, DuplicatingATextFieldMakesANewInstanceOfItsDefinition)
+{
+    constexpr uint8_t kCloneSprite = 0x24;
+    Writer w;
+    w.u16(5);
+    writeRect(w, TwipsRect{0, 2000, 0, 400});
+    w.u8(0x80); // HasText
+    w.u8(0);
+    w.string(""); // no variable
+    w.string("hi");
+    Place place;
+    place.characterId = 5;
+    place.depth = 1;
+    place.name = QByteArray("f");
+    place.matrix = translatePx(30, 40);
+    Asm a;
+    a.push("f").op(kGetVar).push("text", "changed").op(kSetMember);
+    a.push("f").op(kGetVar).push("_alpha", 50).op(kSetMember);
+    a.push("f", "g", 10).op(kCloneSprite);
+    for (const char* name : {"text", "_x", "_y", "_alpha"})
+        a.push("g").op(kGetVar).push(name).op(kGetMember).trace();
+    constexpr int kDefineEditText = 37;
+    EXPECT_EQ(run(a, {makeTag(kDefineEditText, w.bytes()), placeObject2(place)}),
+              (QStringList{"hi", "30", "40", "50"}));
+}
+
 TEST(TextClasses, AutoSizeWrapsTheTextAndKeepsTheNamedSide)
 {
     // An empty field 10 px wide at x = 20 shrinks to its two 2 px gutters.

@@ -155,6 +155,12 @@ std::vector<InputEvent> parseInputScript(const QByteArray& json, QString* error)
         } else if (type == QLatin1String("TextControl")) {
             e.kind = InputEvent::Kind::TextControl;
             e.text = o.value(QLatin1String("code")).toString();
+        } else if (type == QLatin1String("ImePreedit")) {
+            e.kind = InputEvent::Kind::ImePreedit;
+            e.text = o.value(QLatin1String("text")).toString();
+            const QJsonArray cursor = o.value(QLatin1String("cursor")).toArray();
+            if (!cursor.isEmpty())
+                e.cursor = cursor.at(0).toInt(-1);
         } else if (type == QLatin1String("SetClipboardText")) {
             e.kind = InputEvent::Kind::SetClipboardText;
             e.text = o.value(QLatin1String("text")).toString();
@@ -192,6 +198,9 @@ void deliverInput(Player& player, const InputEvent& e)
         break;
     case InputEvent::Kind::TextControl:
         player.textControl(e.text);
+        break;
+    case InputEvent::Kind::ImePreedit:
+        player.imePreedit(e.text, e.cursor);
         break;
     case InputEvent::Kind::SetClipboardText:
         player.setClipboardText(e.text);

@@ -21,6 +21,7 @@ struct InputEvent {
         KeyUp,
         TextInput,
         TextControl,
+        ImePreedit,
         SetClipboardText,
         FocusGained,
         FocusLost,
@@ -32,7 +33,8 @@ struct InputEvent {
     MouseButton button = MouseButton::Left;
     int keyCode = 0;        // key events: the movie's key code
     char32_t character = 0; // key events with a character, TextInput
-    QString text;           // TextControl command name, clipboard text
+    QString text;           // TextControl command name, clipboard text, composed text
+    int cursor = -1;        // ImePreedit: the caret in the composed text (-1: at its end)
 };
 
 // Reads a JSON list of events. Unknown event types are kept as Ignored so the list's waits stay

@@ -153,6 +153,10 @@ public:
     void textInput(char32_t codepoint);
     // An editing command for the focused text field (see ScriptStage::textControl).
     void textControl(const QString& command);
+    // Text an input method is still composing, shown in the focused input field in place of the
+    // selection until the next report replaces it; `cursor` is the caret in it (-1: at its end).
+    // Whatever is composed when the field loses the focus stays in it.
+    void imePreedit(const QString& text, int cursor = -1);
     // The text the movie's fields paste, and what they copied last.
     void setClipboardText(const QString& text);
     QString clipboardText() const;

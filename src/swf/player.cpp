@@ -352,6 +352,12 @@ void Player::textControl(const QString& command)
         state_->script->textControl(command);
 }
 
+void Player::imePreedit(const QString& text, int cursor)
+{
+    if (state_->script)
+        state_->script->imePreedit(text, cursor);
+}
+
 void Player::setClipboardText(const QString& text)
 {
     if (state_->script)

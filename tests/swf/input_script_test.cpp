@@ -18,11 +18,13 @@ TEST(InputScript, ReadsMouseKeysTextAndWaits)
         {"type": "KeyDown", "key": "Enter"},
         {"type": "TextInput", "codepoint": "\u0394"},
         {"type": "TextControl", "code": "SelectAll"},
-        {"type": "ImePreedit", "text": "", "cursor": null}
+        {"type": "ImePreedit", "text": "q", "cursor": [1, 1]},
+        {"type": "ImePreedit", "text": "", "cursor": null},
+        {"type": "GamepadButton", "btn": 3}
     ])",
                                         &error);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-    ASSERT_EQ(events.size(), 9u);
+    ASSERT_EQ(events.size(), 11u);
     EXPECT_EQ(events[0].kind, InputEvent::Kind::MouseMove);
     EXPECT_EQ(events[0].pos, QPointF(270.5, 182.0));
     EXPECT_EQ(events[1].button, swf::MouseButton::Right);
@@ -33,7 +35,12 @@ TEST(InputScript, ReadsMouseKeysTextAndWaits)
     EXPECT_EQ(events[5].keyCode, 13);
     EXPECT_EQ(events[6].character, U'\u0394');
     EXPECT_EQ(events[7].text, QStringLiteral("SelectAll"));
-    EXPECT_EQ(events[8].kind, InputEvent::Kind::Ignored); // unknown kinds keep their place
+    EXPECT_EQ(events[8].kind, InputEvent::Kind::ImePreedit);
+    EXPECT_EQ(events[8].text, QStringLiteral("q"));
+    EXPECT_EQ(events[8].cursor, 1);
+    EXPECT_EQ(events[9].kind, InputEvent::Kind::ImePreedit);
+    EXPECT_EQ(events[9].cursor, -1);                       // no caret given: at the end of the composition
+    EXPECT_EQ(events[10].kind, InputEvent::Kind::Ignored); // unknown kinds keep their place
 }
 
 TEST(InputScript, RefusesWhatIsNotAListOfObjects)

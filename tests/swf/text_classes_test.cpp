@@ -294,6 +294,41 @@ TEST(TextClasses, AClickPlacesTheCaretWhereItFalls)
     EXPECT_EQ(t.lines, QStringList{"abcdxy"});
 }
 
+// What an input method composes shows in the focused field, each report replacing the last and
+// none of them a change; losing the focus keeps the composition as text (a change then) and
+// leaves the field no selection, so replaceSel inserts at its start.
+TEST(TextClasses, ComposedTextShowsUntilTheFieldLosesTheFocus)
+{
+    constexpr uint8_t kStop = 0x07;
+    Asm a;
+    a.push(20, 200, 0, 0, 1, "edit", 6, "_root").op(kGetVar).push("createTextField").op(kCallMethod).op(kPop);
+    a.push("edit").op(kGetVar).push("type", "input").op(kSetMember);
+    a.push("edit").op(kGetVar).push(1, "Selection").op(kGetVar).push("setFocus").op(kCallMethod).op(kPop);
+    a.push("edit").op(kGetVar).push("onChanged");
+    a.function("", {}).push("changed").trace().endFunction();
+    a.op(kSetMember);
+    a.op(kStop);
+    Asm read;
+    read.push("edit").op(kGetVar).push("text").op(kGetMember).trace();
+    read.push(avm1asm::Null{}, 1, "Selection").op(kGetVar).push("setFocus").op(kCallMethod).op(kPop);
+    read.push("edit").op(kGetVar).push("text").op(kGetMember).trace();
+    read.push("|", 1, "edit").op(kGetVar).push("replaceSel").op(kCallMethod).op(kPop);
+    read.push("edit").op(kGetVar).push("text").op(kGetMember).trace();
+    MovieBuilder b;
+    b.version = 8;
+    b.add(doAction(a.bytes())).add(showFrame());
+    b.add(doAction(read.bytes())).add(showFrame());
+    Traced t(b.build());
+    t.player.play();
+    t.player.imePreedit(QStringLiteral("ab"), 1);
+    t.player.imePreedit(QStringLiteral("xyz"));
+    t.player.imePreedit(QString());
+    t.player.imePreedit(QStringLiteral("q"), 1);
+    EXPECT_TRUE(t.lines.isEmpty()) << t.lines.join(u'|').toStdString();
+    t.player.gotoFrame(1);
+    EXPECT_EQ(t.lines, (QStringList{"q", "changed", "q", "|q"}));
+}
+
 TEST(TextClasses, TypingFollowsRestrictMaxCharsAndTheSelection)
 {
     constexpr uint8_t kStop = 0x07;
@@ -424,6 +459,78 @@ TEST(TextClasses, HtmlTextSetsParagraphBreaksAndAlignment)
     for (const Case& c : cases)
         expected << QString::fromUtf8(c.text) << QLatin1String(c.align);
     EXPECT_EQ(run(a), expected);
+}
+
+// An HTML field gives its text back as paragraphs in its format, styled by its tags; its
+// getTextFormat takes bold and italic from the tags (null where they are mixed), and a single-line
+// field's paragraphs run together in its text.
+TEST(TextClasses, HtmlFieldGivesBackItsParagraphsAndStylesFromTheTags)
+{
+    Asm a;
+    a.push(20, 100, 0, 0, 1, "t", 6, "_root").op(kGetVar).push("createTextField").op(kCallMethod).op(kPop);
+    a.push("t").op(kGetVar).push("html", true).op(kSetMember);
+    a.push("t").op(kGetVar).push("htmlText", "one <b>two</b>").op(kSetMember);
+    a.push("t").op(kGetVar).push("htmlText").op(kGetMember).trace();
+    call(a, "t", "getTextFormat").push("bold").op(kGetMember).trace();
+    call(a, "t", "getTextFormat").push("italic").op(kGetMember).trace();
+    a.push("t").op(kGetVar).push("htmlText", "<i>all</i>").op(kSetMember);
+    call(a, "t", "getTextFormat").push("italic").op(kGetMember).trace();
+    a.push("t").op(kGetVar).push("htmlText", "<p>a</p><p>b</p>").op(kSetMember);
+    a.push("t").op(kGetVar).push("text").op(kGetMember).trace();
+    a.push("t").op(kGetVar).push("multiline", true).op(kSetMember);
+    a.push("t").op(kGetVar).push("htmlText").op(kGetMember).trace();
+    const QString font = QStringLiteral(
+        "<FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"0\" KERNING=\"0\">");
+    EXPECT_EQ(run(a),
+              (QStringList{"<P ALIGN=\"LEFT\">" + font + "one <B>two</B></FONT></P>", "null", "false", "true", "ab",
+                           "<P ALIGN=\"LEFT\">" + font + "a</FONT></P><P ALIGN=\"LEFT\">" + font + "b</FONT></P>"}));
+}
+
+// Margins, indent and leading wrap an HTML field's paragraphs in a TEXTFORMAT naming the ones
+// set; colours read in upper-case hex.
+TEST(TextClasses, HtmlTextNamesMarginsAndColourOfTheField)
+{
+    Asm a;
+    a.push(20, 100, 0, 0, 1, "t", 6, "_root").op(kGetVar).push("createTextField").op(kCallMethod).op(kPop);
+    a.push("t").op(kGetVar).push("html", true).op(kSetMember);
+    a.push("t").op(kGetVar).push("htmlText", "x").op(kSetMember);
+    a.push("f", 0, "TextFormat").op(kNewObject).op(kSetVar);
+    a.push("f").op(kGetVar).push("leftMargin", 1).op(kSetMember);
+    a.push("f").op(kGetVar).push("leading", 4).op(kSetMember);
+    a.push("f").op(kGetVar).push("color", 0xFF00AA).op(kSetMember);
+    a.push("f").op(kGetVar).push(1, "t").op(kGetVar).push("setTextFormat").op(kCallMethod).op(kPop);
+    a.push("t").op(kGetVar).push("htmlText").op(kGetMember).trace();
+    EXPECT_EQ(run(a), QStringList{"<TEXTFORMAT LEFTMARGIN=\"1\" LEADING=\"4\"><P ALIGN=\"LEFT\"><FONT FACE=\"Times New "
+                                  "Roman\" SIZE=\"12\" COLOR=\"#FF00AA\" LETTERSPACING=\"0\" "
+                                  "KERNING=\"0\">x</FONT></P></TEXTFORMAT>"});
+}
+
+// A duplicated text field is a new instance of its definition (its text as defined, not as
+// scripts changed it) where the field is, with its colour transform.
+TEST(TextClasses, DuplicatingATextFieldMakesANewInstanceOfItsDefinition)
+{
+    constexpr uint8_t kCloneSprite = 0x24;
+    Writer w;
+    w.u16(5);
+    writeRect(w, TwipsRect{0, 2000, 0, 400});
+    w.u8(0x80); // HasText
+    w.u8(0);
+    w.string(""); // no variable
+    w.string("hi");
+    Place place;
+    place.characterId = 5;
+    place.depth = 1;
+    place.name = QByteArray("f");
+    place.matrix = translatePx(30, 40);
+    Asm a;
+    a.push("f").op(kGetVar).push("text", "changed").op(kSetMember);
+    a.push("f").op(kGetVar).push("_alpha", 50).op(kSetMember);
+    a.push("f", "g", 10).op(kCloneSprite);
+    for (const char* name : {"text", "_x", "_y", "_alpha"})
+        a.push("g").op(kGetVar).push(name).op(kGetMember).trace();
+    constexpr int kDefineEditText = 37;
+    EXPECT_EQ(run(a, {makeTag(kDefineEditText, w.bytes()), placeObject2(place)}),
+              (QStringList{"hi", "30", "40", "50"}));
 }
 
 TEST(TextClasses, AutoSizeWrapsTheTextAndKeepsTheNamedSide)

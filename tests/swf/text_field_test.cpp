@@ -248,6 +248,13 @@ TEST(TextField, HtmlBecomesPlainText)
     };
     for (const auto& [html, plain] : cases)
         EXPECT_EQ(htmlToPlainText(QString::fromUtf8(html)), QString::fromUtf8(plain)) << html;
+    // A single-line field runs its paragraphs and line breaks together.
+    const std::pair<const char*, const char*> singleLine[] = {
+        {"<p>one</p><p>two</p>", "onetwo"},
+        {"a<br>b<li>c</li>", "abc"},
+    };
+    for (const auto& [html, plain] : singleLine)
+        EXPECT_EQ(htmlToPlainText(QString::fromUtf8(html), false), QString::fromUtf8(plain)) << html;
 
     // Ampersands without entities, many of them: read once each (a rescan per '&' would not end
     // in any useful time).
@@ -262,6 +269,74 @@ TEST(TextField, HtmlBecomesPlainText)
     const QString shown = displayedText(field);
     EXPECT_GT(shown.size(), 1000);
     EXPECT_LT(shown.size(), 1'000'000);
+}
+
+// HTML as paragraphs of styled runs: <b>, <i>, <u> style the runs, paragraphs end at </p> and
+// <br>, and a single-line field keeps everything in one paragraph.
+TEST(TextField, HtmlSplitsIntoParagraphsOfStyledRuns)
+{
+    // Each paragraph as "align|run;run" with a run as its styles ("b", "i", "u") then ':' and text.
+    auto describe = [](const std::vector<HtmlParagraph>& ps) {
+        QStringList out;
+        for (const HtmlParagraph& p : ps) {
+            QStringList runs;
+            for (const HtmlRun& r : p.runs)
+                runs << QString(r.bold ? "b" : "") + (r.italic ? "i" : "") + (r.underline ? "u" : "") + ':' + r.text;
+            out << p.align + '|' + runs.join(u';');
+        }
+        return out.join(u'/');
+    };
+    struct Case {
+        bool multiline;
+        const char* html;
+        const char* paragraphs;
+    };
+    const Case cases[] = {
+        {true, "regular <b>html</b>", "|:regular ;b:html"},
+        {true, "<b>a<i>b</i></b><u>c</u>", "|b:a;bi:b;u:c"},
+        {true, "<p align=\"right\">one</p><P>two &amp; <B>x</B></P>", "right|:one/|:two & ;b:x"},
+        {true, "a<br>b", "|:a/|:b"},
+        {false, "<p>one</p><p>two</p>", "|:onetwo"},
+        {true, "<p></p>", "|"},
+        {true, "a<p></p>", "|:a/|"},
+        {true, "<li>x</li>", "|:x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(describe(htmlParagraphs(QString::fromUtf8(c.html), c.multiline)), QString::fromUtf8(c.paragraphs))
+            << c.html;
+}
+
+// condenseWhite: each run of white space becomes one space, none at a paragraph's start or
+// after another space, tags in between or not.
+TEST(TextField, CondensedHtmlKeepsOneSpaceBetweenWords)
+{
+    struct Case {
+        bool multiline;
+        const char* html;
+        const char* condensed;
+    };
+    const Case cases[] = {
+        {false, "\n \tasdf \t  \n", "asdf "},
+        {false, "test \ntest\n\ntest", "test test test"},
+        {false, " <b> </b> ", "<b></b>"},
+        {false, "<b>test</b> \n", "<b>test</b> "},
+        {false, "\n <p>t\ne s\tt </p> \n", "<p>t e s t </p>"},
+        {true, "<p>a </p> <p> b</p>", "<p>a </p><p>b</p>"},
+        {true, "a<br> b", "a<br>b"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(condenseHtmlWhite(QString::fromUtf8(c.html), c.multiline), QString::fromUtf8(c.condensed)) << c.html;
+
+    // Before SWF 8 each piece between tags is condensed alone: white space alone goes, other
+    // pieces keep a space for each run, at their ends too.
+    const std::pair<const char*, const char*> bySegment[] = {
+        {"\n \tasdf \t  \n", " asdf "},
+        {"<b>test</b> \n", "<b>test</b>"},
+        {" <b> test1 </b> <i> test2 </i> ", "<b> test1 </b><i> test2 </i>"},
+        {"test\n \ntest \n", "test test "},
+    };
+    for (const auto& [html, condensed] : bySegment)
+        EXPECT_EQ(condenseHtmlWhite(QString::fromUtf8(html), false, true), QString::fromUtf8(condensed)) << html;
 }
 
 TEST(TextField, LaysOutLinesWithWrapAlignmentMarginsAndLeading)
@@ -289,7 +364,8 @@ TEST(TextField, LaysOutLinesWithWrapAlignmentMarginsAndLeading)
         {"long word splits", WordWrap, 0, 0, 0, 0, 0, "aaaaaaa", {"aaaaa", "aa"}, {40, 40}},
         {"margins and indent", WordWrap, 0, 100, 100, 200, 20, "ab ab", {"ab ", "ab"}, {340, 140}},
         {"no wrap", 0, 0, 0, 0, 0, 0, "aa aa aa", {"aa aa aa"}, {40}},
-        {"hard breaks", 0, 0, 0, 0, 0, 20, "a\rb\r\nab\nb", {"a", "b", "ab", "b"}, {40, 40, 40, 40}},
+        // '\r' and '\n' break a line each, so "\r\n" leaves an empty line.
+        {"hard breaks", 0, 0, 0, 0, 0, 20, "a\rb\r\nab\nb", {"a", "b", "", "ab", "b"}, {40, 40, 40, 40, 40}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -238,6 +238,17 @@ void setFocus(Vm& vm, Clip* target)
     if (old == target)
         return;
     stage.focus = target;
+    // The field losing the focus keeps what an input method composed in it, as typed text, and
+    // no selection.
+    if (old && old->kind == Clip::Kind::EditText && old->text) {
+        TextFieldState& t = *old->text;
+        t.selAnchor = t.selCaret = 0;
+        if (t.preeditLength > 0) {
+            t.preeditLength = 0;
+            const Value args[] = {Value(vm.str(QStringLiteral("onChanged"))), Value(static_cast<Object*>(old))};
+            vm.callMethod(old, QStringLiteral("broadcastMessage"), args);
+        }
+    }
     const Value oldValue = old ? Value(static_cast<Object*>(old)) : Value::null();
     const Value newValue = target ? Value(static_cast<Object*>(target)) : Value::null();
     if (old)

@@ -28,6 +28,8 @@ Clip* nextTabStop(Vm& vm, Clip* root, bool backwards);
 void installTextFieldClass(Vm& vm, Object* textFieldProto);
 // Makes a new text field a broadcaster that listens to itself, as the runtime's fields are.
 void initTextFieldObject(Vm& vm, Clip* field);
+// htmlText as the field gives it back: an HTML field's text as paragraphs in its format.
+QString fieldHtmlText(Clip& field);
 
 // The TextSnapshot class and MovieClip.getTextSnapshot.
 void installTextSnapshotClass(Vm& vm, Object* global, Object* movieClipProto);

@@ -3,6 +3,7 @@
 
 #include "swf/avm1/text_classes.h"
 
+#include "swf/model/edittext_html.h"
 #include "swf/model/font.h"
 #include "swf/runtime/clip.h"
 #include "swf/runtime/clip_parts.h"
@@ -216,12 +217,48 @@ void applyToDefinition(Clip& f, const TextFormatValues& v)
     }
 }
 
+// An HTML field's bold, italic and underline come from its tags, not from its font: true or false
+// when all of its text agrees, unset (null) when it is mixed.
+void takeHtmlStyles(const Clip& f, TextFormatValues& v, const TextFormatValues& over)
+{
+    if (!f.text->html)
+        return;
+    bool any[3] = {false, false, false}, all[3] = {true, true, true};
+    bool hasText = false;
+    for (const HtmlParagraph& p : htmlParagraphs(f.text->htmlText.left(kMaxFieldText), f.text->def->multiline)) {
+        for (const HtmlRun& r : p.runs) {
+            if (r.text.isEmpty())
+                continue;
+            hasText = true;
+            const bool styles[3] = {r.bold, r.italic, r.underline};
+            for (int k = 0; k < 3; ++k) {
+                any[k] = any[k] || styles[k];
+                all[k] = all[k] && styles[k];
+            }
+        }
+    }
+    std::optional<bool>* fields[3] = {&v.bold, &v.italic, &v.underline};
+    const std::optional<bool>* set[3] = {&over.bold, &over.italic, &over.underline};
+    for (int k = 0; k < 3; ++k) {
+        if (set[k]->has_value())
+            continue;
+        if (!hasText || !any[k])
+            *fields[k] = false;
+        else if (all[k])
+            *fields[k] = true;
+        else
+            fields[k]->reset();
+    }
+}
+
 Value fieldGetTextFormat(Vm& vm, CallArgs& c)
 {
     Clip* f = fieldOf(c.thisValue);
     if (!f)
         return Value();
-    return Value(newTextFormat(vm, effectiveFormat(*f, f->text->format)));
+    TextFormatValues v = effectiveFormat(*f, f->text->format);
+    takeHtmlStyles(*f, v, f->text->format);
+    return Value(newTextFormat(vm, v));
 }
 
 Value fieldGetNewTextFormat(Vm& vm, CallArgs& c)
@@ -318,6 +355,66 @@ void installTextFieldClass(Vm& vm, Object* proto)
     vm.method(proto, QStringLiteral("getNewTextFormat"), fieldGetNewTextFormat);
     vm.method(proto, QStringLiteral("setTextFormat"), fieldSetTextFormat);
     vm.method(proto, QStringLiteral("setNewTextFormat"), fieldSetNewTextFormat);
+}
+
+QString fieldHtmlText(Clip& f)
+{
+    const TextFieldState& t = *f.text;
+    // A field defined as plain text gives its text back as it is, until a script makes it HTML.
+    if (!t.html && !t.def->html)
+        return t.text;
+    const TextFormatValues v = effectiveFormat(f, t.format);
+    auto escape = [](QString s) {
+        s.replace(u'&', QLatin1String("&amp;"));
+        s.replace(u'<', QLatin1String("&lt;"));
+        s.replace(u'>', QLatin1String("&gt;"));
+        return s;
+    };
+    const QString font =
+        QStringLiteral("<FONT FACE=\"%1\" SIZE=\"%2\" COLOR=\"#%3\" LETTERSPACING=\"%4\" KERNING=\"%5\">")
+            .arg(escape(v.font.value_or(QString())))
+            .arg(v.size.value_or(12))
+            .arg(QString::number(v.color.value_or(0) & 0xFFFFFF, 16).rightJustified(6, u'0').toUpper())
+            .arg(v.letterSpacing.value_or(0))
+            .arg(v.kerning.value_or(false) ? 1 : 0);
+    QString out;
+    // Margins, indent and leading other than none wrap each paragraph in a TEXTFORMAT.
+    QString block;
+    const std::pair<const char*, int> blockAttrs[] = {{"LEFTMARGIN", v.leftMargin.value_or(0)},
+                                                      {"RIGHTMARGIN", v.rightMargin.value_or(0)},
+                                                      {"INDENT", v.indent.value_or(0)},
+                                                      {"LEADING", v.leading.value_or(0)}};
+    for (const auto& [name, value] : blockAttrs)
+        if (value != 0)
+            block += QStringLiteral(" %1=\"%2\"").arg(QLatin1String(name)).arg(value);
+    // A plain field's text reads as HTML with its characters escaped and a paragraph per line.
+    QString source = t.htmlText.left(kMaxFieldText);
+    if (!t.html) {
+        source = t.text.left(kMaxFieldText).toHtmlEscaped();
+        source.replace(u'\r', QLatin1String("<br>"));
+        source.replace(u'\n', QLatin1String("<br>"));
+    }
+    for (const HtmlParagraph& p : htmlParagraphs(source, t.def->multiline || !t.html)) {
+        if (!block.isEmpty())
+            out += QStringLiteral("<TEXTFORMAT") + block + u'>';
+        const QString align = p.align.isEmpty() ? v.align.value_or(QStringLiteral("left")) : p.align;
+        out +=
+            p.bullet ? QStringLiteral("<LI>") + font : QStringLiteral("<P ALIGN=\"%1\">").arg(align.toUpper()) + font;
+        for (const HtmlRun& r : p.runs) {
+            QString run = escape(r.text);
+            if (r.underline)
+                run = QStringLiteral("<U>") + run + QStringLiteral("</U>");
+            if (r.italic)
+                run = QStringLiteral("<I>") + run + QStringLiteral("</I>");
+            if (r.bold)
+                run = QStringLiteral("<B>") + run + QStringLiteral("</B>");
+            out += run;
+        }
+        out += p.bullet ? QStringLiteral("</FONT></LI>") : QStringLiteral("</FONT></P>");
+        if (!block.isEmpty())
+            out += QStringLiteral("</TEXTFORMAT>");
+    }
+    return out;
 }
 
 void initTextFieldObject(Vm& vm, Clip* field)

@@ -1,6 +1,9 @@
 #include "swf/model/edittext_html.h"
 
+#include <algorithm>
+
 #include <QHash>
+#include <QRegularExpression>
 
 namespace swf {
 
@@ -41,7 +44,7 @@ QString decodeEntity(const QString& s, qsizetype& pos)
 
 } // namespace
 
-QString htmlToPlainText(const QString& html)
+QString htmlToPlainText(const QString& html, bool multiline)
 {
     QString out;
     out.reserve(html.size());
@@ -58,7 +61,9 @@ QString htmlToPlainText(const QString& html)
             if (closing)
                 tag = tag.mid(1).trimmed();
             const QString name = tag.section(u' ', 0, 0).remove(u'/');
-            if (name == u"br" || name == u"sbr") {
+            if (!multiline) {
+                // No tag breaks a single line.
+            } else if (name == u"br" || name == u"sbr") {
                 out += u'\n';
                 closedParagraph = false;
             } else if (name == u"p" || name == u"li") {
@@ -89,6 +94,164 @@ QString htmlToPlainText(const QString& html)
     // The last paragraph's end adds no empty line.
     if (closedParagraph && out.endsWith(u'\n'))
         out.chop(1);
+    return out;
+}
+
+std::vector<HtmlParagraph> htmlParagraphs(const QString& html, bool multiline)
+{
+    std::vector<HtmlParagraph> paragraphs(1);
+    int bold = 0, italic = 0, underline = 0;
+    auto add = [&](const QString& text) {
+        std::vector<HtmlRun>& runs = paragraphs.back().runs;
+        const bool b = bold > 0, i = italic > 0, u = underline > 0;
+        if (runs.empty() || runs.back().bold != b || runs.back().italic != i || runs.back().underline != u)
+            runs.push_back({QString(), b, i, u});
+        runs.back().text += text;
+    };
+    auto empty = [](const HtmlParagraph& p) {
+        for (const HtmlRun& r : p.runs)
+            if (!r.text.isEmpty())
+                return false;
+        return true;
+    };
+    bool open = false; // the last paragraph was closed: the next text starts a new one
+    qsizetype i = 0;
+    while (i < html.size()) {
+        const QChar c = html[i];
+        if (c == u'<') {
+            const qsizetype end = html.indexOf(u'>', i + 1);
+            if (end < 0)
+                break;
+            QString tag = html.mid(i + 1, end - i - 1).trimmed();
+            const bool closing = tag.startsWith(u'/');
+            if (closing)
+                tag = tag.mid(1).trimmed();
+            const QString name = tag.section(u' ', 0, 0).remove(u'/').toLower();
+            const int step = closing ? -1 : 1;
+            if (name == u"b")
+                bold = std::max(0, bold + step);
+            else if (name == u"i")
+                italic = std::max(0, italic + step);
+            else if (name == u"u")
+                underline = std::max(0, underline + step);
+            else if (!multiline && name == u"li" && !closing)
+                paragraphs.back().bullet = true;
+            else if (multiline && (name == u"p" || name == u"br" || name == u"li")) {
+                if (closing || name == u"br") {
+                    open = true;
+                } else {
+                    if (open || !empty(paragraphs.back()))
+                        paragraphs.emplace_back();
+                    open = false;
+                    paragraphs.back().explicit_ = true;
+                    paragraphs.back().bullet = name == u"li";
+                    static const QRegularExpression align(QStringLiteral("\\balign\\s*=\\s*[\"']?(\\w+)"),
+                                                          QRegularExpression::CaseInsensitiveOption);
+                    const QRegularExpressionMatch m = align.match(tag);
+                    if (m.hasMatch())
+                        paragraphs.back().align = m.captured(1).toLower();
+                }
+            }
+            i = end + 1;
+            continue;
+        }
+        if (open) {
+            paragraphs.emplace_back();
+            open = false;
+        }
+        if (c == u'&') {
+            qsizetype pos = i + 1;
+            const QString decoded = decodeEntity(html, pos);
+            if (!decoded.isNull()) {
+                add(decoded);
+                i = pos;
+                continue;
+            }
+        }
+        add(QString(c));
+        ++i;
+    }
+    while (!paragraphs.empty() && empty(paragraphs.back()) && !paragraphs.back().explicit_)
+        paragraphs.pop_back();
+    return paragraphs;
+}
+
+namespace {
+
+bool isWhite(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+
+QString condenseSegments(const QString& html)
+{
+    QString out;
+    out.reserve(html.size());
+    qsizetype i = 0;
+    while (i < html.size()) {
+        if (html[i] == u'<') {
+            qsizetype end = html.indexOf(u'>', i + 1);
+            if (end < 0)
+                end = html.size() - 1;
+            out += QStringView(html).mid(i, end + 1 - i);
+            i = end + 1;
+            continue;
+        }
+        qsizetype end = html.indexOf(u'<', i);
+        if (end < 0)
+            end = html.size();
+        const QStringView piece = QStringView(html).mid(i, end - i);
+        if (!std::all_of(piece.begin(), piece.end(), isWhite)) {
+            bool white = false;
+            for (const QChar c : piece) {
+                if (isWhite(c)) {
+                    if (!white)
+                        out += u' ';
+                    white = true;
+                } else {
+                    out += c;
+                    white = false;
+                }
+            }
+        }
+        i = end;
+    }
+    return out;
+}
+
+} // namespace
+
+QString condenseHtmlWhite(const QString& html, bool multiline, bool bySegment)
+{
+    if (bySegment)
+        return condenseSegments(html);
+    QString out;
+    out.reserve(html.size());
+    bool afterSpace = true; // at a paragraph's start or after a kept space
+    qsizetype i = 0;
+    while (i < html.size()) {
+        const QChar c = html[i];
+        if (c == u'<') {
+            qsizetype end = html.indexOf(u'>', i + 1);
+            if (end < 0)
+                end = html.size() - 1;
+            QString tag = html.mid(i + 1, end - i - 1).trimmed();
+            if (tag.startsWith(u'/'))
+                tag = tag.mid(1).trimmed();
+            const QString name = tag.section(u' ', 0, 0).remove(u'/').toLower();
+            if (multiline && (name == u"p" || name == u"br" || name == u"li"))
+                afterSpace = true;
+            out += QStringView(html).mid(i, end + 1 - i);
+            i = end + 1;
+            continue;
+        }
+        if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
+            if (!afterSpace)
+                out += u' ';
+            afterSpace = true;
+        } else {
+            out += c;
+            afterSpace = false;
+        }
+        ++i;
+    }
     return out;
 }
 

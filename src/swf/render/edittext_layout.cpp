@@ -115,8 +115,8 @@ QString displayedText(const EditTextDef& field)
         return {};
     // Markup takes room too, so the source is cut more generously than the shown text.
     const QString source = field.initialText.left(kMaxLaidOutChars * 10);
-    QString text = field.html ? htmlToPlainText(source) : source;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QString text = field.html ? htmlToPlainText(source, field.multiline) : source;
+    // '\r' and '\n' each break the line, so "\r\n" leaves an empty line between.
     text.replace(u'\r', u'\n');
     if (text.size() > kMaxLaidOutChars)
         text.truncate(kMaxLaidOutChars);

@@ -61,6 +61,8 @@ struct TextFieldState {
     QString type = QStringLiteral("dynamic");
     // Selection: where it started and where the caret is (character indexes).
     int selAnchor = 0, selCaret = 0;
+    // Text an input method is composing in the field (see Player::imePreedit).
+    int preeditStart = 0, preeditLength = 0;
     QString restrict; // characters typing may enter (empty: any); see text_input.cpp
     bool hasRestrict = false;
     bool selectionShown = true; // Selection reports it (see Selection.getBeginIndex)

@@ -831,7 +831,9 @@ void ScriptStage::seek(int frame)
 Clip* ScriptStage::duplicate(Clip* source, const QString& name, int depth, avm1::Object* init)
 {
     Clip* parent = source->parent;
-    if (!parent || source->kind != Clip::Kind::Sprite)
+    // A text field's copy is a new instance of its definition, placed where the field is.
+    const bool field = source->kind == Clip::Kind::EditText && source->characterId;
+    if (!parent || (source->kind != Clip::Kind::Sprite && !field))
         return nullptr;
     if (Clip* old = parent->childAtDepth(depth))
         removeClip(old, true);

@@ -65,6 +65,7 @@ public:
     // "Delete", "Enter", "MoveLeft", "MoveRight", "SelectAll", "Copy", "Cut", "Paste").
     void textInput(char32_t codepoint);
     void textControl(const QString& command);
+    void imePreedit(const QString& text, int cursor);
     QString clipboardText; // what Paste inserts and Copy/Cut fill
     bool pointerHidden = false;
     // Set for good by the first getBounds or getRect from a SWF 8 or later script: from then on

@@ -1,6 +1,8 @@
 #include "swf/runtime/text_field.h"
 
+#include "swf/avm1/text_classes.h"
 #include "swf/model/edittext_def.h"
+#include "swf/model/edittext_html.h"
 #include "swf/render/edittext_layout.h"
 #include "swf/runtime/clip.h"
 #include "swf/runtime/clip_parts.h"
@@ -14,12 +16,16 @@
 namespace swf {
 namespace {
 
-QString stripTags(const QString& html)
+// Paragraphs and list items end with a break, <br> is one; a single-line field's paragraphs run
+// together.
+QString stripTags(const QString& html, bool multiline)
 {
     static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+    static const QRegularExpression breaks(QStringLiteral("</p>|</li>|<br\\s*/?>"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression lineBreaks(QStringLiteral("<br\\s*/?>"), QRegularExpression::CaseInsensitiveOption);
     QString t = html;
-    t.replace(QRegularExpression(QStringLiteral("</p>|<br\\s*/?>"), QRegularExpression::CaseInsensitiveOption),
-              QStringLiteral("\r"));
+    t.replace(multiline ? breaks : lineBreaks, QStringLiteral("\r"));
     t.remove(tags);
     t.replace(QLatin1String("&lt;"), QLatin1String("<"));
     t.replace(QLatin1String("&gt;"), QLatin1String(">"));
@@ -57,7 +63,7 @@ bool textFieldGet(Clip& f, avm1::Vm& vm, const QString& n, avm1::Value& out)
     if (is(n, "text"))
         out = avm1::Value(vm.str(t->text));
     else if (is(n, "htmlText"))
-        out = avm1::Value(vm.str(t->html ? t->htmlText : t->text));
+        out = avm1::Value(vm.str(avm1::fieldHtmlText(f)));
     else if (is(n, "html"))
         out = avm1::Value(t->html);
     else if (is(n, "length"))
@@ -139,13 +145,12 @@ bool textFieldSet(Clip& f, avm1::Vm& vm, const QString& n, const avm1::Value& v)
         t->selCaret = std::min(t->selCaret, int(t->text.size()));
     } else if (is(n, "htmlText")) {
         QString s = vm.toString(v);
+        if (t->html && t->condenseWhite)
+            s = condenseHtmlWhite(s, d.multiline, vm.currentVersion() < 8);
         if (t->html) {
             t->htmlText = s;
-            t->text = stripTags(s);
+            t->text = stripTags(s, d.multiline);
             d.align = htmlAlign(s);
-            // Every closed paragraph ends with a break; a single-line field drops the last one.
-            if (!d.multiline && t->text.endsWith(u'\r'))
-                t->text.chop(1);
         } else {
             t->text = s;
         }

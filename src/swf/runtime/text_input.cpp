@@ -122,6 +122,33 @@ void ScriptStage::textInput(char32_t codepoint)
     runQueue();
 }
 
+void ScriptStage::imePreedit(const QString& text, int cursor)
+{
+    start();
+    vm_->startFrameBudget();
+    Clip* field = typingTarget(focus);
+    if (!field)
+        return;
+    TextFieldState& t = *field->text;
+    int length = int(t.text.size());
+    // The new composition takes the place of the previous one, or of the selection.
+    if (t.preeditLength > 0) {
+        const int from = std::clamp(t.preeditStart, 0, length);
+        t.text.remove(from, std::min(t.preeditLength, length - from));
+        t.selAnchor = t.selCaret = from;
+        length = int(t.text.size());
+    }
+    const int from = std::clamp(selBegin(t), 0, length), to = std::clamp(selEnd(t), from, length);
+    const QString composed = text.left(std::max<qsizetype>(0, kMaxTypedText - (length - (to - from))));
+    t.text.replace(from, to - from, composed);
+    t.htmlText = t.text;
+    t.preeditStart = from;
+    t.preeditLength = int(composed.size());
+    const int caret = cursor < 0 ? t.preeditLength : std::min(cursor, t.preeditLength);
+    t.selAnchor = t.selCaret = from + caret;
+    runQueue();
+}
+
 void ScriptStage::textControl(const QString& command)
 {
     start();

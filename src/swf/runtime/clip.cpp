@@ -262,8 +262,6 @@ void Clip::ensureTransformParts()
         return;
     xscale = std::sqrt(matrix.a * matrix.a + matrix.b * matrix.b) * 100;
     yscale = std::sqrt(matrix.c * matrix.c + matrix.d * matrix.d) * 100;
-    if (matrix.a * matrix.d - matrix.b * matrix.c < 0)
-        yscale = -yscale;
     rotation = std::atan2(matrix.b, matrix.a) * 180 / std::numbers::pi;
     partsValid = true;
 }
@@ -449,6 +447,24 @@ Prop propNamed(const QString& name)
 // Twips to pixels as scripts see positions: rounded to whole twips.
 double px(double twips) { return std::round(twips) / kTwipsPerPixel; }
 
+// The box around `b` (twips) as its parent sees it: each corner lands on a whole twip.
+QRectF boxInParent(const Matrix& m, const QRectF& b)
+{
+    if (b.isNull())
+        return QRectF();
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    const QPointF corners[] = {b.topLeft(), b.topRight(), b.bottomLeft(), b.bottomRight()};
+    for (int i = 0; i < 4; ++i) {
+        const double x = std::round(m.a * corners[i].x() + m.c * corners[i].y() + m.tx);
+        const double y = std::round(m.b * corners[i].x() + m.d * corners[i].y() + m.ty);
+        x0 = i ? std::min(x0, x) : x;
+        x1 = i ? std::max(x1, x) : x;
+        y0 = i ? std::min(y0, y) : y;
+        y1 = i ? std::max(y1, y) : y;
+    }
+    return QRectF(x0, y0, x1 - x0, y1 - y0);
+}
+
 // Display properties of SWF 8 movies that have no underscore: scrollRect, opaqueBackground,
 // cacheAsBitmap, blendMode.
 enum class DisplayProp { None, ScrollRect, OpaqueBackground, CacheAsBitmap, BlendMode, Filters };
@@ -541,8 +557,7 @@ bool Clip::getSpecial(avm1::Vm& vm, const QString& n, Value& out)
         return true;
     case Prop::Width:
     case Prop::Height: {
-        QRectF b = localBounds();
-        QRectF r = b.isNull() ? QRectF() : matrix.toQTransform().mapRect(b);
+        QRectF r = boxInParent(matrix, localBounds());
         out = Value(px(p == Prop::Width ? r.width() : r.height()));
         return true;
     }
@@ -617,6 +632,9 @@ bool Clip::setSpecial(avm1::Vm& vm, const QString& n, const Value& v)
         return false;
     }
     auto number = [&](double* outValue) {
+        // undefined and null leave the property as it was, whatever the movie's version.
+        if (v.isNullish())
+            return false;
         double d = vm.toNumber(v);
         if (!std::isfinite(d))
             return false;
@@ -671,8 +689,14 @@ bool Clip::setSpecial(avm1::Vm& vm, const QString& n, const Value& v)
         }
         return true;
     case Prop::Visible:
-        visible = vm.toBoolean(v);
-        scriptTransformed = true;
+        // Read as a number: what is no number ("false", an object) leaves it.
+        if (!v.isNullish()) {
+            d = vm.toNumber(v);
+            if (!std::isnan(d)) {
+                visible = d != 0;
+                scriptTransformed = true;
+            }
+        }
         return true;
     case Prop::Width:
     case Prop::Height: {
@@ -690,17 +714,18 @@ bool Clip::setSpecial(avm1::Vm& vm, const QString& n, const Value& v)
             return true;
         }
         ensureTransformParts();
-        // Scale so the transformed bounds take the new size (rotation kept).
-        QRectF r = matrix.toQTransform().mapRect(b);
-        double current = p == Prop::Width ? r.width() : r.height();
-        if (current <= 0) {
-            double base = p == Prop::Width ? b.width() : b.height();
-            if (base <= 0)
-                return true;
-            (p == Prop::Width ? xscale : yscale) = d * kTwipsPerPixel / base * 100;
-        } else {
-            (p == Prop::Width ? xscale : yscale) *= d * kTwipsPerPixel / current;
-        }
+        // Both scales are measured against the unrotated bounds mixed by the rotation; the side
+        // not asked for keeps the size the box has now (so on a turned clip the sides trade).
+        const double rad = rotation * std::numbers::pi / 180;
+        const double cs = std::abs(std::cos(rad)), sn = std::abs(std::sin(rad));
+        const double w = b.width() / kTwipsPerPixel, h = b.height() / kTwipsPerPixel;
+        const double alongX = w * cs + h * sn, alongY = w * sn + h * cs;
+        const QRectF box = boxInParent(matrix, b);
+        const bool width = p == Prop::Width;
+        if (alongX > 0)
+            xscale = (width ? d : box.width() / kTwipsPerPixel) / alongX * 100;
+        if (alongY > 0)
+            yscale = (width ? box.height() / kTwipsPerPixel : d) / alongY * 100;
         applyTransformParts();
         return true;
     }

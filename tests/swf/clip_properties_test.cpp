@@ -140,3 +140,47 @@ TEST(ClipProperties, ValuesThatAreNoNumberLeaveTheProperty)
     }
     EXPECT_EQ(runWithClip(TwipsRect{0, 4000, 0, 2000}, Matrix{}, a), expected);
 }
+
+namespace {
+
+// o = {x: x, y: y}; clip[.inner].method(o); trace(o.x + " " + o.y)
+template <typename X, typename Y>
+void movePoint(Asm& a, const char* path, const char* method, const X& x, const Y& y)
+{
+    a.push("o", "x", x, "y", y, 2).op(0x43 /* InitObject */).op(0x1D /* SetVariable */);
+    a.push("o").op(kGetVar).push(1, path).op(kGetVar).push(method).op(0x52 /* CallMethod */).op(0x17 /* Pop */);
+    a.push("o").op(kGetVar).push("x").op(kGetMember).push(" ").op(kAdd2);
+    a.push("o").op(kGetVar).push("y").op(kGetMember).op(kAdd2).trace();
+}
+
+} // namespace
+
+TEST(ClipProperties, PointsMovedBetweenSpacesLandOnWholeTwips)
+{
+    // "clip" is scaled by 3; its child "inner" sits one twip right when its parent is at half
+    // scale. Points go in as whole twips, each level's placement lands on a whole twip, and the
+    // way out rounds to the nearest twip while the way in takes the next one up.
+    MovieBuilder b;
+    b.version = 8;
+    b.add(defineSprite(1, {showFrame()}));
+    Place inner = Place::character(1, 1, Matrix{1, 0, 0, 1, 1, 0});
+    inner.name = "inner";
+    b.add(defineSprite(2, {placeObject2(inner), showFrame()}));
+    Place clip = Place::character(2, 1, Matrix{3, 0, 0, 3, 0, 0});
+    clip.name = "clip";
+    Place half = Place::character(2, 2, Matrix{0.5, 0, 0, 0.5, 0, 0});
+    half.name = "half";
+    b.add(placeObject2(clip)).add(placeObject2(half));
+    Asm a;
+    movePoint(a, "clip", "localToGlobal", 0.33, 0);       // 6.6 -> 7 twips, times 3
+    movePoint(a, "clip", "globalToLocal", 0.95, 0);       // 19 twips / 3 = 6.33 -> 7
+    movePoint(a, "half.inner", "localToGlobal", 0.05, 0); // 0.5 * 1 + round(0.5 * 1)
+    movePoint(a, "clip", "localToGlobal", 10, avm1asm::Null{});
+    movePoint(a, "clip", "globalToLocal", 10, "10");
+    b.add(doAction(a.bytes())).add(showFrame());
+    swf::Player player(coretest::load(b.build()));
+    QStringList lines;
+    player.setTraceHandler([&](const QString& line) { lines << line; });
+    (void)player.currentFrame();
+    EXPECT_EQ(lines, (QStringList{"1.05 0", "0.35 0", "0.1 0", "10 null", "10 10"}));
+}

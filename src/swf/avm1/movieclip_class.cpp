@@ -286,20 +286,36 @@ Value mcGetBounds(Vm& vm, CallArgs& c)
     return Value(rectObject(vm, px, true));
 }
 
-QPointF pointArg(Vm& vm, Object* pt)
+// The point's own x and y, both numbers, in whole twips; false leaves the point as it is.
+bool pointArg(Vm& vm, Object* pt, QPointF& out)
 {
-    return QPointF(vm.toNumber(vm.get(pt, QStringLiteral("x"))), vm.toNumber(vm.get(pt, QStringLiteral("y"))));
+    const QString xName = QStringLiteral("x"), yName = QStringLiteral("y");
+    if (!pt || !vm.hasOwn(pt, xName) || !vm.hasOwn(pt, yName))
+        return false;
+    const Value x = vm.get(pt, xName), y = vm.get(pt, yName);
+    if (!x.isNumber() || !y.isNumber())
+        return false;
+    out = QPointF(std::round(x.num * kTwipsPerPixel), std::round(y.num * kTwipsPerPixel));
+    return true;
+}
+
+// Moves the point through `m`; the result lands on whole twips too (the nearest one, or the
+// next one up for the way back into a clip).
+void movePoint(Vm& vm, Object* pt, const QPointF& twips, const QTransform& m, bool up = false)
+{
+    const QPointF p = m.map(twips);
+    auto snap = [up](double v) { return (up ? std::ceil(v - 1e-6) : std::round(v)) / kTwipsPerPixel; };
+    vm.set(pt, QStringLiteral("x"), Value(snap(p.x())));
+    vm.set(pt, QStringLiteral("y"), Value(snap(p.y())));
 }
 
 Value mcLocalToGlobal(Vm& vm, CallArgs& c)
 {
     Clip* k = thisClip(vm, c);
     Object* pt = c.arg(0).object();
-    if (!k || !pt)
-        return Value();
-    QPointF p = k->worldMatrix().toQTransform().map(pointArg(vm, pt) * kTwipsPerPixel) / kTwipsPerPixel;
-    vm.set(pt, QStringLiteral("x"), Value(p.x()));
-    vm.set(pt, QStringLiteral("y"), Value(p.y()));
+    QPointF p;
+    if (k && pointArg(vm, pt, p))
+        movePoint(vm, pt, p, k->worldMatrix().toQTransform());
     return Value();
 }
 
@@ -307,15 +323,13 @@ Value mcGlobalToLocal(Vm& vm, CallArgs& c)
 {
     Clip* k = thisClip(vm, c);
     Object* pt = c.arg(0).object();
-    if (!k || !pt)
+    QPointF p;
+    if (!k || !pointArg(vm, pt, p))
         return Value();
     bool ok = false;
     QTransform inv = k->worldMatrix().toQTransform().inverted(&ok);
-    if (!ok)
-        return Value();
-    QPointF p = inv.map(pointArg(vm, pt) * kTwipsPerPixel) / kTwipsPerPixel;
-    vm.set(pt, QStringLiteral("x"), Value(p.x()));
-    vm.set(pt, QStringLiteral("y"), Value(p.y()));
+    if (ok)
+        movePoint(vm, pt, p, inv, true);
     return Value();
 }
 

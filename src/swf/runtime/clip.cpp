@@ -142,9 +142,13 @@ void Clip::eraseChild(Clip* child)
 
 Matrix Clip::worldMatrix() const
 {
+    // Each level's placement lands on whole twips, as the runtime keeps its translations.
     Matrix m = matrix;
-    for (const Clip* p = parent; p; p = p->parent)
+    for (const Clip* p = parent; p; p = p->parent) {
         m = p->matrix * m;
+        m.tx = std::round(m.tx);
+        m.ty = std::round(m.ty);
+    }
     return m;
 }
 

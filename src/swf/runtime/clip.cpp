@@ -4,6 +4,7 @@
 
 #include "swf/avm1/vm.h"
 #include "swf/format/bitreader.h"
+#include "swf/model/morphshape.h"
 #include "swf/model/text_def.h"
 #include "swf/runtime/clip_parts.h"
 #include "swf/runtime/script_stage.h"
@@ -178,7 +179,7 @@ QRectF Clip::localBounds() const
         break;
     case Kind::Morph:
         if (auto m = dict.get<MorphShapeDef>(characterId))
-            r = unite(twipsRect(m->startBounds), twipsRect(m->endBounds));
+            r = twipsRect(morphBoundsAt(*m, ratio / 65535.0)); // as the shape stands at its ratio
         break;
     case Kind::StaticText:
         if (auto t = dict.get<TextDef>(characterId))

@@ -252,13 +252,32 @@ Object* rectObject(Vm& vm, const QRectF& r, bool asBounds)
     return o;
 }
 
+// The clip at the top of the movie `k` belongs to: a loaded movie's holder, or a level.
+const Clip* movieTop(const Clip* k)
+{
+    while (k->parent && !k->movieRoot)
+        k = k->parent;
+    return k;
+}
+
+// Whether a movie of SWF 8 or later holds the movie this clip belongs to.
+bool loadedBySwf8(const Clip* k)
+{
+    for (const Clip* p = movieTop(k)->parent; p; p = movieTop(p)->parent)
+        if (movieTop(p)->movie->info.version >= 8)
+            return true;
+    return false;
+}
+
 Value mcGetBounds(Vm& vm, CallArgs& c)
 {
     Clip* k = thisClip(vm, c);
     if (!k)
         return Value();
     ScriptStage& stage = stageOf(vm);
-    if (vm.currentVersion() >= 8)
+    // A SWF 8 or later script of a loaded movie asking about one of that movie's clips turns
+    // the far corner one twip out for good; the first movie's own scripts leave it.
+    if (vm.currentVersion() >= 8 && movieTop(k)->parent)
         stage.boundsOfNothingRounded = true;
     QRectF b = k->localBounds();
     QTransform toTarget;
@@ -277,7 +296,7 @@ Value mcGetBounds(Vm& vm, CallArgs& c)
     if (b.isNull()) {
         // A clip with nothing in it stands at the far corner of the twip range; which twip
         // depends on the root movie's version and on what called before.
-        const double edge = (vm.rootVersion() >= 8 || stage.boundsOfNothingRounded ? 0x8000000 : 0x7ffffff) / 20.0;
+        const double edge = (stage.boundsOfNothingRounded || loadedBySwf8(k) ? 0x8000000 : 0x7ffffff) / 20.0;
         QRectF none(edge, edge, 0, 0);
         return Value(rectObject(vm, none, true));
     }

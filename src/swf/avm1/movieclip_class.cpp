@@ -260,15 +260,6 @@ const Clip* movieTop(const Clip* k)
     return k;
 }
 
-// Whether a movie of SWF 8 or later holds the movie this clip belongs to.
-bool loadedBySwf8(const Clip* k)
-{
-    for (const Clip* p = movieTop(k)->parent; p; p = movieTop(p)->parent)
-        if (movieTop(p)->movie->info.version >= 8)
-            return true;
-    return false;
-}
-
 Value mcGetBounds(Vm& vm, CallArgs& c)
 {
     Clip* k = thisClip(vm, c);
@@ -295,8 +286,10 @@ Value mcGetBounds(Vm& vm, CallArgs& c)
     }
     if (b.isNull()) {
         // A clip with nothing in it stands at the far corner of the twip range; which twip
-        // depends on the root movie's version and on what called before.
-        const double edge = (stage.boundsOfNothingRounded || loadedBySwf8(k) ? 0x8000000 : 0x7ffffff) / 20.0;
+        // depends on what called before and, for a loaded movie's clip, on the first movie's
+        // version.
+        const bool loadedUnderSwf8 = movieTop(k)->parent && vm.rootVersion() >= 8;
+        const double edge = (stage.boundsOfNothingRounded || loadedUnderSwf8 ? 0x8000000 : 0x7ffffff) / 20.0;
         QRectF none(edge, edge, 0, 0);
         return Value(rectObject(vm, none, true));
     }

@@ -592,10 +592,15 @@ bool Clip::getSpecial(avm1::Vm& vm, const QString& n, Value& out)
         return true;
     case Prop::XMouse:
     case Prop::YMouse: {
+        // The clip's placement counts in whole pixels here; a clip squashed to nothing reads
+        // the stage position in twentieths.
+        Matrix w = worldMatrix();
+        w.tx = std::round(w.tx / kTwipsPerPixel) * kTwipsPerPixel;
+        w.ty = std::round(w.ty / kTwipsPerPixel) * kTwipsPerPixel;
         bool ok = false;
-        QTransform inv = worldMatrix().toQTransform().inverted(&ok);
+        QTransform inv = w.toQTransform().inverted(&ok);
         QPointF m = stage.mouseStage() * kTwipsPerPixel;
-        QPointF local = ok ? inv.map(m) : m;
+        QPointF local = ok ? inv.map(m) : m / kTwipsPerPixel;
         out = Value(px(p == Prop::XMouse ? local.x() : local.y()));
         return true;
     }

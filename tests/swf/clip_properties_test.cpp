@@ -17,7 +17,7 @@ using avm1asm::Undef;
 
 namespace {
 
-constexpr uint8_t kGetVar = 0x1C, kSetMember = 0x4F, kGetMember = 0x4E, kAdd2 = 0x47;
+constexpr uint8_t kGetVar = 0x1C, kSetVar = 0x1D, kSetMember = 0x4F, kGetMember = 0x4E, kAdd2 = 0x47;
 
 // A movie whose sprite "clip" holds a rectangle of `rect` (twips), placed with `m`, and runs
 // `script` on its first frame; returns what the script traces.
@@ -183,4 +183,18 @@ TEST(ClipProperties, PointsMovedBetweenSpacesLandOnWholeTwips)
     player.setTraceHandler([&](const QString& line) { lines << line; });
     (void)player.currentFrame();
     EXPECT_EQ(lines, (QStringList{"1.05 0", "0.35 0", "0.1 0", "10 null", "10 10"}));
+}
+
+TEST(ClipProperties, AVariableHidesAChildOfTheSameName)
+{
+    // a = "var"; createEmptyMovieClip("a", 1); createEmptyMovieClip("b", 2);
+    // trace(a); trace(typeof this.a); trace(b);
+    Asm a;
+    a.push("a", "var").op(kSetVar);
+    a.push(1, "a", 2, "this").op(kGetVar).push("createEmptyMovieClip").op(0x52).op(0x17);
+    a.push(2, "b", 2, "this").op(kGetVar).push("createEmptyMovieClip").op(0x52).op(0x17);
+    a.push("a").op(kGetVar).trace();
+    a.push("this").op(kGetVar).push("a").op(kGetMember).op(0x44 /* TypeOf */).trace();
+    a.push("b").op(kGetVar).trace();
+    EXPECT_EQ(runWithClip(TwipsRect{0, 4000, 0, 2000}, Matrix{}, a), (QStringList{"var", "string", "_level0.b"}));
 }

@@ -522,6 +522,9 @@ bool Clip::getSpecial(avm1::Vm& vm, const QString& n, Value& out)
             return true;
         if (kind == Kind::EditText && textFieldGet(*this, vm, n, out))
             return true;
+        // A variable of the same name hides a child.
+        if (findOwn(n, vm.caseSensitive()))
+            return false;
         if (auto* child = childByName(n, vm.caseSensitive())) {
             out = Value(static_cast<avm1::Object*>(static_cast<Clip*>(child)->scriptFace()));
             return true;

@@ -41,7 +41,7 @@ QByteArray movieOf(int version, std::vector<Asm> frames)
 
 } // namespace
 
-TEST(ClipBounds, AnEmptyClipsCornerDependsOnTheRootVersionAndOnEarlierCallsFromNewerMovies)
+TEST(ClipBounds, AnEmptyClipsCornerDependsOnTheFirstMovieAndOnEarlierCallsFromNewerLoadedMovies)
 {
     const QString near = QStringLiteral("6710886.35"), far = QStringLiteral("6710886.4");
     struct Case {
@@ -52,7 +52,10 @@ TEST(ClipBounds, AnEmptyClipsCornerDependsOnTheRootVersionAndOnEarlierCallsFromN
     const Case cases[] = {
         {7, 7, {near, near, near}},
         {7, 8, {near, far, far}},
-        {8, 7, {far, far, far}},
+        // The first movie's own clips and scripts count for nothing, but a SWF 8 first movie
+        // makes what it loads far.
+        {8, 7, {near, far, near}},
+        {8, 8, {near, far, far}},
     };
     for (const Case& c : cases) {
         QTemporaryDir dir;

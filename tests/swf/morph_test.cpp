@@ -1,3 +1,4 @@
+#include "avm1_asm.h"
 #include "core_test_support.h"
 
 #include "swf/format/tagcodes.h"
@@ -100,3 +101,35 @@ TEST(Morph, HalfwayBoundsAndEdges)
 }
 
 } // namespace
+
+TEST(Morph, ScriptsMeasureTheShapeAtItsRatio)
+{
+    // The morph sits in sprite "m" at a ratio; getBounds reads the box of the shape as drawn,
+    // not the box around both end shapes.
+    for (uint16_t ratio : {uint16_t(0), uint16_t(65535)}) {
+        MovieBuilder b;
+        b.version = 8;
+        b.add(morphTag(1));
+        Place inside = Place::character(1, 1);
+        inside.ratio = ratio;
+        b.add(defineSprite(2, {placeObject2(inside), showFrame()}));
+        Place clip = Place::character(2, 1);
+        clip.name = "m";
+        b.add(placeObject2(clip));
+        avm1asm::Asm a;
+        for (const char* edge : {"xMin", "xMax", "yMin", "yMax"}) {
+            a.push("m").op(0x1C).push(1, "m").op(0x1C).push("getBounds").op(0x52); // m.getBounds(m)
+            a.push(edge).op(0x4E).trace();
+        }
+        b.add(doAction(a.bytes())).add(showFrame());
+        swf::Player player(load(b.build()));
+        QStringList lines;
+        player.setTraceHandler([&](const QString& line) { lines << line; });
+        (void)player.currentFrame();
+        const TwipsRect want = ratio ? TwipsRect{2000, 3000, 1000, 2000} : TwipsRect{0, 1000, 0, 1000};
+        QStringList expected;
+        for (int32_t v : {want.xMin, want.xMax, want.yMin, want.yMax})
+            expected << QString::number(v / 20);
+        EXPECT_EQ(lines, expected) << "ratio " << ratio;
+    }
+}

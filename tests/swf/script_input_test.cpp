@@ -217,3 +217,34 @@ TEST(ScriptInput, BeforeSwf6AButtonIsSeenAsTheClipItSitsIn)
         EXPECT_EQ(t.lines, c.expected) << c.version;
     }
 }
+
+TEST(ScriptInput, PointerInAClipCountsItsPlacementInWholePixels)
+{
+    // "c" sits at 10.5 px (rounds to 11), "z" is squashed to nothing (no inverse: it reads the
+    // stage position in twentieths), "s" is at twice the size from 3 px.
+    MovieBuilder b;
+    b.version = 8;
+    b.add(defineSprite(1, {showFrame()}));
+    const std::pair<const char*, Matrix> clips[] = {
+        {"c", Matrix{1, 0, 0, 1, 210, 250}}, {"z", Matrix{0, 0, 0, 0, 100, 100}}, {"s", Matrix{2, 0, 0, 2, 60, 60}}};
+    uint16_t depth = 1;
+    for (const auto& [name, m] : clips) {
+        Place p = Place::character(1, depth++, m);
+        p.name = name;
+        b.add(placeObject2(p));
+    }
+    b.add(showFrame());
+    Asm a;
+    for (const auto& [name, m] : clips) {
+        a.push(name).op(kGetVar).push("_xmouse").op(kGetMember).push(" ").op(kAdd2);
+        a.push(name).op(kGetVar).push("_ymouse").op(kGetMember).op(kAdd2).trace();
+    }
+    a.op(0x07); // stop
+    b.add(doAction(a.bytes())).add(showFrame());
+    Traced t(b.build());
+    (void)t.player.currentFrame();
+    t.player.mouseMove(QPointF(40, 60));
+    t.player.advance();
+    // c: 40 - 11, 60 - 13 (12.5 rounds up); z: 40 / 20, 60 / 20; s: (40 - 3) / 2, (60 - 3) / 2.
+    EXPECT_EQ(t.lines, (QStringList{"29 47", "2 3", "18.5 28.5"}));
+}

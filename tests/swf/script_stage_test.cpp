@@ -964,8 +964,8 @@ TEST(ScriptStageSound, SoundWhoseTargetIsMissingAttachesNothing)
 }
 
 // Display properties ignore undefined and null in every version (before SWF 7 they would convert
-// to 0); _visible takes its value as a number, so "0000" hides, "false" changes nothing and an
-// object with no number hides.
+// to 0); _visible takes its value as a number, so "0000" hides while "false" and an object with
+// no number change nothing.
 TEST(ScriptStage, DisplayPropertiesIgnoreWhatGivesNoNumber)
 {
     using Arg = std::variant<bool, const char*, avm1asm::Undef, avm1asm::Null, double>;
@@ -996,7 +996,7 @@ TEST(ScriptStage, DisplayPropertiesIgnoreWhatGivesNoNumber)
         Traced t(b.build());
         t.player.play();
         EXPECT_EQ(t.lines,
-                  (QStringList{"100", "100", "false", "true", "true", "true", "true", "true", "false", "false"}))
+                  (QStringList{"100", "100", "false", "true", "true", "true", "true", "true", "false", "true"}))
             << "SWF " << version;
     }
 }

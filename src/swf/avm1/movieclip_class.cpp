@@ -252,13 +252,23 @@ Object* rectObject(Vm& vm, const QRectF& r, bool asBounds)
     return o;
 }
 
+// The clip at the top of the movie `k` belongs to: a loaded movie's holder, or a level.
+const Clip* movieTop(const Clip* k)
+{
+    while (k->parent && !k->movieRoot)
+        k = k->parent;
+    return k;
+}
+
 Value mcGetBounds(Vm& vm, CallArgs& c)
 {
     Clip* k = thisClip(vm, c);
     if (!k)
         return Value();
     ScriptStage& stage = stageOf(vm);
-    if (vm.currentVersion() >= 8)
+    // A SWF 8 or later script of a loaded movie asking about one of that movie's clips turns
+    // the far corner one twip out for good; the first movie's own scripts leave it.
+    if (vm.currentVersion() >= 8 && movieTop(k)->parent)
         stage.boundsOfNothingRounded = true;
     QRectF b = k->localBounds();
     QTransform toTarget;
@@ -276,8 +286,10 @@ Value mcGetBounds(Vm& vm, CallArgs& c)
     }
     if (b.isNull()) {
         // A clip with nothing in it stands at the far corner of the twip range; which twip
-        // depends on the root movie's version and on what called before.
-        const double edge = (vm.rootVersion() >= 8 || stage.boundsOfNothingRounded ? 0x8000000 : 0x7ffffff) / 20.0;
+        // depends on what called before and, for a loaded movie's clip, on the first movie's
+        // version.
+        const bool loadedUnderSwf8 = movieTop(k)->parent && vm.rootVersion() >= 8;
+        const double edge = (stage.boundsOfNothingRounded || loadedUnderSwf8 ? 0x8000000 : 0x7ffffff) / 20.0;
         QRectF none(edge, edge, 0, 0);
         return Value(rectObject(vm, none, true));
     }
@@ -286,20 +298,36 @@ Value mcGetBounds(Vm& vm, CallArgs& c)
     return Value(rectObject(vm, px, true));
 }
 
-QPointF pointArg(Vm& vm, Object* pt)
+// The point's own x and y, both numbers, in whole twips; false leaves the point as it is.
+bool pointArg(Vm& vm, Object* pt, QPointF& out)
 {
-    return QPointF(vm.toNumber(vm.get(pt, QStringLiteral("x"))), vm.toNumber(vm.get(pt, QStringLiteral("y"))));
+    const QString xName = QStringLiteral("x"), yName = QStringLiteral("y");
+    if (!pt || !vm.hasOwn(pt, xName) || !vm.hasOwn(pt, yName))
+        return false;
+    const Value x = vm.get(pt, xName), y = vm.get(pt, yName);
+    if (!x.isNumber() || !y.isNumber())
+        return false;
+    out = QPointF(std::round(x.num * kTwipsPerPixel), std::round(y.num * kTwipsPerPixel));
+    return true;
+}
+
+// Moves the point through `m`; the result lands on whole twips too (the nearest one, or the
+// next one up for the way back into a clip).
+void movePoint(Vm& vm, Object* pt, const QPointF& twips, const QTransform& m, bool up = false)
+{
+    const QPointF p = m.map(twips);
+    auto snap = [up](double v) { return (up ? std::ceil(v - 1e-6) : std::round(v)) / kTwipsPerPixel; };
+    vm.set(pt, QStringLiteral("x"), Value(snap(p.x())));
+    vm.set(pt, QStringLiteral("y"), Value(snap(p.y())));
 }
 
 Value mcLocalToGlobal(Vm& vm, CallArgs& c)
 {
     Clip* k = thisClip(vm, c);
     Object* pt = c.arg(0).object();
-    if (!k || !pt)
-        return Value();
-    QPointF p = k->worldMatrix().toQTransform().map(pointArg(vm, pt) * kTwipsPerPixel) / kTwipsPerPixel;
-    vm.set(pt, QStringLiteral("x"), Value(p.x()));
-    vm.set(pt, QStringLiteral("y"), Value(p.y()));
+    QPointF p;
+    if (k && pointArg(vm, pt, p))
+        movePoint(vm, pt, p, k->worldMatrix().toQTransform());
     return Value();
 }
 
@@ -307,15 +335,13 @@ Value mcGlobalToLocal(Vm& vm, CallArgs& c)
 {
     Clip* k = thisClip(vm, c);
     Object* pt = c.arg(0).object();
-    if (!k || !pt)
+    QPointF p;
+    if (!k || !pointArg(vm, pt, p))
         return Value();
     bool ok = false;
     QTransform inv = k->worldMatrix().toQTransform().inverted(&ok);
-    if (!ok)
-        return Value();
-    QPointF p = inv.map(pointArg(vm, pt) * kTwipsPerPixel) / kTwipsPerPixel;
-    vm.set(pt, QStringLiteral("x"), Value(p.x()));
-    vm.set(pt, QStringLiteral("y"), Value(p.y()));
+    if (ok)
+        movePoint(vm, pt, p, inv, true);
     return Value();
 }
 

@@ -5,6 +5,7 @@
 
 #include "swf/avm1/vm.h"
 #include "swf/format/bitreader.h"
+#include "swf/model/morphshape.h"
 #include "swf/model/text_def.h"
 #include "swf/runtime/clip_parts.h"
 #include "swf/runtime/script_stage.h"
@@ -143,9 +144,13 @@ void Clip::eraseChild(Clip* child)
 
 Matrix Clip::worldMatrix() const
 {
+    // Each level's placement lands on whole twips, as the runtime keeps its translations.
     Matrix m = matrix;
-    for (const Clip* p = parent; p; p = p->parent)
+    for (const Clip* p = parent; p; p = p->parent) {
         m = p->matrix * m;
+        m.tx = std::round(m.tx);
+        m.ty = std::round(m.ty);
+    }
     return m;
 }
 
@@ -175,7 +180,7 @@ QRectF Clip::localBounds() const
         break;
     case Kind::Morph:
         if (auto m = dict.get<MorphShapeDef>(characterId))
-            r = unite(twipsRect(m->startBounds), twipsRect(m->endBounds));
+            r = twipsRect(morphBoundsAt(*m, ratio / 65535.0)); // as the shape stands at its ratio
         break;
     case Kind::StaticText:
         if (auto t = dict.get<TextDef>(characterId))
@@ -449,6 +454,24 @@ Prop propNamed(const QString& name)
 // Twips to pixels as scripts see positions: rounded to whole twips.
 double px(double twips) { return std::round(twips) / kTwipsPerPixel; }
 
+// The box around `b` (twips) as its parent sees it: each corner lands on a whole twip.
+QRectF boxInParent(const Matrix& m, const QRectF& b)
+{
+    if (b.isNull())
+        return QRectF();
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    const QPointF corners[] = {b.topLeft(), b.topRight(), b.bottomLeft(), b.bottomRight()};
+    for (int i = 0; i < 4; ++i) {
+        const double x = std::round(m.a * corners[i].x() + m.c * corners[i].y() + m.tx);
+        const double y = std::round(m.b * corners[i].x() + m.d * corners[i].y() + m.ty);
+        x0 = i ? std::min(x0, x) : x;
+        x1 = i ? std::max(x1, x) : x;
+        y0 = i ? std::min(y0, y) : y;
+        y1 = i ? std::max(y1, y) : y;
+    }
+    return QRectF(x0, y0, x1 - x0, y1 - y0);
+}
+
 // Display properties of SWF 8 movies that have no underscore: scrollRect, opaqueBackground,
 // cacheAsBitmap, blendMode.
 enum class DisplayProp { None, ScrollRect, OpaqueBackground, CacheAsBitmap, BlendMode, Filters, Transform };
@@ -502,6 +525,9 @@ bool Clip::getSpecial(avm1::Vm& vm, const QString& n, Value& out)
             return true;
         if (kind == Kind::EditText && textFieldGet(*this, vm, n, out))
             return true;
+        // A variable of the same name hides a child.
+        if (findOwn(n, vm.caseSensitive()))
+            return false;
         if (auto* child = childByName(n, vm.caseSensitive())) {
             out = Value(static_cast<avm1::Object*>(static_cast<Clip*>(child)->scriptFace()));
             return true;
@@ -542,8 +568,7 @@ bool Clip::getSpecial(avm1::Vm& vm, const QString& n, Value& out)
         return true;
     case Prop::Width:
     case Prop::Height: {
-        QRectF b = localBounds();
-        QRectF r = b.isNull() ? QRectF() : matrix.toQTransform().mapRect(b);
+        QRectF r = boxInParent(matrix, localBounds());
         out = Value(px(p == Prop::Width ? r.width() : r.height()));
         return true;
     }
@@ -573,10 +598,15 @@ bool Clip::getSpecial(avm1::Vm& vm, const QString& n, Value& out)
         return true;
     case Prop::XMouse:
     case Prop::YMouse: {
+        // The clip's placement counts in whole pixels here; a clip squashed to nothing reads
+        // the stage position in twentieths.
+        Matrix w = worldMatrix();
+        w.tx = std::round(w.tx / kTwipsPerPixel) * kTwipsPerPixel;
+        w.ty = std::round(w.ty / kTwipsPerPixel) * kTwipsPerPixel;
         bool ok = false;
-        QTransform inv = worldMatrix().toQTransform().inverted(&ok);
+        QTransform inv = w.toQTransform().inverted(&ok);
         QPointF m = stage.mouseStage() * kTwipsPerPixel;
-        QPointF local = ok ? inv.map(m) : m;
+        QPointF local = ok ? inv.map(m) : m / kTwipsPerPixel;
         out = Value(px(p == Prop::XMouse ? local.x() : local.y()));
         return true;
     }
@@ -617,9 +647,8 @@ bool Clip::setSpecial(avm1::Vm& vm, const QString& n, const Value& v)
             return true;
         return false;
     }
-    // undefined and null leave a property as it is, in every version (before SWF 7 they would
-    // convert to 0).
     auto number = [&](double* outValue) {
+        // undefined and null leave the property as it was, whatever the movie's version.
         if (v.isNullish())
             return false;
         double d = vm.toNumber(v);
@@ -676,15 +705,14 @@ bool Clip::setSpecial(avm1::Vm& vm, const QString& n, const Value& v)
         }
         return true;
     case Prop::Visible:
-        // Taken as a number: "0" hides, "false" is no number and changes nothing; an object that
-        // gives no number hides.
-        if (number(&d))
-            visible = d != 0;
-        else if (v.isObject() && !v.isNullish())
-            visible = false;
-        else
-            return true;
-        scriptTransformed = true;
+        // Read as a number: what is no number ("false", an object) leaves it.
+        if (!v.isNullish()) {
+            d = vm.toNumber(v);
+            if (!std::isnan(d)) {
+                visible = d != 0;
+                scriptTransformed = true;
+            }
+        }
         return true;
     case Prop::Width:
     case Prop::Height: {
@@ -702,17 +730,18 @@ bool Clip::setSpecial(avm1::Vm& vm, const QString& n, const Value& v)
             return true;
         }
         ensureTransformParts();
-        // Scale so the transformed bounds take the new size (rotation kept).
-        QRectF r = matrix.toQTransform().mapRect(b);
-        double current = p == Prop::Width ? r.width() : r.height();
-        if (current <= 0) {
-            double base = p == Prop::Width ? b.width() : b.height();
-            if (base <= 0)
-                return true;
-            (p == Prop::Width ? xscale : yscale) = d * kTwipsPerPixel / base * 100;
-        } else {
-            (p == Prop::Width ? xscale : yscale) *= d * kTwipsPerPixel / current;
-        }
+        // Both scales are measured against the unrotated bounds mixed by the rotation; the side
+        // not asked for keeps the size the box has now (so on a turned clip the sides trade).
+        const double rad = rotation * std::numbers::pi / 180;
+        const double cs = std::abs(std::cos(rad)), sn = std::abs(std::sin(rad));
+        const double w = b.width() / kTwipsPerPixel, h = b.height() / kTwipsPerPixel;
+        const double alongX = w * cs + h * sn, alongY = w * sn + h * cs;
+        const QRectF box = boxInParent(matrix, b);
+        const bool width = p == Prop::Width;
+        if (alongX > 0)
+            xscale = (width ? d : box.width() / kTwipsPerPixel) / alongX * 100;
+        if (alongY > 0)
+            yscale = (width ? box.height() / kTwipsPerPixel : d) / alongY * 100;
         applyTransformParts();
         return true;
     }

@@ -68,8 +68,7 @@ public:
     void imePreedit(const QString& text, int cursor);
     QString clipboardText; // what Paste inserts and Copy/Cut fill
     bool pointerHidden = false;
-    // Set for good by the first getBounds or getRect from a SWF 8 or later script: from then on
-    // a clip without bounds reports its corners one twip further out.
+    // Once set, a clip without bounds reports its corners one twip further out.
     bool boundsOfNothingRounded = false;
     // _focusrect: whether the keyboard focus is shown, and Enter and Space press what has it.
     bool focusRect = true;

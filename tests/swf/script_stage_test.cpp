@@ -47,6 +47,18 @@ struct Traced {
     QStringList lines;
 };
 
+// Runs `a` as the one frame script of a movie of `version` (stopping there) and gives its traces.
+QStringList traceScript(Asm& a, int version = 8)
+{
+    a.op(kStop);
+    MovieBuilder b;
+    b.version = uint8_t(version);
+    b.add(doAction(a.bytes())).add(showFrame());
+    Traced t(b.build());
+    t.player.play();
+    return t.lines;
+}
+
 // Counts to `n` (about 10 actions a step), then traces "counted".
 Asm countTo(int n)
 {
@@ -851,13 +863,7 @@ TEST(ScriptStage, MirroringAMirroredClipAgainChangesNothing)
         a.op(0x4C /* PushDuplicate */).push("xMin").op(kGetMember).push(" ").op(0x47 /* Add2 */);
         a.op(0x4D /* StackSwap */).push("yMin").op(kGetMember).op(0x47).trace();
     }
-    a.op(kStop);
-    MovieBuilder b;
-    b.version = 8;
-    b.add(doAction(a.bytes())).add(showFrame());
-    Traced t(b.build());
-    t.player.play();
-    EXPECT_EQ(t.lines, (QStringList{"-40 10", "-40 -40", "-40 -40", "-40 -40", "-40 -40"}));
+    EXPECT_EQ(traceScript(a), (QStringList{"-40 10", "-40 -40", "-40 -40", "-40 -40", "-40 -40"}));
 }
 
 // A clip's transform gives fresh geometry objects in pixels; a matrix or colour transform
@@ -890,13 +896,7 @@ TEST(ScriptStage, TransformReadsAndWritesTheClipsMatrixAndColours)
         a.push(0, "other").op(kGetVar).push(1, "Color").op(kNewObject).push("getTransform").op(kCallMethod);
         a.push(key).op(kGetMember).trace();
     }
-    a.op(kStop);
-    MovieBuilder b;
-    b.version = 8;
-    b.add(doAction(a.bytes())).add(showFrame());
-    Traced t(b.build());
-    t.player.play();
-    EXPECT_EQ(t.lines, (QStringList{"2", "10", "0", "30", "200", "10", "50", "10"}));
+    EXPECT_EQ(traceScript(a), (QStringList{"2", "10", "0", "30", "200", "10", "50", "10"}));
 }
 
 TEST(ScriptStageSound, SoundTargetNamedByAStringIsFoundFromTheTimelineThatAsks)
@@ -989,13 +989,7 @@ TEST(ScriptStage, DisplayPropertiesIgnoreWhatGivesNoNumber)
         a.push("mc").op(kGetVar).push("_visible", true).op(kSetMember);
         a.push("mc").op(kGetVar).push("_visible", 0).op(kInitObject).op(kSetMember); // {}
         a.push("mc").op(kGetVar).push("_visible").op(kGetMember).trace();
-        a.op(kStop);
-        MovieBuilder b;
-        b.version = uint8_t(version);
-        b.add(doAction(a.bytes())).add(showFrame());
-        Traced t(b.build());
-        t.player.play();
-        EXPECT_EQ(t.lines,
+        EXPECT_EQ(traceScript(a, version),
                   (QStringList{"100", "100", "false", "true", "true", "true", "true", "true", "false", "true"}))
             << "SWF " << version;
     }

@@ -994,3 +994,21 @@ TEST(ScriptStage, DisplayPropertiesIgnoreWhatGivesNoNumber)
             << "SWF " << version;
     }
 }
+
+// Paths step into child clips even where a variable of the same name hides the clip from a plain
+// read; colons separate steps like slashes, and the variable part after a colon may itself be a
+// dotted path.
+TEST(ScriptStage, PathsStepIntoClipsThatAVariableHides)
+{
+    Asm a;
+    a.push(1, "clip1", 2, "_root").op(kGetVar).push("createEmptyMovieClip").op(kCallMethod).op(kPop);
+    a.push(1, "clip2", 2, "_root").op(kGetVar).push("clip1").op(kGetMember).push("createEmptyMovieClip");
+    a.op(kCallMethod).op(kPop);
+    a.push(1, "clip3", 2, "_root").op(kGetVar).push("clip1").op(kGetMember).push("clip2").op(kGetMember);
+    a.push("createEmptyMovieClip").op(kCallMethod).op(kPop);
+    a.push("clip1", "clip1 var").op(kSetVar);
+    for (const char* path : {"clip1", "clip1.clip2", "clip1.clip2.clip3", "clip1:clip2.clip3", "clip1:clip2:clip3"})
+        a.push(path).op(kGetVar).trace();
+    EXPECT_EQ(traceScript(a), (QStringList{"clip1 var", "_level0.clip1.clip2", "_level0.clip1.clip2.clip3",
+                                           "_level0.clip1.clip2.clip3", "_level0.clip1.clip2.clip3"}));
+}

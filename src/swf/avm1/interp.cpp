@@ -130,6 +130,8 @@ private:
     void setVariable(const QString& name, const Value& v);
     bool splitPath(const QString& name, StageObject** clip, QString* var);
     bool resolveDotPath(const QStringList& parts, int count, Value& out);
+    bool pathStep(Object* holder, const QStringList& parts, int i, Value& next);
+    bool walkPath(Value v, const QStringList& parts, int from, int count, Value& out);
     StageObject* targetFor(const Value& v);
     StageObject* tellTargetOf(const Value& v);
     StageObject* invalidTargetFallback(StageObject* clip, bool named);
@@ -275,29 +277,47 @@ bool Interpreter::splitPath(const QString& name, StageObject** clip, QString* va
     return false;
 }
 
+// One step of a dotted path. A step that more steps follow goes into a child clip of that name
+// even where a variable of the same name would hide the clip; the last step of the whole path
+// reads the name as any member is read.
+bool Interpreter::pathStep(Object* holder, const QStringList& parts, int i, Value& next)
+{
+    if (i + 1 < int(parts.size()) && holder->isStageObject()) {
+        if (StageObject* clip = vm_.resolveClip(static_cast<StageObject*>(holder)))
+            if (StageObject* child = clip->childByName(parts[i], f_.cs)) {
+                next = Value(static_cast<Object*>(child));
+                return true;
+            }
+    }
+    return getPresent(vm_, holder, parts[i], next);
+}
+
+// Steps `from`..`count - 1` of `parts`, starting at `v`.
+bool Interpreter::walkPath(Value v, const QStringList& parts, int from, int count, Value& out)
+{
+    for (int i = from; i < count; ++i) {
+        if (!v.isObject())
+            return false;
+        Value next;
+        if (!pathStep(v.obj, parts, i, next))
+            return false;
+        v = next;
+    }
+    out = v;
+    return true;
+}
+
 // "a.b.c": the first scope where every step exists wins.
 bool Interpreter::resolveDotPath(const QStringList& parts, int count, Value& out)
 {
-    auto walk = [&](Value v) {
-        for (int i = 1; i < count; ++i) {
-            if (!v.isObject())
-                return false;
-            Value next;
-            if (!getPresent(vm_, v.obj, parts[i], next))
-                return false;
-            v = next;
-        }
-        out = v;
-        return true;
-    };
     if (parts.isEmpty() || parts[0].isEmpty())
         return false;
     Value first;
     if (specialVariable(parts[0], first)
         || (eqName(parts[0], "_parent", f_.cs) && (first = getVariable(parts[0]), true)))
-        return walk(first);
+        return walkPath(first, parts, 1, count, out);
     for (Scope* sc = f_.scope; sc; sc = sc->parent) {
-        if (getPresent(vm_, sc->obj, parts[0], first) && walk(first))
+        if (sc->obj && pathStep(sc->obj, parts, 0, first) && walkPath(first, parts, 1, count, out))
             return true;
     }
     return false;
@@ -310,9 +330,14 @@ Value Interpreter::getVariable(const QString& name)
         StageObject* clip = nullptr;
         QString var;
         if (splitPath(name, &clip, &var)) {
-            if (var.isEmpty())
+            if (var.isEmpty() || !clip)
                 return clip ? Value(static_cast<Object*>(clip)) : Value();
-            return clip ? vm_.get(clip, var) : Value();
+            if (var.contains('.') && f_.version >= 5) {
+                // "clip:a.b": the variable part is itself a dotted path from the clip.
+                const QStringList parts = var.split('.');
+                return walkPath(Value(static_cast<Object*>(clip)), parts, 0, int(parts.size()), out) ? out : Value();
+            }
+            return vm_.get(clip, var);
         }
     }
     if (name.contains('.') && f_.version >= 5) {

@@ -782,10 +782,10 @@ StageObject* Vm::resolveTarget(const QString& rawPath, StageObject* base)
     const bool slash = path.contains('/');
     while (i < n) {
         int j = i;
-        while (j < n && path[j] != '/' && (slash || path[j] != '.'))
+        while (j < n && path[j] != '/' && path[j] != ':' && (slash || path[j] != '.'))
             ++j;
         // ".." is the parent in slash form.
-        if (slash && path.mid(i, 2) == QLatin1String("..") && (i + 2 == n || path[i + 2] == '/'))
+        if (slash && path.mid(i, 2) == QLatin1String("..") && (i + 2 == n || path[i + 2] == '/' || path[i + 2] == ':'))
             j = i + 2;
         QString part = path.mid(i, j - i);
         i = j + 1;

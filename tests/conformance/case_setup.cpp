@@ -164,6 +164,7 @@ CaseSetup parseCaseToml(const QString& text)
             const double scale = field("scale_factor") > 0 ? field("scale_factor") : 1.0;
             setup.screenWidth = int(std::lround(field("width") / scale));
             setup.screenHeight = int(std::lround(field("height") / scale));
+            setup.viewportScale = scale;
             continue;
         }
         if (key.size() == 1) {

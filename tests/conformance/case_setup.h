@@ -36,10 +36,11 @@ struct CaseSetup {
     std::vector<ImageComparison> images; // in file order; one "output" when the file names none
     bool namesImages = false;            // the file itself asks for picture comparisons
     Approximations approximations;
-    bool knownFailure = false; // the case or any of its pictures is marked known_failure
-    bool logFetch = false;     // the movie's URL requests are printed among its trace lines
+    bool knownFailure = false;             // the case or any of its pictures is marked known_failure
+    bool logFetch = false;                 // the movie's URL requests are printed among its trace lines
     int screenWidth = 0, screenHeight = 0; // the screen the case's player reported, when given
-    QStringList warnings;      // lines that could not be read
+    double viewportScale = 1;              // device pixels per logical pixel of the viewport
+    QStringList warnings;                  // lines that could not be read
 };
 
 CaseSetup parseCaseToml(const QString& text);

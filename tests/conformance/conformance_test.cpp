@@ -228,3 +228,13 @@ TEST(CaseTomlScripts, ReadsTicksApproximationsAndPictureRequests)
     EXPECT_FALSE(setup.namesImages);
     EXPECT_TRUE(parseCaseToml(QStringLiteral("[image_comparisons.output]\ntolerance = 1\n")).namesImages);
 }
+
+TEST(CaseTomlScripts, ViewportGivesTheScreenInLogicalPixelsAndItsScale)
+{
+    CaseSetup setup = parseCaseToml(QStringLiteral(
+        "[player_options]\nviewport_dimensions = { width = 1100, height = 800, scale_factor = 2.0 }\n"));
+    EXPECT_EQ(setup.screenWidth, 550);
+    EXPECT_EQ(setup.screenHeight, 400);
+    EXPECT_DOUBLE_EQ(setup.viewportScale, 2.0);
+    EXPECT_DOUBLE_EQ(parseCaseToml(QStringLiteral("num_frames = 2\n")).viewportScale, 1.0);
+}

@@ -129,6 +129,16 @@ int runOneCase(const QString& caseDir, const QString& outRoot, bool traces)
         traces = true;
     if (traces && !setup.namesImages)
         images.clear();
+    // Pointer positions are device pixels of the case's viewport: its logical pixels times the
+    // scale factor, the stage shown whole and centred in it.
+    if (setup.screenWidth > 0 && setup.screenHeight > 0) {
+        const double stageW = movie->info().stageWidth(), stageH = movie->info().stageHeight();
+        const double fit =
+            stageW > 0 && stageH > 0 ? std::min(setup.screenWidth / stageW, setup.screenHeight / stageH) : 1.0;
+        const QPointF offset((setup.screenWidth - stageW * fit) / 2, (setup.screenHeight - stageH * fit) / 2);
+        for (swf::InputEvent& e : events)
+            e.pos = (e.pos / setup.viewportScale - offset) / fit;
+    }
 
     swf::Player player(movie);
     QString traceText;

@@ -580,3 +580,37 @@ TEST(TextClasses, FieldBoxFollowsNegativeSizesAndSizeWrites)
         a.push("t").op(kGetVar).push(p).op(kGetMember).trace();
     EXPECT_EQ(run(a), (QStringList{"0", "50", "50", "3.9", "3.9", "100"}));
 }
+
+// A field stands where the corner of its defined box is: _x and _y read and write that corner.
+// The definition's auto-size flag reads as "left".
+TEST(TextClasses, PlacedFieldsStandAtTheirBoxCornerAndKeepTheirAutoSize)
+{
+    constexpr int kDefineEditText = 37;
+    auto field = [](uint16_t id, const TwipsRect& box, bool autoSize) {
+        Writer w;
+        w.u16(id);
+        writeRect(w, box);
+        w.u8(0x80);                // HasText
+        w.u8(autoSize ? 0x40 : 0); // AutoSize
+        w.string("");
+        w.string("hi");
+        return makeTag(kDefineEditText, w.bytes());
+    };
+    auto place = [](uint16_t id, uint16_t depth, const char* name) {
+        Place p;
+        p.characterId = id;
+        p.depth = depth;
+        p.name = QByteArray(name);
+        p.matrix = translatePx(30, 40);
+        return placeObject2(p);
+    };
+    Asm a;
+    for (const char* name : {"offset", "plain"})
+        for (const char* prop : {"_x", "_y", "autoSize"})
+            a.push(name).op(kGetVar).push(prop).op(kGetMember).trace();
+    a.push("offset").op(kGetVar).push("_x", 100).op(kSetMember);
+    a.push("offset").op(kGetVar).push("_x").op(kGetMember).trace();
+    EXPECT_EQ(run(a, {field(5, TwipsRect{120, 2000, 140, 400}, true), place(5, 1, "offset"),
+                      field(6, TwipsRect{0, 2000, 0, 400}, false), place(6, 2, "plain")}),
+              (QStringList{"36", "47", "left", "30", "40", "none", "100"}));
+}

@@ -262,6 +262,16 @@ bool Clip::hitTestPoint(QPointF p, bool shapeOnly) const
     return false;
 }
 
+// A text field stands where the corner of its box is: a box defined away from the field's origin
+// moves what _x and _y read and write. Other objects stand at their origin.
+QPointF Clip::textBoxCorner() const
+{
+    if (kind != Kind::EditText || !text || !text->def)
+        return {};
+    const TwipsRect& b = text->def->bounds;
+    return QPointF(std::max(0, b.xMin), std::max(0, b.yMin));
+}
+
 void Clip::ensureTransformParts()
 {
     if (partsValid)
@@ -536,10 +546,10 @@ bool Clip::getSpecial(avm1::Vm& vm, const QString& n, Value& out)
     }
     switch (p) {
     case Prop::X:
-        out = Value(px(matrix.tx));
+        out = Value(px(matrix.tx + textBoxCorner().x()));
         return true;
     case Prop::Y:
-        out = Value(px(matrix.ty));
+        out = Value(px(matrix.ty + textBoxCorner().y()));
         return true;
     case Prop::XScale:
         ensureTransformParts();
@@ -662,13 +672,15 @@ bool Clip::setSpecial(avm1::Vm& vm, const QString& n, const Value& v)
     case Prop::X:
         if (number(&d)) {
             // Text fields keep whole twips cut toward zero; other objects round.
-            matrix.tx = kind == Kind::EditText ? std::trunc(d * kTwipsPerPixel) : std::round(d * kTwipsPerPixel);
+            matrix.tx = kind == Kind::EditText ? std::trunc(d * kTwipsPerPixel) - textBoxCorner().x()
+                                               : std::round(d * kTwipsPerPixel);
             scriptTransformed = true;
         }
         return true;
     case Prop::Y:
         if (number(&d)) {
-            matrix.ty = kind == Kind::EditText ? std::trunc(d * kTwipsPerPixel) : std::round(d * kTwipsPerPixel);
+            matrix.ty = kind == Kind::EditText ? std::trunc(d * kTwipsPerPixel) - textBoxCorner().y()
+                                               : std::round(d * kTwipsPerPixel);
             scriptTransformed = true;
         }
         return true;

@@ -98,6 +98,8 @@ public:
     Matrix worldMatrix() const;
     // Bounds of the clip's content in its own coordinates (twips); empty when it draws nothing.
     QRectF localBounds() const;
+    // Where a text field's box starts in its own space (twips); the origin for other objects.
+    QPointF textBoxCorner() const;
     // Whether the stage point (twips) hits the clip's shapes (or bounds when `shapeOnly` is off).
     bool hitTestPoint(QPointF stageTwips, bool shapeOnly) const;
     // Scale and rotation as scripts see them; kept apart from the matrix once a script sets one.

@@ -197,6 +197,7 @@ Clip* ScriptStage::instantiate(uint16_t characterId, Clip* parent, int depth, in
         clip->text->type = def->readOnly ? QStringLiteral("dynamic") : QStringLiteral("input");
         clip->text->selectable = !def->noSelect;
         clip->text->embedFonts = def->useOutlines;
+        clip->text->autoSize = def->autoSize ? QStringLiteral("left") : QStringLiteral("none");
         if (clip->movie)
             applyTextRenderSettings(*clip->text, clip->movie->textRenderSettings, characterId);
         avm1::initTextFieldObject(*vm_, clip);

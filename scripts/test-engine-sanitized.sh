@@ -16,6 +16,10 @@ corpus="$(cd "$root/.." && pwd)/shared/corpus"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/fuzz/lsan.supp}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+# Instrumented frames are many times larger than plain ones: scripts nested as deep as the engine
+# allows (256 calls, each through getters and setters) need under 1 MB of stack in a plain build
+# but overflow the usual 8 MB here. Give the sanitized runs 64 MB where the hard limit allows.
+ulimit -S -s 65536 2>/dev/null || ulimit -S -s "$(ulimit -H -s)" 2>/dev/null || true
 
 echo "== engine with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \

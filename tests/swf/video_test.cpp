@@ -10,6 +10,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace swf {
 namespace {
 
@@ -63,15 +65,18 @@ TEST(Video, DecodesEachCodecOfTheCorpus)
         const QImage& img = playback.frameAt(0);
         ASSERT_FALSE(img.isNull()) << c.movie;
         EXPECT_GE(img.width(), stream->width - 16) << c.movie;
-        bool anyTranslucent = false, anyColour = false;
+        bool anyTranslucent = false, anyColour = false, allPremultiplied = true;
         for (int y = 0; y < img.height(); y += 7)
             for (int x = 0; x < img.width(); x += 7) {
                 QRgb p = img.pixel(x, y);
                 anyTranslucent |= qAlpha(p) < 250;
+                QRgb raw = reinterpret_cast<const QRgb*>(img.constScanLine(y))[x];
+                allPremultiplied &= std::max({qRed(raw), qGreen(raw), qBlue(raw)}) <= qAlpha(raw);
                 anyColour |= std::abs(qRed(p) - qBlue(p)) > 60;
             }
         EXPECT_EQ(anyTranslucent, c.alpha) << c.movie;
         EXPECT_TRUE(anyColour) << c.movie << ": the test card's colour bars";
+        EXPECT_TRUE(allPremultiplied) << c.movie << ": no channel may exceed the alpha";
     }
 }
 

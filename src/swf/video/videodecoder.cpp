@@ -48,7 +48,10 @@ inline QRgb yuvToRgb(int y, int u, int v, int a)
     int r = (c + 104597 * e + 32768) >> 16;
     int g = (c - 25675 * d - 53279 * e + 32768) >> 16;
     int b = (c + 132201 * d + 32768) >> 16;
-    return qPremultiply(qRgba(clampByte(r), clampByte(g), clampByte(b), a));
+    // The colour planes of an alpha video are already multiplied by its alpha plane: a channel
+    // is only capped at the alpha, which keeps the pixel valid where the two planes' lossy
+    // coding disagree.
+    return qRgba(std::min(int(clampByte(r)), a), std::min(int(clampByte(g)), a), std::min(int(clampByte(b)), a), a);
 }
 
 QImage fromYuv(const AVFrame* f, bool withAlpha)

@@ -155,6 +155,40 @@ TEST(Gradient, SpreadModesBeyondTheSquare)
     }
 }
 
+// A focal point at the circle's edge would squeeze the reflected bands past it to nothing; it is
+// held a fiftieth of the radius inside, so ratios beyond that draw as that limit does.
+TEST(Gradient, FocalPointStaysInsideTheCircle)
+{
+    auto draw = [](double focal) {
+        // The gradient circle: 100 px radius centred at x = -100 px; the shape lies past its edge.
+        swftest::FillStyle f = swftest::FillStyle::gradient(swftest::FillStyle::Focal,
+                                                            Matrix{4000.0 / 32768, 0, 0, 4000.0 / 32768, -2000, 200},
+                                                            {{0, Rgba{0, 0, 0, 255}}, {255, Rgba{255, 0, 0, 255}}});
+        f.spread = 1; // reflect
+        f.focalPoint = focal;
+        ShapeBuilder s(4);
+        s.fill1(s.addFill(f)).rect(0, 0, 2000, 400);
+        MovieBuilder b;
+        b.add(s.defineShape(1, TwipsRect{0, 2000, 0, 400})).add(placeObject2(Place::character(1, 1))).add(showFrame());
+        return coretest::render(load(b.build())).copy(0, 0, 100, 20);
+    };
+    const QImage atLimit = draw(251.0 / 256);
+    EXPECT_EQ(draw(1.0), atLimit);
+    EXPECT_EQ(draw(255.0 / 256), atLimit);
+    EXPECT_NE(draw(240.0 / 256), atLimit);
+    // At the limit the bands past the edge are 2 px of gradient each: a reflected cycle takes 4 px,
+    // so 100 px hold about 25 dark-to-red cycles.
+    int darkRuns = 0;
+    bool dark = false;
+    for (int x = 0; x < 100; ++x) {
+        const bool d = qRed(atLimit.pixel(x, 10)) < 100;
+        darkRuns += d && !dark;
+        dark = d;
+    }
+    EXPECT_GE(darkRuns, 20);
+    EXPECT_LE(darkRuns, 30);
+}
+
 TEST(Render, SnapshotOfAnEmptyOrOddStage)
 {
     MovieBuilder b;

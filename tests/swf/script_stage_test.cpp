@@ -710,6 +710,34 @@ TEST(ScriptStage, GradientFillsRefuseWhatTheRuntimeRefuses)
     }
 }
 
+// A script's focal ratio is kept as a shape record keeps it, 8.8 fixed point cut toward zero:
+// 0.945 and -0.945 draw as 241/256 and -241/256 do.
+TEST(ScriptStage, GradientFocalRatioIsKeptInFixedPoint)
+{
+    constexpr uint8_t kInitArray = 0x42;
+    auto draw = [](double focal) {
+        Asm a;
+        a.push("mc", 1, "mc", 2, "_root").op(kGetVar).push("createEmptyMovieClip").op(kCallMethod).op(kSetVar);
+        a.push(focal, "RGB", "reflect");
+        a.push("matrixType", "box", "x", -180, "y", 0, "w", 200, "h", 200, "r", 0, 6).op(kInitObject);
+        a.push(255, 0, 2).op(kInitArray);
+        a.push(100, 100, 2).op(kInitArray);
+        a.push(0xFF0000, 0x000000, 2).op(kInitArray);
+        a.push("radial", 8, "mc").op(kGetVar).push("beginGradientFill").op(kCallMethod).op(kPop);
+        drawSquare(a, "mc", 0, 100);
+        a.op(kStop);
+        MovieBuilder b;
+        b.version = 8;
+        b.add(doAction(a.bytes())).add(showFrame());
+        Traced t(b.build());
+        t.player.play();
+        return t.player.snapshot(QSize(), swf::ScaleMode::ShowAll).copy(0, 0, 100, 100);
+    };
+    EXPECT_EQ(draw(0.945), draw(241.0 / 256));
+    EXPECT_NE(draw(0.945), draw(242.0 / 256));
+    EXPECT_EQ(draw(-0.945), draw(-241.0 / 256));
+}
+
 // A fill drawn from the clip's origin without a line style counts its first point in the clip's
 // size, and a duplicate carries the drawing over and adds to it.
 TEST(ScriptStage, DrawnFillsMeasureFromTheirFirstPointAndDuplicatesKeepTheDrawing)

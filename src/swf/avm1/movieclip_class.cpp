@@ -584,7 +584,8 @@ bool gradientFromArgs(Vm& vm, CallArgs& c, FillStyle& f)
         const double focal = vm.toNumber(c.arg(7));
         if (std::isfinite(focal) && focal != 0) {
             f.kind = FillKind::FocalGradient;
-            f.gradient.focalPoint = std::clamp(focal, -1.0, 1.0);
+            // Kept as a shape record keeps it: 8.8 fixed point, cut toward zero.
+            f.gradient.focalPoint = std::trunc(std::clamp(focal, -1.0, 1.0) * 256) / 256;
         }
     }
     auto num = [&](const char* name) { return vm.toNumber(vm.get(m, QLatin1String(name))); };

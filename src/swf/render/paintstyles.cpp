@@ -12,6 +12,7 @@ namespace swf {
 namespace {
 
 constexpr double kGradientHalf = 16384.0; // the gradient square spans -16384..16384 twips
+constexpr double kMaxFocalRatio = 0.98;
 
 double toLinear(double c)
 {
@@ -89,8 +90,9 @@ QBrush fillBrush(const FillStyle& fill, const ColorTransform& cx, const Dictiona
             brush = QBrush(lg);
         } else {
             double focal = fill.kind == FillKind::FocalGradient ? fill.gradient.focalPoint * kGradientHalf : 0;
-            // Qt wants the focal point strictly inside the circle.
-            focal = std::clamp(focal, -kGradientHalf * 0.998, kGradientHalf * 0.998);
+            // The focal point stays a fiftieth of the radius inside the circle: closer to the
+            // edge, the bands past it would shrink without limit, which movies never show.
+            focal = std::clamp(focal, -kGradientHalf * kMaxFocalRatio, kGradientHalf * kMaxFocalRatio);
             QRadialGradient rg(QPointF(0, 0), kGradientHalf, QPointF(focal, 0));
             rg.setStops(stops);
             rg.setSpread(spread);

@@ -614,3 +614,114 @@ TEST(TextClasses, PlacedFieldsStandAtTheirBoxCornerAndKeepTheirAutoSize)
                       field(6, TwipsRect{0, 2000, 0, 400}, false), place(6, 2, "plain")}),
               (QStringList{"36", "47", "left", "30", "40", "none", "100"}));
 }
+
+namespace {
+
+// A movie with a multi-line field "t" (id 2, 54 x 15 px at the origin: five characters wide, one
+// line high) drawn with an embedded font of 10 px boxes for "a" and "b", in blue.
+std::vector<QByteArray> boxFieldDefinitions(const QByteArray& text)
+{
+    fonttest::FontSpec font;
+    font.ascent = 800;
+    font.descent = 200;
+    const QByteArray box = fonttest::boxGlyph(0, -1024, 1024, 0);
+    font.glyphs = {{box, 'a', 1024}, {box, 'b', 1024}};
+    swftest::Writer w;
+    w.u16(2);
+    swftest::writeRect(w, {0, 1080, 0, 300});
+    w.u8(0x80 | 0x20 | 0x04 | 0x01); // text, multiline, colour, font
+    w.u8(0x01);                      // embedded outlines
+    w.u16(1);
+    w.u16(200);
+    w.rgba({0, 0, 255, 255});
+    w.string("");
+    w.string(text);
+    Place place = Place::character(2, 1);
+    place.name = "t";
+    return {makeTag(48, fonttest::defineFont2Body(font)), makeTag(37, w.bytes()), placeObject2(place)};
+}
+
+} // namespace
+
+// scroll and hscroll stay within what the text allows, also after the text changes under them;
+// maxscroll and bottomScroll count whole lines in the box, maxhscroll the pixels of the widest
+// line past it.
+TEST(TextClasses, ScrollPropertiesFollowTheText)
+{
+    Asm a;
+    auto trace = [&](const char* property) { a.push("t").op(kGetVar).push(property).op(kGetMember).trace(); };
+    auto set = [&](const char* property, auto value) { a.push("t").op(kGetVar).push(property, value).op(kSetMember); };
+    trace("maxscroll");
+    trace("bottomScroll");
+    set("scroll", 10);
+    trace("scroll");
+    trace("bottomScroll");
+    set("scroll", 0);
+    trace("scroll");
+    set("scroll", 2);
+    set("hscroll", 50);
+    trace("hscroll");
+    set("text", "aaaaaaa");
+    trace("maxhscroll");
+    trace("scroll"); // one line now
+    set("hscroll", 50);
+    trace("hscroll");
+    set("text", "a");
+    trace("hscroll");
+    EXPECT_EQ(run(a, boxFieldDefinitions("a\rb\ra")),
+              (QStringList{"3", "1", "3", "3", "1", "0", "20", "1", "20", "0"}));
+}
+
+// The field with the keyboard shows its selection: a script giving it the focus selects all of
+// it, white on black; without the focus the text draws as it is.
+TEST(TextClasses, FocusedFieldShowsItsSelection)
+{
+    constexpr uint8_t kStop = 0x07;
+    Asm focus;
+    focus.push("t").op(kGetVar).push(1, "Selection").op(kGetVar).push("setFocus").op(kCallMethod).op(kPop);
+    focus.op(kStop);
+    MovieBuilder b;
+    b.version = 8;
+    for (const QByteArray& d : boxFieldDefinitions("ab"))
+        b.add(d);
+    b.add(showFrame()).add(doAction(focus.bytes())).add(showFrame());
+    Traced t(b.build());
+    t.player.play();
+    auto pixel = [&](int x, int y) {
+        return t.player.snapshot(QSize(), swf::ScaleMode::ShowAll).convertToFormat(QImage::Format_RGB32).pixel(x, y);
+    };
+    EXPECT_EQ(pixel(7, 5), qRgb(0, 0, 255));
+    EXPECT_EQ(pixel(7, 11), qRgb(255, 255, 255));
+    t.player.advance();
+    EXPECT_EQ(pixel(7, 5), qRgb(255, 255, 255));
+    EXPECT_EQ(pixel(17, 5), qRgb(255, 255, 255));
+    EXPECT_EQ(pixel(7, 11), qRgb(0, 0, 0));
+}
+
+// Typing keeps the caret in view: past the right edge the text moves left, and a new line below
+// the box scrolls it up a line (and back to the left edge).
+TEST(TextClasses, TypingScrollsTheCaretIntoView)
+{
+    constexpr uint8_t kStop = 0x07;
+    Asm focus;
+    focus.push("t").op(kGetVar).push(1, "Selection").op(kGetVar).push("setFocus").op(kCallMethod).op(kPop);
+    focus.op(kStop);
+    Asm read;
+    for (const char* p : {"hscroll", "scroll"})
+        read.push("t").op(kGetVar).push(p).op(kGetMember).trace();
+    MovieBuilder b;
+    b.version = 8;
+    for (const QByteArray& d : boxFieldDefinitions(""))
+        b.add(d);
+    b.add(doAction(focus.bytes())).add(showFrame()).add(doAction(read.bytes())).add(showFrame());
+    Traced t(b.build());
+    t.player.play();
+    for (int i = 0; i < 7; ++i)
+        t.player.textInput(U'a');
+    t.player.gotoFrame(1);
+    t.player.textControl(QStringLiteral("Enter"));
+    t.player.textInput(U'b');
+    t.player.gotoFrame(0);
+    t.player.gotoFrame(1);
+    EXPECT_EQ(t.lines, (QStringList{"20", "1", "0", "2"}));
+}

@@ -435,6 +435,104 @@ TEST(TextField, PaintsFrameAndClippedEmbeddedText)
     EXPECT_EQ(at(5, 15), qRgb(255, 255, 255));
 }
 
+// What a running field shows of its state: the line it is scrolled to at the top, its text moved
+// left by hscroll pixels, the selected characters white on a black box and the caret as a
+// one-pixel line in the text's colour. Glyphs are 10 px boxes, the first pen position x = 2 px.
+TEST(TextField, PaintsScrollSelectionAndCaret)
+{
+    const auto font = boxFont();
+    const FontLookup fonts = [&](uint16_t id) { return id == 1 ? font.get() : nullptr; };
+    Field f;
+    f.bounds = {0, 1080, 0, 300}; // room for one line
+    f.flags1 = HasText | HasFont | HasColor | Multiline;
+    f.flags2 = UseOutlines;
+    f.color = {0, 0, 255, 255};
+    f.text = "a\n a";
+    const auto parsed = parse(f);
+    ASSERT_TRUE(parsed);
+    auto paint = [&](auto change) {
+        EditTextDef field = *parsed;
+        change(field);
+        QImage img(60, 20, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.scale(1 / 20.0, 1 / 20.0);
+        paintEditText(p, field, fonts, {});
+        return img;
+    };
+    const QRgb blue = qRgb(0, 0, 255);
+    // y = 5 px lies inside the glyphs of the line in view, y = 11 px in its descent.
+    const QImage plain = paint([](EditTextDef&) {});
+    EXPECT_EQ(plain.pixel(7, 5), blue);
+    EXPECT_EQ(qAlpha(plain.pixel(17, 5)), 0);
+
+    const QImage scrolled = paint([](EditTextDef& d) { d.scroll = 2; });
+    EXPECT_EQ(qAlpha(scrolled.pixel(7, 5)), 0);
+    EXPECT_EQ(scrolled.pixel(17, 5), blue);
+
+    const QImage shifted = paint([](EditTextDef& d) {
+        d.scroll = 2;
+        d.hscroll = 10;
+    });
+    EXPECT_EQ(shifted.pixel(7, 5), blue);
+    EXPECT_EQ(qAlpha(shifted.pixel(17, 5)), 0);
+
+    // "a" selected: the glyph turns white on a black box that reaches into the descent.
+    const QImage selected = paint([](EditTextDef& d) {
+        d.selectionFrom = 0;
+        d.selectionTo = 1;
+    });
+    EXPECT_EQ(selected.pixel(7, 5), qRgb(255, 255, 255));
+    EXPECT_EQ(selected.pixel(7, 11), qRgb(0, 0, 0));
+    EXPECT_EQ(selected.pixel(11, 11), qRgb(0, 0, 0));
+    EXPECT_EQ(selected.pixel(13, 11), blue); // the top of the next line's glyph, not selected
+
+    // The caret before the first character: the pixel column just left of the pen.
+    const QImage caret = paint([](EditTextDef& d) { d.caret = 0; });
+    EXPECT_EQ(caret.pixel(1, 5), blue);
+    EXPECT_EQ(qAlpha(plain.pixel(1, 5)), 0);
+    // On the second line (index 3 is after its space), scrolled into view.
+    const QImage lowerCaret = paint([](EditTextDef& d) {
+        d.scroll = 2;
+        d.caret = 3;
+    });
+    EXPECT_EQ(lowerCaret.pixel(11, 5), blue);
+    EXPECT_EQ(qAlpha(lowerCaret.pixel(1, 5)), 0);
+}
+
+// How far text can scroll: whole lines that fit the box, the widest line against its width.
+TEST(TextField, ScrollLimitsFollowTheTextAndTheBox)
+{
+    const auto font = boxFont();
+    const FontLookup fonts = [&](uint16_t id) { return id == 1 ? font.get() : nullptr; };
+    struct Case {
+        const char* name;
+        int32_t height; // twips; a line takes 195.3 of them, the gutters 80
+        QByteArray text;
+        int maxScroll, bottomAtTop, maxHScroll;
+    };
+    // The box is 1080 twips wide: 1000 inside, five characters.
+    const Case cases[] = {
+        {"one line fits", 300, "a\na\na", 3, 1, 0},     {"two lines fit", 480, "a\na\na", 2, 2, 0},
+        {"all lines fit", 1000, "a\na\na", 1, 3, 0},    {"box lower than a line", 100, "a\na", 2, 1, 0},
+        {"seven characters", 300, "aaaaaaa", 1, 1, 20}, {"five characters", 300, "aaaaa", 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Field f;
+        f.bounds = {0, 1080, 0, c.height};
+        f.flags1 = HasText | HasFont | Multiline;
+        f.flags2 = UseOutlines;
+        f.text = c.text;
+        const auto field = parse(f);
+        ASSERT_TRUE(field);
+        const EditTextLayout all = layoutEditText(*field, fonts, true);
+        EXPECT_EQ(maxScrollOf(all, *field), c.maxScroll);
+        EXPECT_EQ(bottomScrollOf(all, *field, 1), c.bottomAtTop);
+        EXPECT_EQ(maxHScrollOf(all, *field), c.maxHScroll);
+    }
+}
+
 TEST(TextField, DeviceFontWhenNoOutlines)
 {
     ensureGuiApplication();

@@ -40,6 +40,14 @@ struct EditTextDef {
     QString variableName;
     QString initialText;
 
+    // What a running field shows of itself: the first line in view (1-based), how far the text
+    // is moved left (pixels), and, while it has the keyboard, the selected range and the caret
+    // (character indexes of the shown text; -1 for none).
+    int scroll = 1;
+    int hscroll = 0;
+    int selectionFrom = -1, selectionTo = -1;
+    int caret = -1;
+
     friend bool operator==(const EditTextDef&, const EditTextDef&) = default;
 };
 

@@ -206,6 +206,7 @@ EditTextLayout layoutEditText(const EditTextDef& field, const FontLookup& fonts,
 
     double baseline = b.yMin + kTextGutter + layout.ascent;
     const QStringList paragraphs = displayedText(field).split(u'\n');
+    qsizetype start = 0;
     for (const QString& para : paragraphs) {
         std::vector<QString> lines;
         if (field.wordWrap)
@@ -215,6 +216,8 @@ EditTextLayout layoutEditText(const EditTextDef& field, const FontLookup& fonts,
         for (size_t i = 0; i < lines.size(); ++i) {
             LaidOutLine line;
             line.text = lines[i];
+            line.start = start;
+            start += line.text.size();
             line.width = measureRun(QStringView(rightTrimmed(line.text)), advance);
             const double lineLeft = left + (i == 0 ? indent : 0);
             switch (field.align) {
@@ -241,8 +244,66 @@ EditTextLayout layoutEditText(const EditTextDef& field, const FontLookup& fonts,
             if (!allLines && baseline - layout.ascent > b.yMax)
                 return layout;
         }
+        ++start; // the line break
     }
     return layout;
+}
+
+double EditTextLayout::xOfIndex(const LaidOutLine& line, qsizetype index) const
+{
+    double x = line.x;
+    const qsizetype n = std::clamp<qsizetype>(index - line.start, 0, line.text.size());
+    for (qsizetype k = 0; k < n; ++k)
+        x += advance(line.text[k], x - line.x);
+    return x;
+}
+
+size_t EditTextLayout::lineOfIndex(qsizetype index) const
+{
+    size_t i = 0;
+    while (i + 1 < lines.size() && lines[i + 1].start <= index)
+        ++i;
+    return i;
+}
+
+namespace {
+
+// Room for lines inside the box, twips.
+double viewHeight(const EditTextDef& field) { return field.bounds.yMax - field.bounds.yMin - 2 * kTextGutter; }
+
+double lineStep(const EditTextLayout& layout, const EditTextDef& field)
+{
+    return layout.ascent + layout.descent + (field.hasLayout ? field.leading : 0);
+}
+
+// Whole lines that fit below one line: at least one.
+int linesInView(const EditTextLayout& layout, const EditTextDef& field)
+{
+    const double step = lineStep(layout, field);
+    if (step <= 0)
+        return 1;
+    const double height = layout.ascent + layout.descent;
+    return std::max(1, int(std::floor((viewHeight(field) - height) / step + 1e-9)) + 1);
+}
+
+} // namespace
+
+int maxScrollOf(const EditTextLayout& all, const EditTextDef& field)
+{
+    const int count = int(all.lines.size());
+    return std::max(1, count - linesInView(all, field) + 1);
+}
+
+int bottomScrollOf(const EditTextLayout& all, const EditTextDef& field, int scroll)
+{
+    const int count = std::max(1, int(all.lines.size()));
+    return std::clamp(scroll + linesInView(all, field) - 1, 1, count);
+}
+
+int maxHScrollOf(const EditTextLayout& all, const EditTextDef& field)
+{
+    const double view = field.bounds.xMax - field.bounds.xMin - 2 * kTextGutter;
+    return std::max(0, int(std::ceil((all.textWidth - view) / kTwipsPerPixel - 1e-9)));
 }
 
 double EditTextLayout::textHeight(double leading) const

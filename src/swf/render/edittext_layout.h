@@ -18,6 +18,7 @@ struct LaidOutLine {
     double x = 0;        // pen position of the first character (twips, field space)
     double baseline = 0; // twips, field space
     double width = 0;    // without trailing spaces
+    qsizetype start = 0; // index of its first character in the shown text
 };
 
 struct EditTextLayout {
@@ -37,7 +38,18 @@ struct EditTextLayout {
     double embeddedAdvance(QChar c) const;
     // Height of all lines with `leading` between them, twips.
     double textHeight(double leading) const;
+    // Pen position of the character at `index` of the shown text on `line` (twips, field space).
+    double xOfIndex(const LaidOutLine& line, qsizetype index) const;
+    // The line that holds the character at `index` (a line break belongs to the line it ends).
+    size_t lineOfIndex(qsizetype index) const;
 };
+
+// How far a field's text can scroll, from a layout of all of its lines: the largest first line
+// that still fills the box (1-based), the last whole line in view when `scroll` is the first,
+// and how many pixels the widest line runs past the box.
+int maxScrollOf(const EditTextLayout& all, const EditTextDef& field);
+int bottomScrollOf(const EditTextLayout& all, const EditTextDef& field, int scroll);
+int maxHScrollOf(const EditTextLayout& all, const EditTextDef& field);
 
 // Space between the field's edge and its text.
 constexpr double kTextGutter = 40; // twips (2 px)

@@ -78,23 +78,27 @@ void paintFrame(QPainter& painter, const EditTextDef& field, const ColorTransfor
     painter.restore();
 }
 
-void paintText(QPainter& painter, const EditTextDef& field, const FontLookup& fonts, const ColorTransform& cx,
-               TextBoxClip clip)
+// The lines in view: those above the field's scroll line go, the rest move up, and all of them
+// move left by its hscroll.
+EditTextLayout scrolledLayout(const EditTextDef& field, const FontLookup& fonts)
 {
-    const EditTextLayout layout = layoutEditText(field, fonts);
-    if (layout.lines.empty())
-        return;
-    const Rgba colour = cx.apply(field.textColor);
-    if (colour.a == 0)
-        return;
+    EditTextLayout layout = layoutEditText(field, fonts, field.scroll > 1);
+    const size_t first = size_t(std::max(0, field.scroll - 1));
+    if (first > 0 && first < layout.lines.size()) {
+        const double shift = layout.lines[first].baseline - layout.lines[0].baseline;
+        layout.lines.erase(layout.lines.begin(), layout.lines.begin() + qsizetype(first));
+        for (LaidOutLine& line : layout.lines)
+            line.baseline -= shift;
+    }
+    const double left = std::max(0, field.hscroll) * kTwipsPerPixel;
+    for (LaidOutLine& line : layout.lines)
+        line.x -= left;
+    return layout;
+}
 
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    const bool clipped = clip == TextBoxClip::ToBox;
-    if (clipped)
-        painter.setClipRect(field.bounds.toQRectF(), Qt::IntersectClip); // text never leaves its box
-    const double rightEdge = clipped ? double(field.bounds.xMax) : std::numeric_limits<double>::infinity();
+void paintGlyphs(QPainter& painter, const EditTextDef& field, const EditTextLayout& layout, const Rgba& colour,
+                 double rightEdge)
+{
     if (layout.font) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour.toQColor());
@@ -115,6 +119,7 @@ void paintText(QPainter& painter, const EditTextDef& field, const FontLookup& fo
                 x += layout.advance(c, x - line.x);
             }
         }
+        painter.setTransform(base);
     } else if (layout.deviceFontUsable) {
         painter.setFont(layout.deviceFont);
         painter.setPen(colour.toQColor());
@@ -135,6 +140,70 @@ void paintText(QPainter& painter, const EditTextDef& field, const FontLookup& fo
             }
         }
     }
+}
+
+// Selected text shows white on a black box as high as its line.
+void paintSelection(QPainter& painter, const EditTextDef& field, const EditTextLayout& layout, const ColorTransform& cx,
+                    double rightEdge)
+{
+    for (const LaidOutLine& line : layout.lines) {
+        const qsizetype from = std::max<qsizetype>(field.selectionFrom, line.start);
+        const qsizetype to = std::min<qsizetype>(field.selectionTo, line.start + line.text.size());
+        if (from >= to)
+            continue;
+        const double x0 = layout.xOfIndex(line, from), x1 = layout.xOfIndex(line, to);
+        const QRectF box(QPointF(x0, line.baseline - layout.ascent), QPointF(x1, line.baseline + layout.descent));
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.fillRect(box, cx.apply(Rgba{0, 0, 0, 255}).toQColor());
+        painter.setClipRect(box, Qt::IntersectClip);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        paintGlyphs(painter, field, layout, cx.apply(Rgba{255, 255, 255, 255}), rightEdge);
+        painter.restore();
+    }
+}
+
+// The caret: one device pixel wide, in the text's colour, as high as its line.
+void paintCaret(QPainter& painter, const EditTextDef& field, const EditTextLayout& layout, const Rgba& colour)
+{
+    const LaidOutLine& line = layout.lines[layout.lineOfIndex(field.caret)];
+    const double x = layout.xOfIndex(line, field.caret);
+    const QTransform t = painter.transform();
+    const QPointF top = t.map(QPointF(x, line.baseline - layout.ascent));
+    const QPointF bottom = t.map(QPointF(x, line.baseline + layout.descent));
+    painter.save();
+    painter.resetTransform();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(colour.toQColor(), 0));
+    // Just left of the pen position, so a caret after the last character stays inside the box.
+    const QPointF left(-1, 0);
+    painter.drawLine(top + left, bottom + left);
+    painter.restore();
+}
+
+void paintText(QPainter& painter, const EditTextDef& field, const FontLookup& fonts, const ColorTransform& cx,
+               TextBoxClip clip)
+{
+    EditTextLayout layout = scrolledLayout(field, fonts);
+    if (layout.lines.empty())
+        return;
+    const Rgba colour = cx.apply(field.textColor);
+    if (colour.a == 0)
+        return;
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    const bool clipped = clip == TextBoxClip::ToBox;
+    if (clipped)
+        painter.setClipRect(field.bounds.toQRectF(), Qt::IntersectClip); // text never leaves its box
+    const double rightEdge = clipped ? double(field.bounds.xMax) : std::numeric_limits<double>::infinity();
+    paintGlyphs(painter, field, layout, colour, rightEdge);
+    // A mask's coverage takes the glyphs alone.
+    if (clipped && field.selectionFrom >= 0 && field.selectionFrom < field.selectionTo)
+        paintSelection(painter, field, layout, cx, rightEdge);
+    else if (clipped && field.caret >= 0)
+        paintCaret(painter, field, layout, colour);
     painter.restore();
 }
 

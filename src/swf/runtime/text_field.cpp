@@ -108,17 +108,17 @@ bool textFieldGet(Clip& f, avm1::Vm& vm, const QString& n, avm1::Value& out)
         out = t->hasRestrict ? avm1::Value(vm.str(t->restrict)) : avm1::Value::null();
     else if (is(n, "maxChars"))
         out = d.maxLength > 0 ? avm1::Value(double(d.maxLength)) : avm1::Value::null();
-    else if (is(n, "scroll"))
-        out = avm1::Value(double(t->scroll));
-    else if (is(n, "hscroll"))
-        out = avm1::Value(double(t->hscroll));
-    else if (is(n, "maxscroll"))
-        out = avm1::Value(1);
-    else if (is(n, "maxhscroll"))
-        out = avm1::Value(0);
-    else if (is(n, "bottomScroll"))
-        out = avm1::Value(1);
-    else if (is(n, "backgroundColor"))
+    else if (is(n, "scroll") || is(n, "hscroll") || is(n, "maxscroll") || is(n, "maxhscroll")
+             || is(n, "bottomScroll")) {
+        f.stage.syncBoundText(&f);
+        const ScrollView view = scrollViewOf(f);
+        const int value = is(n, "scroll")       ? view.scroll
+                          : is(n, "hscroll")    ? view.hscroll
+                          : is(n, "maxscroll")  ? view.maxScroll
+                          : is(n, "maxhscroll") ? view.maxHScroll
+                                                : view.bottomScroll;
+        out = avm1::Value(double(value));
+    } else if (is(n, "backgroundColor"))
         out = avm1::Value(double((t->backgroundColor.r << 16) | (t->backgroundColor.g << 8) | t->backgroundColor.b));
     else if (is(n, "borderColor"))
         out = avm1::Value(double((t->borderColor.r << 16) | (t->borderColor.g << 8) | t->borderColor.b));
@@ -204,11 +204,16 @@ bool textFieldSet(Clip& f, avm1::Vm& vm, const QString& n, const avm1::Value& v)
         t->hasRestrict = !t->restrict.isEmpty();
     } else if (is(n, "maxChars"))
         d.maxLength = v.isNullish() ? 0 : std::max(0, int(vm.toInt32(v)));
-    else if (is(n, "scroll"))
-        t->scroll = std::max(1, int(vm.toInt32(v)));
-    else if (is(n, "hscroll"))
-        t->hscroll = std::max(0, int(vm.toInt32(v)));
-    else if (is(n, "backgroundColor"))
+    else if (is(n, "scroll") || is(n, "hscroll")) {
+        // Kept inside what the text allows now.
+        f.stage.syncBoundText(&f);
+        const ScrollView view = scrollViewOf(f);
+        const int wanted = int(vm.toInt32(v));
+        if (is(n, "scroll"))
+            t->scroll = std::clamp(wanted, 1, view.maxScroll);
+        else
+            t->hscroll = std::clamp(wanted, 0, view.maxHScroll);
+    } else if (is(n, "backgroundColor"))
         rgb(t->backgroundColor);
     else if (is(n, "borderColor"))
         rgb(t->borderColor);
@@ -251,7 +256,7 @@ void applyAutoSize(Clip& f)
 
 EditTextLayout measureTextField(const Clip& f)
 {
-    const std::shared_ptr<const EditTextDef> d = textFieldDrawDef(f);
+    const std::shared_ptr<const EditTextDef> d = textFieldDrawDef(f, false);
     if (!d)
         return {};
     const MovieData* movie = f.movie;
@@ -259,9 +264,52 @@ EditTextLayout measureTextField(const Clip& f)
     return layoutEditText(*d, fonts, true);
 }
 
+ScrollView scrollViewOf(const Clip& f)
+{
+    ScrollView view;
+    const std::shared_ptr<const EditTextDef> d = textFieldDrawDef(f, false);
+    if (!d)
+        return view;
+    const EditTextLayout all = measureTextField(f);
+    view.maxScroll = maxScrollOf(all, *d);
+    view.maxHScroll = maxHScrollOf(all, *d);
+    // Text that shrank since a scroll was set shows its end.
+    view.scroll = std::clamp(f.text->scroll, 1, view.maxScroll);
+    view.hscroll = std::clamp(f.text->hscroll, 0, view.maxHScroll);
+    view.bottomScroll = bottomScrollOf(all, *d, view.scroll);
+    return view;
+}
+
+void revealCaret(Clip& f)
+{
+    if (!f.text || !f.text->def)
+        return;
+    TextFieldState& t = *f.text;
+    const EditTextLayout all = measureTextField(f);
+    if (all.lines.empty())
+        return;
+    const ScrollView view = scrollViewOf(f);
+    const int line = int(all.lineOfIndex(t.selCaret)) + 1;
+    const int inView = view.bottomScroll - view.scroll + 1;
+    if (line < view.scroll)
+        t.scroll = line;
+    else if (line > view.bottomScroll)
+        t.scroll = std::clamp(line - inView + 1, 1, view.maxScroll);
+    // Sideways in whole pixels, so the caret stays just inside the box.
+    const EditTextDef& d = *t.def;
+    const double textLeft = d.bounds.xMin + kTextGutter;
+    const double viewWidth = d.bounds.xMax - d.bounds.xMin - 2 * kTextGutter;
+    const double caretX = all.xOfIndex(all.lines[size_t(line - 1)], t.selCaret) - textLeft;
+    const int px = int(std::ceil(caretX / kTwipsPerPixel - 1e-9));
+    if (px < view.hscroll)
+        t.hscroll = std::max(0, int(std::floor(caretX / kTwipsPerPixel)));
+    else if (px > view.hscroll + int(viewWidth / kTwipsPerPixel))
+        t.hscroll = px - int(viewWidth / kTwipsPerPixel);
+}
+
 int caretIndexAt(const Clip& f, QPointF local)
 {
-    const std::shared_ptr<const EditTextDef> d = textFieldDrawDef(f);
+    const std::shared_ptr<const EditTextDef> d = textFieldDrawDef(f, false);
     if (!d)
         return 0;
     const EditTextLayout layout = measureTextField(f);
@@ -271,8 +319,7 @@ int caretIndexAt(const Clip& f, QPointF local)
     // Lines scrolled off the top move the rest up.
     const size_t first = size_t(std::clamp(f.text->scroll - 1, 0, int(layout.lines.size()) - 1));
     const double y = local.y() + layout.lines[first].baseline - layout.lines[0].baseline;
-    // Lines hold the shown text in order; paragraphs end with a line break of their own.
-    qsizetype start = 0;
+    const double xAt = local.x() + std::max(0, f.text->hscroll) * kTwipsPerPixel;
     for (size_t i = 0; i < layout.lines.size(); ++i) {
         const LaidOutLine& line = layout.lines[i];
         const bool last = i + 1 == layout.lines.size();
@@ -280,32 +327,55 @@ int caretIndexAt(const Clip& f, QPointF local)
             double x = line.x;
             for (qsizetype k = 0; k < line.text.size(); ++k) {
                 const double w = layout.advance(line.text[k], x - line.x);
-                if (local.x() < x + w / 2)
-                    return int(start + k);
+                if (xAt < x + w / 2)
+                    return int(line.start + k);
                 x += w;
             }
-            return int(start + line.text.size());
+            return int(line.start + line.text.size());
         }
-        start += line.text.size();
-        if (start < shown.size() && shown[start] == u'\n')
-            ++start;
     }
     return int(shown.size());
 }
 
-std::shared_ptr<const EditTextDef> textFieldDrawDef(const Clip& f)
+std::shared_ptr<const EditTextDef> textFieldDrawDef(const Clip& f, bool withView)
 {
     if (!f.text || !f.text->def)
         return nullptr;
     auto d = std::make_shared<EditTextDef>(*f.text->def);
+    const TextFieldState& t = *f.text;
     d->hasText = true;
-    d->html = f.text->html;
-    d->initialText = f.text->html ? f.text->htmlText : f.text->text;
-    d->border = f.text->border;
-    d->background = f.text->background;
-    d->borderColor = f.text->borderColor;
-    d->backgroundColor = f.text->backgroundColor;
+    d->html = t.html;
+    d->initialText = t.html ? t.htmlText : t.text;
+    d->border = t.border;
+    d->background = t.background;
+    d->borderColor = t.borderColor;
+    d->backgroundColor = t.backgroundColor;
+    if (!withView)
+        return d;
+    if (t.scroll > 1 || t.hscroll > 0) {
+        const ScrollView view = scrollViewOf(f);
+        d->scroll = view.scroll;
+        d->hscroll = view.hscroll;
+    }
+    // The field with the keyboard shows its selection, or its caret where a user may type.
+    if (f.stage.focus == &f && !f.removed) {
+        const int length = int(t.text.size());
+        const int from = std::clamp(std::min(t.selAnchor, t.selCaret), 0, length);
+        const int to = std::clamp(std::max(t.selAnchor, t.selCaret), 0, length);
+        if (from < to) {
+            d->selectionFrom = from;
+            d->selectionTo = to;
+        } else if (t.type == u"input" && caretBlinkOn(f.stage.timerMs())) {
+            d->caret = from;
+        }
+    }
     return d;
+}
+
+bool caretBlinkOn(double clockMs)
+{
+    constexpr double kBlinkHalfPeriodMs = 500;
+    return std::fmod(std::max(0.0, clockMs), 2 * kBlinkHalfPeriodMs) < kBlinkHalfPeriodMs;
 }
 
 } // namespace swf

@@ -2,6 +2,7 @@
 // the caret or delete, and every change is told to the field's listeners (onChanged).
 
 #include "swf/runtime/script_stage.h"
+#include "swf/runtime/text_field.h"
 
 #include "swf/runtime/clip.h"
 #include "swf/runtime/clip_parts.h"
@@ -119,6 +120,8 @@ void ScriptStage::textInput(char32_t codepoint)
         return;
     if (insertTyped(*field->text, QString::fromUcs4(&codepoint, 1)))
         fieldChanged(field);
+    if (!field->removed)
+        revealCaret(*field);
     runQueue();
 }
 
@@ -146,6 +149,7 @@ void ScriptStage::imePreedit(const QString& text, int cursor)
     t.preeditLength = int(composed.size());
     const int caret = cursor < 0 ? t.preeditLength : std::min(cursor, t.preeditLength);
     t.selAnchor = t.selCaret = from + caret;
+    revealCaret(*field);
     runQueue();
 }
 
@@ -193,6 +197,8 @@ void ScriptStage::textControl(const QString& command)
     }
     if (changed)
         fieldChanged(field);
+    if (!field->removed)
+        revealCaret(*field);
     runQueue();
 }
 

@@ -3,8 +3,10 @@
 
 #include "avm1_asm.h"
 #include "core_test_support.h"
+#include "flv_fixtures.h"
 
 #include "swf/movie.h"
+#include "swf/video/videodecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -244,11 +246,12 @@ struct StreamRig {
     QStringList lines;
     std::unique_ptr<swf::Player> player;
 
-    explicit StreamRig(Asm& script, Asm* later = nullptr)
+    explicit StreamRig(Asm& script, Asm* later = nullptr, const QByteArray& file = flv(500),
+                       const std::vector<QByteArray>& definitions = {})
     {
         QFile f(dir.filePath("clip.flv"));
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(flv(500));
+        f.write(file);
         f.close();
         Asm idle;
         Asm& last = later ? *later : idle;
@@ -256,6 +259,8 @@ struct StreamRig {
         MovieBuilder b;
         b.version = 8;
         b.frameRate = 10;
+        for (const QByteArray& d : definitions)
+            b.add(d);
         b.add(doAction(script.bytes())).add(showFrame());
         for (int i = 0; later && i < 10; ++i)
             b.add(showFrame());
@@ -348,4 +353,38 @@ TEST(NetStream, SeekingNotifiesAndAnEndedStreamPlaysOnFromThere)
     EXPECT_EQ(rig.lines, expected) << "two tenths of a second are left";
     rig.frames(5);
     EXPECT_EQ(rig.lines, expected + ended);
+}
+
+// A video object shows the stream a script attaches to it, scaled to the object's declared size,
+// picture after picture on the player clock; detached, it shows nothing.
+TEST(NetStream, AttachedVideoShowsTheStreamsPictures)
+{
+    if (!swf::VideoDecoder(swf::VideoCodec::ScreenVideo, 16, 16).isOpen())
+        GTEST_SKIP() << "built without libavcodec";
+    const QColor red(255, 0, 0), green(0, 255, 0);
+    const QByteArray file = flvtest::header() + flvtest::screenTag(0, 16, &red) + flvtest::screenTag(300, 16, &green);
+    // DefineVideoStream 1: no frames of its own, 32 x 32 px, Screen Video; placed as "v".
+    const QByteArray videoDef = makeTag(60, QByteArray("\x01\0\0\0\x20\0\x20\0\0\x03", 10));
+    Place place = Place::character(1, 1);
+    place.name = "v";
+    Asm a;
+    startStream(a, "clip.flv");
+    a.push("ns").op(kGetVar).push(1, "v").op(kGetVar).push("attachVideo").op(kCallMethod).op(kPop);
+    Asm detach;
+    detach.push("v").op(kGetVar).push("width").op(kGetMember).trace();
+    detach.push(Null{}, 1, "v").op(kGetVar).push("attachVideo").op(kCallMethod).op(kPop);
+    StreamRig rig(a, &detach, file, {videoDef, placeObject2(place)});
+    ASSERT_TRUE(rig.player);
+    auto pixel = [&](int x, int y) {
+        return rig.player->snapshot(QSize(), swf::ScaleMode::ShowAll).convertToFormat(QImage::Format_RGB32).pixel(x, y);
+    };
+    rig.frames(1);
+    EXPECT_EQ(pixel(2, 2), qRgb(255, 0, 0));
+    EXPECT_EQ(pixel(30, 30), qRgb(255, 0, 0)) << "16 px pictures fill the 32 px object";
+    EXPECT_EQ(pixel(40, 40), qRgb(255, 255, 255));
+    rig.frames(3);
+    EXPECT_EQ(pixel(16, 16), qRgb(0, 255, 0));
+    rig.frames(7); // frame 12 detaches it
+    EXPECT_TRUE(rig.lines.contains("16"));
+    EXPECT_EQ(pixel(16, 16), qRgb(255, 255, 255));
 }

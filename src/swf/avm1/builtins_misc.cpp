@@ -431,7 +431,7 @@ void installMiscBuiltins(Vm& vm, Object* global)
         where->define(QLatin1String(name), Value(static_cast<Object*>(ctor)), prop::DontEnum);
         return ctor;
     };
-    for (const char* name : {"Camera", "LocalConnection", "Microphone", "PrintJob", "TextSnapshot", "Video"})
+    for (const char* name : {"Camera", "LocalConnection", "Microphone", "PrintJob", "TextSnapshot"})
         shell(global, name);
     installContextMenuClasses(vm, global);
     // CustomActions and XMLUI belong to the authoring tool's player only.

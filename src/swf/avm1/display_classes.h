@@ -4,6 +4,8 @@
 
 #include "swf/avm1/vm.h"
 
+#include <QImage>
+
 namespace swf {
 class Clip;
 class ScriptStage;
@@ -27,6 +29,11 @@ void setClipTransform(Vm& vm, Clip& clip, const Value& v);
 void installMovieClipLoaderClass(Vm& vm, Object* global);
 // The Sound class.
 void installSoundClass(Vm& vm, Object* global);
+// The Video class (video_class.cpp); `stage.videoProto` receives its prototype.
+void installVideoClass(ScriptStage& stage, Vm& vm, Object* global);
+// The picture a NetStream shows now (null when it shows none), for the Video objects attached
+// to it (net_classes.cpp).
+QImage streamPicture(Object* stream);
 // Calls onSoundComplete for Sound objects whose sound played to its end and onLoad for sounds
 // loaded since the last call. Once per frame.
 void deliverSoundEvents(ScriptStage& stage, Vm& vm);

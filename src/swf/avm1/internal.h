@@ -254,6 +254,7 @@ void installXmlSocketClass(Vm& vm, Object* global);
 void pollSockets(Vm& vm);
 // NetStream playback on the player clock (net_classes.cpp), once a tick.
 void pollStreams(Vm& vm);
+bool isNetStream(Object* o);
 
 // Array helpers for natives.
 ArrayObject* asArray(const Value& v);

@@ -828,6 +828,7 @@ void installDisplayClasses(ScriptStage& stage, Vm& vm, Object* global)
     vm.method(tfProto, QStringLiteral("removeTextField"), tfRemoveTextField);
     installTextFieldClass(vm, tfProto);
     stage.textFieldProto = tfProto;
+    installVideoClass(stage, vm, global);
 
     // Key
     Object* key = vm.newObject();

@@ -8,7 +8,9 @@
 // The file classes check their arguments as the original player does; a dialog they ask for
 // opens and, there being nobody to answer it, is cancelled when the frame's loads are delivered.
 
+#include "swf/avm1/display_classes.h"
 #include "swf/avm1/internal.h"
+#include "swf/video/flvvideo.h"
 
 #include <QUrl>
 
@@ -114,7 +116,8 @@ Value netConnectionUri(Vm& vm, CallArgs& c)
 //
 // Plays FLV files from the movie's folder on the player clock: the stream starts and fills its
 // buffer on the tick after play, hands its metadata over, and when the clock passes the last tag
-// it flushes, stops and empties. Seeking and pausing act on the same clock.
+// it flushes, stops and empties. Seeking and pausing act on the same clock. Its video shows in
+// the Video objects attached to it: each tick decodes the picture for the stream's time.
 
 class NetStreamObject final : public Object {
 public:
@@ -125,7 +128,10 @@ public:
     double timeMs = 0;
     double durationMs = 0;
     double lastClock = 0;
-    QByteArray metadata; // the AMF values of the onMetaData script tag
+    std::unique_ptr<FlvVideo> flv;
+    QImage picture;
+
+    void showPicture() { picture = flv && phase != Phase::Idle ? flv->pictureAt(timeMs) : QImage(); }
 };
 
 NetStreamObject* thisStream(CallArgs& c) { return dynamic_cast<NetStreamObject*>(c.thisValue.object()); }
@@ -256,25 +262,10 @@ Value netStreamPlay(Vm& vm, CallArgs& c)
         streamStatus(vm, s, "error", "NetStream.Play.StreamNotFound");
         return Value();
     }
-    // The tags' times: the stream lasts until the last of them.
-    const QByteArray& b = *file;
-    qsizetype at = (qsizetype(uchar(b[5])) << 24 | uchar(b[6]) << 16 | uchar(b[7]) << 8 | uchar(b[8])) + 4;
-    double last = 0;
-    s->metadata.clear();
-    while (at + 11 <= b.size()) {
-        const int type = uchar(b[at]);
-        const qsizetype size = qsizetype(uchar(b[at + 1])) << 16 | uchar(b[at + 2]) << 8 | uchar(b[at + 3]);
-        const double ts = double(uint32_t(uchar(b[at + 4])) << 16 | uchar(b[at + 5]) << 8 | uchar(b[at + 6])
-                                 | uint32_t(uchar(b[at + 7])) << 24);
-        if (at + 11 + size > b.size())
-            break;
-        if (type == 18 && s->metadata.isEmpty())
-            s->metadata = b.mid(at + 11, size);
-        last = std::max(last, ts);
-        at += 11 + size + 4;
-    }
-    s->durationMs = last;
+    s->flv = std::make_unique<FlvVideo>(*file);
+    s->durationMs = s->flv->durationMs();
     s->timeMs = 0;
+    s->picture = QImage();
     s->paused = false;
     s->seekPending = false;
     s->phase = NetStreamObject::Phase::Starting;
@@ -310,6 +301,8 @@ Value netStreamClose(Vm& vm, CallArgs& c)
     if (NetStreamObject* s = thisStream(c)) {
         s->phase = NetStreamObject::Phase::Idle;
         s->timeMs = 0;
+        s->flv.reset();
+        s->picture = QImage();
         releaseStream(vm, s);
     }
     return Value();
@@ -435,11 +428,13 @@ void pollStreams(Vm& vm)
             s->phase = NetStreamObject::Phase::Playing;
             streamStatus(vm, s, "status", "NetStream.Play.Start");
             streamStatus(vm, s, "status", "NetStream.Buffer.Full");
-            if (!s->metadata.isEmpty()) {
+            s->showPicture();
+            const QByteArray metadata = s->flv ? s->flv->metadata() : QByteArray();
+            if (!metadata.isEmpty()) {
                 qsizetype at = 0;
-                const Value name = readAmf(vm, s->metadata, at, 0);
+                const Value name = readAmf(vm, metadata, at, 0);
                 if (name.isString() && vm.toString(name) == QLatin1String("onMetaData")) {
-                    const Value info = readAmf(vm, s->metadata, at, 0);
+                    const Value info = readAmf(vm, metadata, at, 0);
                     vm.callMethod(s, QStringLiteral("onMetaData"), std::span<const Value>(&info, 1));
                 }
             }
@@ -449,12 +444,14 @@ void pollStreams(Vm& vm)
             // Playing resumes from the new point with the next tick: the time before the seek
             // does not count.
             s->seekPending = false;
+            s->showPicture();
             streamStatus(vm, s, "status", "NetStream.Seek.Notify");
             continue;
         }
         if (s->phase != NetStreamObject::Phase::Playing || s->paused)
             continue;
         s->timeMs = std::min(s->durationMs, s->timeMs + elapsed);
+        s->showPicture();
         if (s->timeMs >= s->durationMs) {
             s->phase = NetStreamObject::Phase::Ended;
             streamStatus(vm, s, "status", "NetStream.Buffer.Flush");
@@ -462,6 +459,14 @@ void pollStreams(Vm& vm)
             streamStatus(vm, s, "status", "NetStream.Buffer.Empty");
         }
     }
+}
+
+bool isNetStream(Object* o) { return dynamic_cast<NetStreamObject*>(o) != nullptr; }
+
+QImage streamPicture(Object* stream)
+{
+    auto* s = dynamic_cast<NetStreamObject*>(stream);
+    return s ? s->picture : QImage();
 }
 
 void deliverFileDialog(Vm& vm, PendingLoad& load)

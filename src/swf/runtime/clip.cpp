@@ -194,6 +194,11 @@ QRectF Clip::localBounds() const
         if (auto b = dict.get<BitmapDef>(characterId))
             r = QRectF(0, 0, b->image.width() * kTwipsPerPixel, b->image.height() * kTwipsPerPixel);
         break;
+    case Kind::Empty:
+        // A video object takes the size its definition declares.
+        if (auto v = dict.get<VideoStreamDef>(characterId))
+            r = QRectF(0, 0, v->width * kTwipsPerPixel, v->height * kTwipsPerPixel);
+        break;
     default:
         break;
     }
@@ -912,6 +917,7 @@ void Clip::trace(avm1::Tracer& t)
         t.mark(c);
     t.mark(mask);
     t.mark(maskedBy);
+    t.mark(videoSource);
 }
 
 } // namespace swf

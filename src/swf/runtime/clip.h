@@ -167,6 +167,9 @@ public:
     bool useHandCursor = true;
     Clip* mask = nullptr;     // the clip setMask gave this one
     Clip* maskedBy = nullptr; // the clip this one masks (it is not drawn itself then)
+    // A video object's NetStream (attachVideo), and whether clear() took its picture away.
+    avm1::Object* videoSource = nullptr;
+    bool videoCleared = false;
 };
 
 } // namespace swf

@@ -7,6 +7,8 @@
 
 #include "swf/model/moviedata.h"
 
+#include <QImage>
+
 #include <memory>
 #include <optional>
 #include <vector>
@@ -46,6 +48,8 @@ struct DisplayObject {
     // current definition and text (drawn instead of the character).
     std::shared_ptr<const ShapeDef> drawing;
     std::shared_ptr<const EditTextDef> editText;
+    // What a video object shows from the stream a script attached to it, instead of its frames.
+    QImage videoFrame;
 };
 
 // Told when a sprite shows a frame and when an instance leaves the stage, for the sound of

@@ -152,6 +152,7 @@ void ScriptStage::markRoots(avm1::Tracer& t)
     t.mark(movieClipProto);
     t.mark(buttonProto);
     t.mark(textFieldProto);
+    t.mark(videoProto);
     t.mark(keyObject);
     t.mark(mouseObject);
     t.mark(stageObject);
@@ -171,8 +172,10 @@ Clip* ScriptStage::instantiate(uint16_t characterId, Clip* parent, int depth, in
     const MovieData* movie = parent ? parent->movie : &data_;
     const Character* c = movie->dictionary.find(characterId);
     Clip::Kind kind = kindOf(c);
+    const bool video = c && std::holds_alternative<std::shared_ptr<const VideoStreamDef>>(*c);
     avm1::Object* proto = kind == Clip::Kind::Button     ? buttonProto
                           : kind == Clip::Kind::EditText ? textFieldProto
+                          : video                        ? videoProto
                                                          : movieClipProto;
     Clip* clip = vm_->heap().make<Clip>(*this, proto ? proto : vm_->objectProto, kind);
     ++liveClips_;
@@ -1057,6 +1060,8 @@ void ScriptStage::snapshotInto(const Clip* clip, DisplayObject& out) const
         out.drawing = clip->drawing->shape();
     if (clip->kind == Clip::Kind::EditText)
         out.editText = textFieldDrawDef(*clip);
+    if (clip->videoSource && !clip->videoCleared)
+        out.videoFrame = avm1::streamPicture(clip->videoSource);
     out.children.resize(clip->children.size());
     for (size_t i = 0; i < clip->children.size(); ++i)
         snapshotInto(clip->children[i], out.children[i]);

@@ -178,6 +178,7 @@ public:
 
     avm1::Object* movieClipProto = nullptr;
     avm1::Object* buttonProto = nullptr;
+    avm1::Object* videoProto = nullptr;
     avm1::Object* textFieldProto = nullptr;
     avm1::Object* keyObject = nullptr;
     avm1::Object* mouseObject = nullptr;

@@ -280,6 +280,17 @@ void StageRenderer::drawContent(const DisplayObject& obj, const QTransform& t, c
     }
     const Dictionary& dict = movie_->dictionary;
     const Character* c = dict.find(obj.characterId);
+    if (!obj.videoFrame.isNull()) {
+        // A stream's picture fills the video object's declared size (its own size without one).
+        auto* video = c ? std::get_if<std::shared_ptr<const VideoStreamDef>>(c) : nullptr;
+        const QImage& picture = obj.videoFrame;
+        const double w = video && (*video)->width > 0 ? (*video)->width : picture.width();
+        const double h = video && (*video)->height > 0 ? (*video)->height : picture.height();
+        const QTransform fit =
+            QTransform::fromScale(kTwipsPerPixel * w / picture.width(), kTwipsPerPixel * h / picture.height());
+        backend_.drawVideoFrame(picture, fit * t, video && (*video)->smoothing);
+        return;
+    }
     if (!obj.children.empty()
         || (c
             && (std::holds_alternative<std::shared_ptr<const SpriteDef>>(*c)

@@ -5,6 +5,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
 }
 #endif
 
@@ -32,6 +33,8 @@ AVCodecID codecIdOf(VideoCodec codec)
         return AV_CODEC_ID_VP6F;
     case VideoCodec::Vp6Alpha:
         return AV_CODEC_ID_VP6A;
+    case VideoCodec::Avc:
+        return AV_CODEC_ID_H264;
     case VideoCodec::None:
         break;
     }
@@ -138,6 +141,7 @@ bool isVideoKeyFrame(VideoCodec codec, const QByteArray& data)
     }
     case VideoCodec::ScreenVideo:
     case VideoCodec::ScreenVideo2:
+    case VideoCodec::Avc: // FLV tags say it themselves
     case VideoCodec::None:
         break;
     }
@@ -152,6 +156,7 @@ struct VideoDecoder::Impl {
     std::vector<uint8_t> buffer;
     VideoCodec codec;
     int width, height;
+    QByteArray config;
 
     void open()
     {
@@ -165,6 +170,13 @@ struct VideoDecoder::Impl {
         ctx->width = width;
         ctx->height = height;
         ctx->thread_count = 1;
+        if (!config.isEmpty() && config.size() < (1 << 20)) {
+            ctx->extradata = static_cast<uint8_t*>(av_mallocz(size_t(config.size()) + AV_INPUT_BUFFER_PADDING_SIZE));
+            if (ctx->extradata) {
+                std::memcpy(ctx->extradata, config.constData(), size_t(config.size()));
+                ctx->extradata_size = int(config.size());
+            }
+        }
         if (avcodec_open2(ctx, c, nullptr) < 0) {
             avcodec_free_context(&ctx);
             return;
@@ -183,10 +195,12 @@ struct VideoDecoder::Impl {
     }
 };
 
-VideoDecoder::VideoDecoder(VideoCodec codec, int width, int height) : d(std::make_unique<Impl>())
+VideoDecoder::VideoDecoder(VideoCodec codec, int width, int height, const QByteArray& config)
+    : d(std::make_unique<Impl>())
 {
     av_log_set_level(AV_LOG_QUIET); // a damaged stream is reported by the null picture
     d->codec = codec;
+    d->config = config;
     d->width = std::clamp(width, 0, kMaxVideoSide);
     d->height = std::clamp(height, 0, kMaxVideoSide);
     d->open();
@@ -225,7 +239,7 @@ QImage VideoDecoder::decode(const QByteArray& data)
 // Built without libavcodec: no stream decodes and video shows nothing.
 struct VideoDecoder::Impl {};
 
-VideoDecoder::VideoDecoder(VideoCodec, int, int) : d(std::make_unique<Impl>()) {}
+VideoDecoder::VideoDecoder(VideoCodec, int, int, const QByteArray&) : d(std::make_unique<Impl>()) {}
 
 VideoDecoder::~VideoDecoder() = default;
 

@@ -1,6 +1,7 @@
 #pragma once
 // Embedded video (DefineVideoStream / VideoFrame): Sorenson H.263, Screen Video 1 and 2, VP6 and
-// VP6 with alpha, decoded through libavcodec into premultiplied ARGB pictures.
+// VP6 with alpha, decoded through libavcodec into premultiplied ARGB pictures; H.264 as FLV files
+// carry it.
 
 #include <QByteArray>
 #include <QImage>
@@ -10,7 +11,7 @@
 
 namespace swf {
 
-// Codec ids as stored in DefineVideoStream.
+// Codec ids as stored in DefineVideoStream and FLV video tags (H.264 only in FLV).
 enum class VideoCodec : uint8_t {
     None = 0,
     SorensonH263 = 2,
@@ -18,6 +19,7 @@ enum class VideoCodec : uint8_t {
     Vp6 = 4,
     Vp6Alpha = 5,
     ScreenVideo2 = 6,
+    Avc = 7,
 };
 
 // True when `data` (one VideoFrame's payload) can be decoded without any frame before it.
@@ -26,7 +28,8 @@ bool isVideoKeyFrame(VideoCodec codec, const QByteArray& data);
 // One decoding session: frames must be fed in order from a key frame on.
 class VideoDecoder {
 public:
-    VideoDecoder(VideoCodec codec, int width, int height);
+    // `config`: what the codec needs before its first frame (H.264's decoder configuration).
+    VideoDecoder(VideoCodec codec, int width, int height, const QByteArray& config = {});
     ~VideoDecoder();
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;

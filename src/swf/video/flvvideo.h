@@ -1,0 +1,60 @@
+#pragma once
+// The video of an FLV file as a NetStream plays it: the file's tags read once, the picture for a
+// stream time decoded on demand (forward from the last picture, or from the nearest key frame).
+
+#include "swf/video/videodecoder.h"
+
+#include <QByteArray>
+#include <QImage>
+
+#include <memory>
+#include <vector>
+
+namespace swf {
+
+class FlvVideo {
+public:
+    // Reads the tags of an FLV file; a file that is not FLV has no tags and no picture.
+    explicit FlvVideo(QByteArray file);
+    ~FlvVideo();
+    FlvVideo(const FlvVideo&) = delete;
+    FlvVideo& operator=(const FlvVideo&) = delete;
+
+    bool isFlv() const { return isFlv_; }
+    // The time of the last tag of any kind, milliseconds.
+    double durationMs() const { return durationMs_; }
+    // The body of the first script data tag (onMetaData and its values, AMF0), or empty.
+    const QByteArray& metadata() const { return metadata_; }
+    bool hasVideo() const { return !frames_.empty(); }
+    VideoCodec codec() const { return codec_; }
+
+    // The picture shown at `ms`: the last frame whose time has come. Null before the first frame,
+    // or when the codec cannot be decoded here.
+    const QImage& pictureAt(double ms);
+    // How many frames were decoded in all (tests check that seeking starts at a key frame).
+    int decodeCount() const { return decodes_; }
+
+private:
+    struct Frame {
+        double ms;
+        bool key;
+        qsizetype offset, size; // the codec's payload inside the file
+    };
+    QByteArray payload(const Frame& f) const { return file_.mid(f.offset, f.size); }
+    bool openDecoder();
+
+    QByteArray file_;
+    bool isFlv_ = false;
+    double durationMs_ = 0;
+    QByteArray metadata_;
+    VideoCodec codec_ = VideoCodec::None;
+    QByteArray avcConfig_; // H.264 decoder configuration, from its sequence header tag
+    std::vector<Frame> frames_;
+    std::unique_ptr<VideoDecoder> decoder_;
+    bool decoderFailed_ = false;
+    QImage picture_;
+    int current_ = -1; // index of the frame in picture_
+    int decodes_ = 0;
+};
+
+} // namespace swf

@@ -1,0 +1,97 @@
+// The video of FLV files as NetStreams play it: tags read once, the picture for a time decoded
+// from the nearest key frame, damaged files read as far as they go.
+
+#include "flv_fixtures.h"
+
+#include "swf/video/flvvideo.h"
+
+#include <gtest/gtest.h>
+
+namespace swf {
+namespace {
+
+bool haveScreenVideo() { return VideoDecoder(VideoCodec::ScreenVideo, 16, 16).isOpen(); }
+
+QRgb centre(const QImage& img) { return img.pixel(img.width() / 2, img.height() / 2); }
+
+// Key frames red at 0 ms and green at 200 ms, inter frames at 100 and 300 ms, and a script tag.
+QByteArray fourFrames()
+{
+    const QColor red(255, 0, 0), green(0, 255, 0);
+    return flvtest::header() + flvtest::tag(18, 0, QByteArray("\x02\x00\x0AonMetaData", 13))
+           + flvtest::screenTag(0, 16, &red) + flvtest::screenTag(100, 16, nullptr)
+           + flvtest::screenTag(200, 16, &green) + flvtest::screenTag(300, 16, nullptr)
+           + flvtest::tag(8, 450, QByteArray(9, '\0')); // sound runs on past the last picture
+}
+
+TEST(FlvVideo, ShowsTheLastFrameWhoseTimeHasCome)
+{
+    if (!haveScreenVideo())
+        GTEST_SKIP() << "built without libavcodec";
+    FlvVideo video(fourFrames());
+    ASSERT_TRUE(video.isFlv());
+    EXPECT_TRUE(video.hasVideo());
+    EXPECT_EQ(video.codec(), VideoCodec::ScreenVideo);
+    EXPECT_EQ(video.durationMs(), 450);
+    EXPECT_TRUE(video.metadata().startsWith("\x02\x00\x0AonMetaData"));
+
+    EXPECT_TRUE(video.pictureAt(-1).isNull());
+    const struct {
+        double ms;
+        QRgb colour;
+        int decodes; // in all, so far
+    } steps[] = {
+        {0, qRgb(255, 0, 0), 1},   {150, qRgb(255, 0, 0), 2}, // the inter frame keeps red
+        {250, qRgb(0, 255, 0), 3}, {999, qRgb(0, 255, 0), 4},
+        {120, qRgb(255, 0, 0), 6}, // back: from the key frame at 0 again
+        {220, qRgb(0, 255, 0), 7}, // forward past a key frame: from that key frame
+        {220, qRgb(0, 255, 0), 7}, // the same picture is kept
+    };
+    for (const auto& s : steps) {
+        const QImage& picture = video.pictureAt(s.ms);
+        ASSERT_EQ(picture.size(), QSize(16, 16)) << s.ms;
+        EXPECT_EQ(centre(picture), s.colour) << s.ms;
+        EXPECT_EQ(video.decodeCount(), s.decodes) << s.ms;
+    }
+}
+
+TEST(FlvVideo, DamagedFilesReadAsFarAsTheyGo)
+{
+    const QByteArray whole = fourFrames();
+    for (qsizetype cut = 0; cut < whole.size(); ++cut) {
+        FlvVideo video(whole.left(cut));
+        EXPECT_LE(video.durationMs(), 450);
+        video.pictureAt(1000); // decodes what there is, without failing
+    }
+    EXPECT_FALSE(FlvVideo(QByteArray("GIF89a......")).isFlv());
+    // A header offset that points into nowhere, and one that points backwards.
+    QByteArray far = whole;
+    far[8] = char(0x7F);
+    EXPECT_FALSE(FlvVideo(far).hasVideo());
+    QByteArray back = whole;
+    back[8] = char(0);
+    FlvVideo(back).pictureAt(0);
+}
+
+// H.264 streams start with a decoder configuration; it is not a picture. Frames of another codec
+// than the first one are not the stream's.
+TEST(FlvVideo, ConfigurationTagsAndForeignCodecsAreNotFrames)
+{
+    const QByteArray avcConfig = QByteArray("\x17\x00\x00\x00\x00", 5) + QByteArray("\x01\x42\x00\x1E\xFF\xE0\x00", 7);
+    const QByteArray avcFrame = QByteArray("\x17\x01\x00\x00\x00", 5) + QByteArray("\x00\x00\x00\x02\x65\x88", 6);
+    const QColor blue(0, 0, 255);
+    FlvVideo video(flvtest::header() + flvtest::tag(9, 0, avcConfig) + flvtest::tag(9, 0, avcFrame)
+                   + flvtest::screenTag(40, 16, &blue));
+    EXPECT_EQ(video.codec(), VideoCodec::Avc);
+    EXPECT_TRUE(video.hasVideo());
+    // Not a real picture: whatever the decoder makes of it, nothing fails and the screen video
+    // frame is never shown as this stream's.
+    const QImage& picture = video.pictureAt(100);
+    if (!picture.isNull()) {
+        EXPECT_NE(centre(picture), qRgb(0, 0, 255));
+    }
+    EXPECT_LE(video.decodeCount(), 1);
+}
+
+} // namespace
+} // namespace swf

@@ -5,6 +5,7 @@
 #include "core_test_support.h"
 #include "flv_fixtures.h"
 
+#include "swf/audio/playeraudio.h"
 #include "swf/movie.h"
 #include "swf/video/videodecoder.h"
 
@@ -387,4 +388,33 @@ TEST(NetStream, AttachedVideoShowsTheStreamsPictures)
     rig.frames(7); // frame 12 detaches it
     EXPECT_TRUE(rig.lines.contains("16"));
     EXPECT_EQ(pixel(16, 16), qRgb(255, 255, 255));
+}
+
+// A stream's sound plays in the mixer from the stream's time: it starts with the stream, not while
+// paused, ends with it, and plays again from where a seek puts the stream.
+TEST(NetStream, SoundPlaysWithTheStream)
+{
+    // Half a second of 44.1 kHz 16-bit mono PCM, a tenth of a second a tag.
+    QByteArray file = flvtest::header();
+    for (uint32_t ms = 0; ms < 500; ms += 100)
+        file += flvtest::tag(8, ms, QByteArray(1, char(0x3E)) + QByteArray(4410 * 2, char(0x10)));
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "paused at once" : "playing");
+        Asm a;
+        startStream(a, "clip.flv");
+        if (paused)
+            a.push(true, 1, "ns").op(kGetVar).push("pause").op(kCallMethod).op(kPop);
+        Asm seek; // on frame 12
+        seek.push(0.1, 1, "ns").op(kGetVar).push("seek").op(kCallMethod).op(kPop);
+        StreamRig rig(a, &seek, file);
+        ASSERT_TRUE(rig.player);
+        const swf::audio::Mixer& mixer = rig.player->audio().mixer();
+        EXPECT_EQ(mixer.activeCount(), 0u) << "the stream starts with the next tick";
+        rig.frames(1);
+        EXPECT_EQ(mixer.activeCount(), paused ? 0u : 1u);
+        rig.frames(9);
+        EXPECT_EQ(mixer.activeCount(), 0u) << "ended, or still paused";
+        rig.frames(2); // the seek, then the tick that acts on it
+        EXPECT_EQ(mixer.activeCount(), paused ? 0u : 1u);
+    }
 }

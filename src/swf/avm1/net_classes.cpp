@@ -8,8 +8,11 @@
 // The file classes check their arguments as the original player does; a dialog they ask for
 // opens and, there being nobody to answer it, is cancelled when the frame's loads are delivered.
 
+#include "swf/audio/flvaudio.h"
+#include "swf/audio/playeraudio.h"
 #include "swf/avm1/display_classes.h"
 #include "swf/avm1/internal.h"
+#include "swf/runtime/script_stage.h"
 #include "swf/video/flvvideo.h"
 
 #include <QUrl>
@@ -117,7 +120,9 @@ Value netConnectionUri(Vm& vm, CallArgs& c)
 // Plays FLV files from the movie's folder on the player clock: the stream starts and fills its
 // buffer on the tick after play, hands its metadata over, and when the clock passes the last tag
 // it flushes, stops and empties. Seeking and pausing act on the same clock. Its video shows in
-// the Video objects attached to it: each tick decodes the picture for the stream's time.
+// the Video objects attached to it: each tick decodes the picture for the stream's time. Its
+// sound, decoded when play is called, goes to the mixer from the stream's time whenever the
+// stream starts, resumes or seeks.
 
 class NetStreamObject final : public Object {
 public:
@@ -130,11 +135,35 @@ public:
     double lastClock = 0;
     std::unique_ptr<FlvVideo> flv;
     QImage picture;
+    std::shared_ptr<const audio::PcmSound> sound;
+    audio::Mixer::ChannelId channel = 0;
 
     void showPicture() { picture = flv && phase != Phase::Idle ? flv->pictureAt(timeMs) : QImage(); }
 };
 
 NetStreamObject* thisStream(CallArgs& c) { return dynamic_cast<NetStreamObject*>(c.thisValue.object()); }
+
+audio::PlayerAudio* audioOf(Vm& vm) { return static_cast<ScriptStage&>(vm.host()).audio(); }
+
+void stopSound(Vm& vm, NetStreamObject* s)
+{
+    if (audio::PlayerAudio* audio = audioOf(vm); audio && s->channel)
+        audio->mixer().stop(s->channel);
+    s->channel = 0;
+}
+
+// The sound from the stream's time on, unless the stream is paused or has none left.
+void playSound(Vm& vm, NetStreamObject* s)
+{
+    stopSound(vm, s);
+    audio::PlayerAudio* audio = audioOf(vm);
+    if (!audio || !s->sound || s->paused || s->timeMs >= s->sound->durationMs())
+        return;
+    audio::PlayRequest request;
+    request.sound = s->sound;
+    request.startMs = s->timeMs;
+    s->channel = audio->mixer().play(std::move(request));
+}
 
 void streamStatus(Vm& vm, Object* ns, const char* level, const char* code)
 {
@@ -262,7 +291,9 @@ Value netStreamPlay(Vm& vm, CallArgs& c)
         streamStatus(vm, s, "error", "NetStream.Play.StreamNotFound");
         return Value();
     }
+    stopSound(vm, s);
     s->flv = std::make_unique<FlvVideo>(*file);
+    s->sound = audio::decodeFlvAudio(*file);
     s->durationMs = s->flv->durationMs();
     s->timeMs = 0;
     s->picture = QImage();
@@ -280,6 +311,8 @@ Value netStreamPause(Vm& vm, CallArgs& c)
     if (!s)
         return Value();
     s->paused = c.count() > 0 && !c.arg(0).isUndefined() ? vm.toBoolean(c.arg(0)) : !s->paused;
+    if (s->phase == NetStreamObject::Phase::Playing)
+        playSound(vm, s); // or stops it
     return Value();
 }
 
@@ -301,7 +334,9 @@ Value netStreamClose(Vm& vm, CallArgs& c)
     if (NetStreamObject* s = thisStream(c)) {
         s->phase = NetStreamObject::Phase::Idle;
         s->timeMs = 0;
+        stopSound(vm, s);
         s->flv.reset();
+        s->sound.reset();
         s->picture = QImage();
         releaseStream(vm, s);
     }
@@ -426,6 +461,7 @@ void pollStreams(Vm& vm)
         s->lastClock = now;
         if (s->phase == NetStreamObject::Phase::Starting) {
             s->phase = NetStreamObject::Phase::Playing;
+            playSound(vm, s);
             streamStatus(vm, s, "status", "NetStream.Play.Start");
             streamStatus(vm, s, "status", "NetStream.Buffer.Full");
             s->showPicture();
@@ -445,6 +481,8 @@ void pollStreams(Vm& vm)
             // does not count.
             s->seekPending = false;
             s->showPicture();
+            if (s->phase == NetStreamObject::Phase::Playing)
+                playSound(vm, s);
             streamStatus(vm, s, "status", "NetStream.Seek.Notify");
             continue;
         }
@@ -454,6 +492,7 @@ void pollStreams(Vm& vm)
         s->showPicture();
         if (s->timeMs >= s->durationMs) {
             s->phase = NetStreamObject::Phase::Ended;
+            stopSound(vm, s);
             streamStatus(vm, s, "status", "NetStream.Buffer.Flush");
             streamStatus(vm, s, "status", "NetStream.Play.Stop");
             streamStatus(vm, s, "status", "NetStream.Buffer.Empty");

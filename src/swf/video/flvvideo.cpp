@@ -1,22 +1,15 @@
 #include "swf/video/flvvideo.h"
 
+#include "swf/format/flvtags.h"
+
 #include <algorithm>
 
 namespace swf {
 namespace {
 
-constexpr int kVideoTag = 9, kScriptTag = 18;
 // A seek decodes at most this many frames from its key frame: streams whose key frames lie
 // further apart show the frame this many frames on, and go on from there.
 constexpr int kMaxDecodesPerStep = 600;
-
-uint32_t be(const QByteArray& b, qsizetype at, int bytes)
-{
-    uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v = (v << 8) | uchar(b[at + i]);
-    return v;
-}
 
 bool knownCodec(int id) { return id >= 2 && id <= 7; }
 
@@ -25,45 +18,35 @@ bool knownCodec(int id) { return id >= 2 && id <= 7; }
 FlvVideo::FlvVideo(QByteArray file) : file_(std::move(file))
 {
     const QByteArray& b = file_;
-    if (b.size() < 9 || !b.startsWith("FLV"))
-        return;
-    isFlv_ = true;
-    qsizetype at = qsizetype(be(b, 5, 4)) + 4; // past the header and the first previous-tag size
-    while (at >= 9 && at + 11 <= b.size()) {
-        const int type = uchar(b[at]) & 0x1F;
-        const qsizetype size = be(b, at + 1, 3);
-        const double ms = double(be(b, at + 4, 3) | (uint32_t(uchar(b[at + 7])) << 24));
-        const qsizetype body = at + 11;
-        if (body + size > b.size())
-            break;
-        durationMs_ = std::max(durationMs_, ms);
-        if (type == kScriptTag && metadata_.isEmpty()) {
-            metadata_ = b.mid(body, size);
-        } else if (type == kVideoTag && size >= 1) {
-            const int frameType = uchar(b[body]) >> 4;
-            const int codecId = uchar(b[body]) & 0x0F;
+    isFlv_ = isFlvFile(b);
+    for (const FlvTag& t : readFlvTags(b)) {
+        durationMs_ = std::max(durationMs_, t.ms);
+        if (t.type == FlvTag::Script && metadata_.isEmpty()) {
+            metadata_ = b.mid(t.body, t.size);
+        } else if (t.type == FlvTag::Video && t.size >= 1) {
+            const int frameType = uchar(b[t.body]) >> 4;
+            const int codecId = uchar(b[t.body]) & 0x0F;
             if (codec_ == VideoCodec::None && knownCodec(codecId))
                 codec_ = VideoCodec(codecId);
             // Frames of another codec than the stream's first, and commands (type 5), carry no
             // picture of this stream.
-            if (codecId == int(codec_) && frameType != 5) {
-                qsizetype skip = 1;
-                if (codec_ == VideoCodec::Vp6 || codec_ == VideoCodec::Vp6Alpha)
-                    skip = 2; // the crop adjustment byte
-                bool picture = true;
-                if (codec_ == VideoCodec::Avc) {
-                    // A packet type, a composition time offset, then a configuration or NAL units.
-                    skip = 5;
-                    const int packetType = size >= 2 ? uchar(b[body + 1]) : 2;
-                    if (packetType == 0 && avcConfig_.isEmpty())
-                        avcConfig_ = b.mid(body + skip, size - skip);
-                    picture = packetType == 1;
-                }
-                if (picture && size > skip)
-                    frames_.push_back({ms, frameType == 1, body + skip, size - skip});
+            if (codecId != int(codec_) || frameType == 5)
+                continue;
+            qsizetype skip = 1;
+            if (codec_ == VideoCodec::Vp6 || codec_ == VideoCodec::Vp6Alpha)
+                skip = 2; // the crop adjustment byte
+            bool picture = true;
+            if (codec_ == VideoCodec::Avc) {
+                // A packet type, a composition time offset, then a configuration or NAL units.
+                skip = 5;
+                const int packetType = t.size >= 2 ? uchar(b[t.body + 1]) : 2;
+                if (packetType == 0 && avcConfig_.isEmpty())
+                    avcConfig_ = b.mid(t.body + skip, t.size - skip);
+                picture = packetType == 1;
             }
+            if (picture && t.size > skip)
+                frames_.push_back({t.ms, frameType == 1, t.body + skip, t.size - skip});
         }
-        at = body + size + 4;
     }
     // Tags are meant to come in time order; a file that breaks that plays in stored order.
     for (size_t i = 1; i < frames_.size(); ++i)

@@ -1,8 +1,9 @@
-// The video of FLV files as NetStreams play it: tags read once, the picture for a time decoded
-// from the nearest key frame, damaged files read as far as they go.
+// FLV files as NetStreams play them: video tags read once, the picture for a time decoded from
+// the nearest key frame, the sound decoded whole, damaged files read as far as they go.
 
 #include "flv_fixtures.h"
 
+#include "swf/audio/flvaudio.h"
 #include "swf/video/flvvideo.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,25 @@ TEST(FlvVideo, ConfigurationTagsAndForeignCodecsAreNotFrames)
         EXPECT_NE(centre(picture), qRgb(0, 0, 255));
     }
     EXPECT_LE(video.decodeCount(), 1);
+}
+
+// The sound track: the first audio tag's format holds for the track, tags in another codec are
+// left out, and a file without sound has none.
+TEST(FlvAudio, DecodesTheTrackInItsFirstFormat)
+{
+    const QByteArray pcmMono16 = QByteArray(1, char(0x3E)) + QByteArray(200, char(0x10));  // 100 frames at 44.1 kHz
+    const QByteArray pcmStereo8 = QByteArray(1, char(0x3B)) + QByteArray(200, char(0x80)); // 44.1 kHz, 8-bit stereo
+    const QColor red(255, 0, 0);
+    const QByteArray both = flvtest::header() + flvtest::tag(8, 0, pcmMono16) + flvtest::tag(8, 10, pcmStereo8)
+                            + flvtest::tag(8, 15, QByteArray(1, char(0x1E)) + QByteArray(64, char(0x55))) // ADPCM
+                            + flvtest::tag(8, 20, pcmMono16) + flvtest::screenTag(0, 16, &red);
+    const auto sound = audio::decodeFlvAudio(both);
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(sound->rate, 44100);
+    EXPECT_EQ(sound->channels, 1);
+    EXPECT_EQ(sound->frames(), 300u) << "the PCM tags, the stereo one read as the track's mono; no ADPCM";
+    EXPECT_FALSE(audio::decodeFlvAudio(flvtest::header() + flvtest::screenTag(0, 16, &red)));
+    EXPECT_FALSE(audio::decodeFlvAudio(QByteArray("not an flv file")));
 }
 
 } // namespace

@@ -2,9 +2,10 @@
 # The SWF engine under sanitizers, called by ./test with the job count as $1:
 #   1. build-asan/: the engine, its tests and tools with AddressSanitizer and UndefinedBehavior-
 #      Sanitizer; every CTest test there must pass;
-#   2. build-fuzz/: the libFuzzer target (clang) run for a bounded time over a copy of the seeds
-#      (the corpus movies and small hand-made ones); any crash, leak, hang (-timeout) or memory
-#      blow-up (-rss_limit_mb) fails the script and leaves its input in build-fuzz/fuzz-artifacts/.
+#   2. build-fuzz/: the libFuzzer targets (clang) run for a bounded time over a copy of the seeds
+#      (the corpus movies and small hand-made ones; then the corpus's FLV files); any crash, leak,
+#      hang (-timeout) or memory blow-up (-rss_limit_mb) fails the script and leaves its input in
+#      build-fuzz/fuzz-artifacts/.
 # Both builds are incremental. LK_FUZZ_SECONDS changes the fuzzing time (default 60).
 set -euo pipefail
 jobs="${1:-2}"
@@ -34,7 +35,7 @@ if ! command -v clang++ >/dev/null; then
 fi
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DLK_ENGINE_ONLY=ON -DLK_FUZZ=ON -DLK_WERROR=ON >/dev/null
-cmake --build build-fuzz -j"$jobs" --target swf_fuzz swf_fuzz_seeds
+cmake --build build-fuzz -j"$jobs" --target swf_fuzz flv_fuzz swf_fuzz_seeds
 
 seeds=build-fuzz/fuzz-seeds
 work=build-fuzz/fuzz-corpus
@@ -64,4 +65,22 @@ if ! build-fuzz/bin/swf_fuzz -seed=1 -max_total_time="$fuzz_seconds" -rss_limit_
     exit 1
 fi
 grep -E '^#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb' "$log" || true
-echo "fuzzing passed (log: $log)"
+
+# FLV files: the corpus's, seeded the same way, for a third of the time.
+flv_work=build-fuzz/flv-corpus
+mkdir -p "$flv_work"
+if [ -d "$corpus" ]; then
+    while IFS= read -r -d '' flv; do
+        rel="${flv#"$corpus"/}"
+        cp -n "$flv" "$flv_work/corpus-${rel//\//_}"
+    done < <(find "$corpus" -name '*.flv' -print0)
+fi
+flv_log=build-fuzz/flv-fuzz-last.log
+if ! build-fuzz/bin/flv_fuzz -seed=1 -max_total_time="$((fuzz_seconds / 3 + 1))" -rss_limit_mb=2048 -timeout=10 \
+        -artifact_prefix="$artifacts/flv-" -print_final_stats=1 "$flv_work" 2>"$flv_log"; then
+    tail -n 80 "$flv_log" >&2
+    echo "fuzzing found a fault in FLV reading; the input is in $artifacts/ (replay: build-fuzz/bin/flv_fuzz FILE)" >&2
+    exit 1
+fi
+grep -E '^#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb' "$flv_log" || true
+echo "fuzzing passed (logs: $log, $flv_log)"

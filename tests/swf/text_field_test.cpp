@@ -271,6 +271,44 @@ TEST(TextField, HtmlBecomesPlainText)
     EXPECT_LT(shown.size(), 1'000'000);
 }
 
+// HTML text with the style of each character: <font> colours, sizes (absolute, or relative to
+// the field's) and faces nest and unwind; <b>, <i>, <u> count their openings.
+TEST(TextField, HtmlGivesEachCharacterItsStyle)
+{
+    struct Case {
+        const char* html;
+        const char* text;
+        const char* styles; // for each character: r(ed), g(reen), n(one), B(old), U(nderline), 2(4 px), +(size +2)
+    };
+    const Case cases[] = {
+        {"<font color='#FF0000'>a<font color=\"#00ff00\">b</font>c</font>d", "abcd", "rgrn"},
+        {"<b>a<b>b</b>c</b>d", "abcd", "BBBn"},
+        {"<u>a</u><font size='24'>b</font><font size=\"+2\">c</font>", "abc", "U2+"},
+        {"<font color='#FF0000'>&lt;</font>x", "<x", "rn"},
+        {"<p><font color='#00FF00'>a</font></p><p>b</p>", "a\nb", "gnn"},
+        {"</font></b>a", "a", "n"},                        // closing what never opened changes nothing
+        {"<font color='red' size='x'>a</font>", "a", "n"}, // values it cannot read
+    };
+    for (const Case& c : cases) {
+        const StyledText styled = htmlToStyledText(QString::fromUtf8(c.html));
+        EXPECT_EQ(styled.text, QString::fromUtf8(c.text)) << c.html;
+        ASSERT_EQ(styled.styleOf.size(), size_t(styled.text.size())) << c.html;
+        QString got;
+        for (const uint16_t i : styled.styleOf) {
+            const HtmlTextStyle& st = styled.styles[i];
+            got += st.color == Rgba{255, 0, 0, 255}   ? u'r'
+                   : st.color == Rgba{0, 255, 0, 255} ? u'g'
+                   : st.bold                          ? u'B'
+                   : st.underline                     ? u'U'
+                   : st.size == 24.0                  ? u'2'
+                   : st.sizeChange == 2               ? u'+'
+                                                      : u'n';
+        }
+        EXPECT_EQ(got, QString::fromLatin1(c.styles)) << c.html;
+        EXPECT_EQ(htmlToPlainText(QString::fromUtf8(c.html)), styled.text) << c.html;
+    }
+}
+
 // HTML as paragraphs of styled runs: <b>, <i>, <u> style the runs, paragraphs end at </p> and
 // <br>, and a single-line field keeps everything in one paragraph.
 TEST(TextField, HtmlSplitsIntoParagraphsOfStyledRuns)
@@ -498,6 +536,50 @@ TEST(TextField, PaintsScrollSelectionAndCaret)
     });
     EXPECT_EQ(lowerCaret.pixel(11, 5), blue);
     EXPECT_EQ(qAlpha(lowerCaret.pixel(1, 5)), 0);
+}
+
+// An HTML field draws each stretch in its tags' colour and size: a line is as tall as its tallest
+// character, and underlined text has a line under it.
+TEST(TextField, PaintsHtmlRunsInTheirStyles)
+{
+    const auto font = boxFont();
+    const FontLookup fonts = [&](uint16_t id) { return id == 1 ? font.get() : nullptr; };
+    Field f;
+    f.bounds = {0, 2000, 0, 1200};
+    f.flags1 = HasText | HasFont | HasColor | Multiline;
+    f.flags2 = Html | UseOutlines;
+    f.color = {0, 0, 255, 255};
+    // Line 1: a red 10 px box, a 20 px box; line 2: an underlined 10 px box.
+    f.text = "<font color='#FF0000'>a</font><font size='20'>a</font><br><u>a</u>";
+    const auto field = parse(f);
+    ASSERT_TRUE(field);
+    const EditTextLayout layout = layoutEditText(*field, fonts);
+    ASSERT_EQ(layout.lines.size(), 2u);
+    EXPECT_DOUBLE_EQ(layout.lines[0].ascent, 2 * layout.lines[1].ascent) << "the 20 px box sets line 1's height";
+    EXPECT_DOUBLE_EQ(layout.lines[1].baseline - layout.lines[0].baseline,
+                     layout.lines[0].descent + layout.lines[1].ascent);
+
+    QImage img(100, 60, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.scale(1 / 20.0, 1 / 20.0);
+        paintEditText(p, *field, fonts, {});
+    }
+    // Line 1's baseline: 2 px + its ascent (15.6 px) = 17.6 px. The red box spans 2..12 px across
+    // and 7.6..17.6 px down, the blue 20 px one 12..32 across and -2.4..17.6 down.
+    const double baseline1 = layout.lines[0].baseline / 20;
+    EXPECT_EQ(img.pixel(7, int(baseline1) - 3), qRgb(255, 0, 0));
+    EXPECT_EQ(img.pixel(22, int(baseline1) - 3), qRgb(0, 0, 255));
+    EXPECT_EQ(img.pixel(22, int(baseline1) - 14), qRgb(0, 0, 255)) << "twice as tall";
+    EXPECT_EQ(qAlpha(img.pixel(7, int(baseline1) - 14)), 0);
+    // Line 2: the box ends at its baseline; the underline lies a pixel or two below it.
+    const int baseline2 = int(layout.lines[1].baseline / 20);
+    int underlined = 0;
+    for (int y = baseline2 + 1; y <= baseline2 + 3; ++y)
+        underlined += img.pixel(7, y) == qRgb(0, 0, 255);
+    EXPECT_EQ(underlined, 1);
+    EXPECT_EQ(qAlpha(img.pixel(20, baseline2 + 1)), 0) << "only under the underlined text";
 }
 
 // How far text can scroll: whole lines that fit the box, the widest line against its width.

@@ -1,6 +1,7 @@
 #include "swf/model/edittext_html.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QHash>
 #include <QRegularExpression>
@@ -44,11 +45,91 @@ QString decodeEntity(const QString& s, qsizetype& pos)
 
 } // namespace
 
-QString htmlToPlainText(const QString& html, bool multiline)
+namespace {
+
+// An attribute's value in a tag's text (quoted or bare); null when the tag has none.
+QString attribute(const QString& tag, const char* name)
+{
+    const QRegularExpression re(
+        QStringLiteral("\\b%1\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))").arg(QLatin1String(name)),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(tag);
+    if (!m.hasMatch())
+        return {};
+    for (int i = 1; i <= 3; ++i)
+        if (!m.captured(i).isNull())
+            return m.captured(i);
+    return QStringLiteral("");
+}
+
+// A <font> tag's changes to the style around it.
+HtmlTextStyle fontStyle(const QString& tag, HtmlTextStyle style)
+{
+    const QString colour = attribute(tag, "color").trimmed();
+    if (colour.startsWith(u'#') && colour.size() >= 7) {
+        bool ok = false;
+        const uint rgb = colour.mid(1, 6).toUInt(&ok, 16);
+        if (ok)
+            style.color = Rgba{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255};
+    }
+    const QString size = attribute(tag, "size").trimmed();
+    bool ok = false;
+    const double value = size.toDouble(&ok);
+    if (ok && std::isfinite(value)) {
+        const double bounded = std::clamp(value, -1000.0, 1000.0);
+        if (size.startsWith(u'+') || size.startsWith(u'-')) {
+            if (style.size)
+                style.size = std::clamp(*style.size + bounded, 1.0, 1000.0);
+            else
+                style.sizeChange += bounded;
+        } else {
+            style.size = std::clamp(bounded, 1.0, 1000.0);
+            style.sizeChange = 0;
+        }
+    }
+    const QString face = attribute(tag, "face").section(u',', 0, 0).trimmed();
+    if (!face.isEmpty())
+        style.face = face;
+    return style;
+}
+
+// Tags nest at most this deep for styles; deeper ones change nothing.
+constexpr size_t kMaxStyleNesting = 256;
+
+// The plain text of `html`; with `styled`, the style of each character too.
+QString walkHtml(const QString& html, bool multiline, StyledText* styled)
 {
     QString out;
     out.reserve(html.size());
-    bool closedParagraph = false; // the last break came from a closing paragraph
+    bool closedParagraph = false;        // the last break came from a closing paragraph
+    std::vector<HtmlTextStyle> fonts(1); // the styles <font> tags opened, innermost last
+    int bold = 0, italic = 0, underline = 0;
+    uint16_t current = 0;
+    auto currentStyle = [&] {
+        HtmlTextStyle s = fonts.back();
+        s.bold = bold > 0;
+        s.italic = italic > 0;
+        s.underline = underline > 0;
+        return s;
+    };
+    auto restyle = [&] {
+        if (!styled)
+            return;
+        const HtmlTextStyle s = currentStyle();
+        const auto it = std::find(styled->styles.begin(), styled->styles.end(), s);
+        if (it != styled->styles.end()) {
+            current = uint16_t(it - styled->styles.begin());
+        } else if (styled->styles.size() < 65536) {
+            styled->styles.push_back(s);
+            current = uint16_t(styled->styles.size() - 1);
+        }
+    };
+    auto append = [&](const QString& text) {
+        out += text;
+        if (styled)
+            styled->styleOf.insert(styled->styleOf.end(), size_t(text.size()), current);
+    };
+    restyle();
     qsizetype i = 0;
     while (i < html.size()) {
         const QChar c = html[i];
@@ -56,22 +137,36 @@ QString htmlToPlainText(const QString& html, bool multiline)
             const qsizetype end = html.indexOf(u'>', i + 1);
             if (end < 0)
                 break; // an unfinished tag ends the text
-            QString tag = html.mid(i + 1, end - i - 1).trimmed().toLower();
+            QString tag = html.mid(i + 1, end - i - 1).trimmed();
             const bool closing = tag.startsWith(u'/');
             if (closing)
                 tag = tag.mid(1).trimmed();
-            const QString name = tag.section(u' ', 0, 0).remove(u'/');
+            const QString name = tag.section(u' ', 0, 0).remove(u'/').toLower();
+            if (styled) {
+                const int step = closing ? -1 : 1;
+                if (name == u"b")
+                    bold = std::max(0, bold + step);
+                else if (name == u"i")
+                    italic = std::max(0, italic + step);
+                else if (name == u"u")
+                    underline = std::max(0, underline + step);
+                else if (name == u"font" && closing && fonts.size() > 1)
+                    fonts.pop_back();
+                else if (name == u"font" && !closing && fonts.size() < kMaxStyleNesting)
+                    fonts.push_back(fontStyle(tag, fonts.back()));
+                restyle();
+            }
             if (!multiline) {
                 // No tag breaks a single line.
             } else if (name == u"br" || name == u"sbr") {
-                out += u'\n';
+                append(QStringLiteral("\n"));
                 closedParagraph = false;
             } else if (name == u"p" || name == u"li") {
                 if (closing) {
-                    out += u'\n';
+                    append(QStringLiteral("\n"));
                     closedParagraph = true;
                 } else if (!out.isEmpty() && !out.endsWith(u'\n')) {
-                    out += u'\n'; // an unclosed paragraph before this one
+                    append(QStringLiteral("\n")); // an unclosed paragraph before this one
                 }
             }
             i = end + 1;
@@ -81,20 +176,34 @@ QString htmlToPlainText(const QString& html, bool multiline)
             qsizetype pos = i + 1;
             const QString decoded = decodeEntity(html, pos);
             if (!decoded.isNull()) {
-                out += decoded;
+                append(decoded);
                 closedParagraph = false;
                 i = pos;
                 continue;
             }
         }
-        out += c;
+        append(QString(c));
         closedParagraph = false;
         ++i;
     }
     // The last paragraph's end adds no empty line.
-    if (closedParagraph && out.endsWith(u'\n'))
+    if (closedParagraph && out.endsWith(u'\n')) {
         out.chop(1);
+        if (styled)
+            styled->styleOf.pop_back();
+    }
     return out;
+}
+
+} // namespace
+
+QString htmlToPlainText(const QString& html, bool multiline) { return walkHtml(html, multiline, nullptr); }
+
+StyledText htmlToStyledText(const QString& html, bool multiline)
+{
+    StyledText styled;
+    styled.text = walkHtml(html, multiline, &styled);
+    return styled;
 }
 
 std::vector<HtmlParagraph> htmlParagraphs(const QString& html, bool multiline)

@@ -2,7 +2,11 @@
 // Plain text out of a text field's HTML: tags dropped, paragraph and line breaks kept, the
 // common entities decoded.
 
+#include "swf/format/types.h"
+
 #include <QString>
+
+#include <optional>
 
 #include <vector>
 
@@ -11,6 +15,25 @@ namespace swf {
 // Line breaks come out as '\n'. A single-line field (`multiline` false) breaks no line at its
 // paragraphs and <br> tags: their text runs on.
 QString htmlToPlainText(const QString& html, bool multiline = true);
+
+// How a stretch of an HTML field's text is drawn, as <font>, <b>, <i> and <u> around it say; what
+// they leave unset comes from the field.
+struct HtmlTextStyle {
+    std::optional<Rgba> color;
+    std::optional<double> size; // pixels
+    double sizeChange = 0;      // pixels added to the field's size (relative sizes, "+2")
+    QString face;               // the first family a face list names
+    bool bold = false, italic = false, underline = false;
+    friend bool operator==(const HtmlTextStyle&, const HtmlTextStyle&) = default;
+};
+// The plain text htmlToPlainText gives, with the style of each of its characters: `styleOf[i]`
+// indexes `styles` (at most 65536 different styles; later ones share the last).
+struct StyledText {
+    QString text;
+    std::vector<HtmlTextStyle> styles;
+    std::vector<uint16_t> styleOf;
+};
+StyledText htmlToStyledText(const QString& html, bool multiline = true);
 
 // The field's HTML as paragraphs of text runs styled bold, italic or underlined by <b>, <i> and
 // <u>. A paragraph ends at </p>, at <br> and where a new <p> starts after text; a single-line field

@@ -96,48 +96,76 @@ EditTextLayout scrolledLayout(const EditTextDef& field, const FontLookup& fonts)
     return layout;
 }
 
-void paintGlyphs(QPainter& painter, const EditTextDef& field, const EditTextLayout& layout, const Rgba& colour,
-                 double rightEdge)
+// The glyphs of every line, each in its style's colour through `cx`, or all in `forced`.
+void paintGlyphs(QPainter& painter, const EditTextDef& field, const EditTextLayout& layout, const ColorTransform& cx,
+                 const Rgba* forced, double rightEdge)
 {
-    if (layout.font) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour.toQColor());
-        const QTransform base = painter.transform();
-        for (const LaidOutLine& line : layout.lines) {
-            double x = line.x;
-            for (const QChar c : line.text) {
-                if (x > rightEdge)
-                    break; // the rest of the line lies outside the box
-                const auto it = layout.glyphOfCode.find(c.unicode());
-                if (it != layout.glyphOfCode.end()) {
-                    const QPainterPath& glyph = layout.font->glyphs[size_t(it.value())];
-                    if (!glyph.isEmpty()) {
-                        painter.setTransform(QTransform(layout.scale, 0, 0, layout.scale, x, line.baseline) * base);
-                        painter.drawPath(glyph);
+    const QTransform base = painter.transform();
+    const bool placeEach = field.letterSpacing != 0 || !field.tabStops.empty();
+    for (const LaidOutLine& line : layout.lines) {
+        // Runs of one style, drawn together; a device font draws a whole run at once unless
+        // spacing or tabs place its characters.
+        qsizetype k = 0;
+        double x = line.x;
+        while (k < line.text.size() && x <= rightEdge) {
+            const TextRunStyle& style = layout.styleAt(line.start + k);
+            qsizetype end = k + 1;
+            if (!layout.styleOf.empty())
+                while (end < line.text.size() && &layout.styleAt(line.start + end) == &style)
+                    ++end;
+            else
+                end = line.text.size();
+            const Rgba colour = forced ? *forced : cx.apply(style.color);
+            const double runStart = x;
+            if (colour.a == 0) {
+                for (qsizetype i = k; i < end; ++i)
+                    x += layout.advance(line.start + i, line.text[i], x - line.x);
+            } else if (style.font) {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(colour.toQColor());
+                for (qsizetype i = k; i < end && x <= rightEdge; ++i) {
+                    const QChar c = line.text[i];
+                    const auto it = style.glyphOfCode->find(c.unicode());
+                    if (it != style.glyphOfCode->end()) {
+                        const QPainterPath& glyph = style.font->glyphs[size_t(it.value())];
+                        if (!glyph.isEmpty()) {
+                            painter.setTransform(QTransform(style.scale, 0, 0, style.scale, x, line.baseline) * base);
+                            painter.drawPath(glyph);
+                        }
+                    }
+                    x += layout.advance(line.start + i, c, x - line.x);
+                }
+                painter.setTransform(base);
+            } else {
+                painter.setFont(style.deviceFont);
+                painter.setPen(colour.toQColor());
+                const QStringView run = QStringView(line.text).mid(k, end - k);
+                if (!placeEach && !run.contains(u'\t')) {
+                    painter.drawText(QPointF(x, line.baseline), run.toString());
+                    for (qsizetype i = k; i < end; ++i)
+                        x += layout.advance(line.start + i, line.text[i], x - line.x);
+                } else {
+                    // Spacing and tabs move each character away from where the font alone puts it.
+                    for (qsizetype i = k; i < end && x <= rightEdge; ++i) {
+                        const QChar c = line.text[i];
+                        if (c != u'\t' && !c.isSpace())
+                            painter.drawText(QPointF(x, line.baseline), QString(c));
+                        x += layout.advance(line.start + i, c, x - line.x);
                     }
                 }
-                x += layout.advance(c, x - line.x);
             }
-        }
-        painter.setTransform(base);
-    } else if (layout.deviceFontUsable) {
-        painter.setFont(layout.deviceFont);
-        painter.setPen(colour.toQColor());
-        const bool placeEach = field.letterSpacing != 0 || !field.tabStops.empty();
-        for (const LaidOutLine& line : layout.lines) {
-            if (!placeEach && !line.text.contains(u'\t')) {
-                painter.drawText(QPointF(line.x, line.baseline), line.text);
-                continue;
+            if (style.underline && colour.a != 0 && x > runStart) {
+                // One device pixel thick, just below the baseline.
+                const QTransform t = painter.transform();
+                painter.save();
+                painter.resetTransform();
+                painter.setRenderHint(QPainter::Antialiasing, false);
+                painter.setPen(QPen(colour.toQColor(), 0));
+                const double y = line.baseline + std::max(kTwipsPerPixel, style.descent / 3);
+                painter.drawLine(t.map(QPointF(runStart, y)), t.map(QPointF(std::min(x, rightEdge), y)));
+                painter.restore();
             }
-            // Spacing and tabs move each character away from where the font alone puts it.
-            double x = line.x;
-            for (const QChar c : line.text) {
-                if (x > rightEdge)
-                    break;
-                if (c != u'\t' && !c.isSpace())
-                    painter.drawText(QPointF(x, line.baseline), QString(c));
-                x += layout.advance(c, x - line.x);
-            }
+            k = end;
         }
     }
 }
@@ -152,13 +180,14 @@ void paintSelection(QPainter& painter, const EditTextDef& field, const EditTextL
         if (from >= to)
             continue;
         const double x0 = layout.xOfIndex(line, from), x1 = layout.xOfIndex(line, to);
-        const QRectF box(QPointF(x0, line.baseline - layout.ascent), QPointF(x1, line.baseline + layout.descent));
+        const QRectF box(QPointF(x0, line.baseline - line.ascent), QPointF(x1, line.baseline + line.descent));
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.fillRect(box, cx.apply(Rgba{0, 0, 0, 255}).toQColor());
         painter.setClipRect(box, Qt::IntersectClip);
         painter.setRenderHint(QPainter::Antialiasing, true);
-        paintGlyphs(painter, field, layout, cx.apply(Rgba{255, 255, 255, 255}), rightEdge);
+        const Rgba white = cx.apply(Rgba{255, 255, 255, 255});
+        paintGlyphs(painter, field, layout, cx, &white, rightEdge);
         painter.restore();
     }
 }
@@ -169,8 +198,8 @@ void paintCaret(QPainter& painter, const EditTextDef& field, const EditTextLayou
     const LaidOutLine& line = layout.lines[layout.lineOfIndex(field.caret)];
     const double x = layout.xOfIndex(line, field.caret);
     const QTransform t = painter.transform();
-    const QPointF top = t.map(QPointF(x, line.baseline - layout.ascent));
-    const QPointF bottom = t.map(QPointF(x, line.baseline + layout.descent));
+    const QPointF top = t.map(QPointF(x, line.baseline - line.ascent));
+    const QPointF bottom = t.map(QPointF(x, line.baseline + line.descent));
     painter.save();
     painter.resetTransform();
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -188,8 +217,6 @@ void paintText(QPainter& painter, const EditTextDef& field, const FontLookup& fo
     if (layout.lines.empty())
         return;
     const Rgba colour = cx.apply(field.textColor);
-    if (colour.a == 0)
-        return;
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -198,7 +225,7 @@ void paintText(QPainter& painter, const EditTextDef& field, const FontLookup& fo
     if (clipped)
         painter.setClipRect(field.bounds.toQRectF(), Qt::IntersectClip); // text never leaves its box
     const double rightEdge = clipped ? double(field.bounds.xMax) : std::numeric_limits<double>::infinity();
-    paintGlyphs(painter, field, layout, colour, rightEdge);
+    paintGlyphs(painter, field, layout, cx, nullptr, rightEdge);
     // A mask's coverage takes the glyphs alone.
     if (clipped && field.selectionFrom >= 0 && field.selectionFrom < field.selectionTo)
         paintSelection(painter, field, layout, cx, rightEdge);

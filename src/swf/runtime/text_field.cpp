@@ -236,10 +236,8 @@ void applyAutoSize(Clip& f)
     EditTextDef& d = *t->def;
     const EditTextLayout layout = measureTextField(f);
     // The box wraps the text and its 2 px gutter on each side; no text leaves just the gutters.
-    const size_t lines = t->text.isEmpty() ? 0 : layout.lines.size();
     const double leading = d.hasLayout ? d.leading : 0;
-    const double textHeight =
-        lines ? double(lines) * (layout.ascent + layout.descent) + double(lines - 1) * leading : 0.0;
+    const double textHeight = t->text.isEmpty() ? 0.0 : layout.linesHeight(leading);
     const double gutters = 2 * kTextGutter;
     d.bounds.yMax = d.bounds.yMin + int32_t(std::clamp(std::round(textHeight + gutters), 0.0, 1e8));
     if (d.wordWrap)
@@ -323,10 +321,10 @@ int caretIndexAt(const Clip& f, QPointF local)
     for (size_t i = 0; i < layout.lines.size(); ++i) {
         const LaidOutLine& line = layout.lines[i];
         const bool last = i + 1 == layout.lines.size();
-        if (last || y < line.baseline + layout.descent) {
+        if (last || y < line.baseline + line.descent) {
             double x = line.x;
             for (qsizetype k = 0; k < line.text.size(); ++k) {
-                const double w = layout.advance(line.text[k], x - line.x);
+                const double w = layout.advance(line.start + k, line.text[k], x - line.x);
                 if (xAt < x + w / 2)
                     return int(line.start + k);
                 x += w;

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 namespace {
 
@@ -110,6 +111,17 @@ void TFlashPlayerControl::mouseMoveEvent(QMouseEvent* event)
     DeliverInput([&](swf::Player& p) { p.mouseMove(StagePosition(event->position())); });
     const QPoint pos = event->position().toPoint();
     emit OnMouseMove(event->buttons(), event->modifiers(), pos.x(), pos.y());
+}
+
+void TFlashPlayerControl::wheelEvent(QWheelEvent* event)
+{
+    // Three lines a notch, as desktops scroll text; what the movie does not take goes on to the
+    // widgets around it.
+    const int lines = event->angleDelta().y() / 40;
+    bool taken = false;
+    if (lines != 0)
+        DeliverInput([&](swf::Player& p) { taken = p.mouseWheel(lines); });
+    event->setAccepted(taken);
 }
 
 void TFlashPlayerControl::keyPressEvent(QKeyEvent* event)

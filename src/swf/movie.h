@@ -151,6 +151,9 @@ public:
     void keyDown(int keyCode, char32_t character = 0);
     void keyUp(int keyCode, char32_t character = 0);
     void textInput(char32_t codepoint);
+    // The mouse wheel turned by `lines` (positive: away from the user) at the pointer: the text
+    // field under it scrolls and Mouse listeners hear onMouseWheel. True when the movie took it.
+    bool mouseWheel(int lines);
     // An editing command for the focused text field (see ScriptStage::textControl).
     void textControl(const QString& command);
     // Text an input method is still composing, shown in the focused input field in place of the

@@ -346,6 +346,8 @@ void Player::textInput(char32_t codepoint)
         state_->script->textInput(codepoint);
 }
 
+bool Player::mouseWheel(int lines) { return state_->script && state_->script->mouseWheel(lines); }
+
 void Player::textControl(const QString& command)
 {
     if (state_->script)

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -342,9 +343,9 @@ TEST(FlashControlAvailability, EngineCanCreateAPlayer) { EXPECT_TRUE(TFlashPlaye
 
 } // namespace
 
-// The pointer and the keys reach the movie: a mouse listener and a key listener each send the
-// timeline to their own frame.
-TEST_F(FlashControlTest, ClicksAndKeysReachTheMoviesListeners)
+// The pointer, the keys and the wheel reach the movie: a mouse listener, a key listener and a
+// wheel listener each send the timeline to their own frame.
+TEST_F(FlashControlTest, ClicksKeysAndTheWheelReachTheMoviesListeners)
 {
     using avm1asm::Asm;
     constexpr uint8_t kGetVar = 0x1C, kSetVar = 0x1D, kSetMember = 0x4F, kCallMethod = 0x52, kPop = 0x17,
@@ -363,6 +364,12 @@ TEST_F(FlashControlTest, ClicksAndKeysReachTheMoviesListeners)
     gotoAndStop(a, 4);
     a.endFunction().op(kSetMember);
     a.push("keys").op(kGetVar).push(1, "Key").op(kGetVar).push("addListener").op(kCallMethod).op(kPop);
+    a.push("wheel", 0).op(kInitObject).op(kSetVar);
+    a.push("wheel").op(kGetVar).push("onMouseWheel");
+    a.function("", {});
+    gotoAndStop(a, 2);
+    a.endFunction().op(kSetMember);
+    a.push("wheel").op(kGetVar).push(1, "Mouse").op(kGetVar).push("addListener").op(kCallMethod).op(kPop);
     a.op(kStop);
     MovieBuilder movie;
     movie.version = 8;
@@ -372,8 +379,9 @@ TEST_F(FlashControlTest, ClicksAndKeysReachTheMoviesListeners)
         movie.add(showFrame());
     const QString path = write("listeners.swf", movie.build());
 
-    for (const bool byKey : {false, true}) {
-        SCOPED_TRACE(byKey ? "key" : "click");
+    enum class By { Click, Key, Wheel };
+    for (const By by : {By::Click, By::Key, By::Wheel}) {
+        SCOPED_TRACE(by == By::Key ? "key" : by == By::Click ? "click" : "wheel");
         TFlashPlayerControl control;
         control.resize(200, 150);
         control.show();
@@ -383,12 +391,18 @@ TEST_F(FlashControlTest, ClicksAndKeysReachTheMoviesListeners)
         ASSERT_TRUE(QTest::qWaitFor([&] { return control.FrameNum() == 0; }, 2000));
         QTest::qWait(200);
         ASSERT_EQ(control.FrameNum(), 0);
-        const int expected = byKey ? 3 : 2;
-        if (byKey) {
+        const int expected = by == By::Key ? 3 : by == By::Click ? 2 : 1;
+        if (by == By::Key) {
             control.setFocus();
             QTest::keyClick(&control, Qt::Key_A);
-        } else {
+        } else if (by == By::Click) {
             QTest::mouseClick(&control, Qt::LeftButton, {}, QPoint(100, 75));
+        } else {
+            const QPointF at(100, 75);
+            QWheelEvent wheel(at, control.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&control, &wheel);
+            EXPECT_TRUE(wheel.isAccepted()) << "the movie listens to the wheel";
         }
         // The listener sent the timeline to its frame and holds it there.
         EXPECT_TRUE(QTest::qWaitFor([&] { return control.FrameNum() == expected; }, 2000)) << control.FrameNum();

@@ -725,3 +725,45 @@ TEST(TextClasses, TypingScrollsTheCaretIntoView)
     t.player.gotoFrame(1);
     EXPECT_EQ(t.lines, (QStringList{"20", "1", "0", "2"}));
 }
+
+// The wheel scrolls the field under the pointer (unless it turned the wheel off) and Mouse
+// listeners hear it with what lies under the pointer; a wheel over nothing is not the movie's.
+TEST(TextClasses, TheWheelScrollsTheFieldUnderThePointerAndTellsMouseListeners)
+{
+    constexpr uint8_t kStop = 0x07;
+    Asm setup;
+    // l = {}; l.onMouseWheel = function (d, t) { trace(d + " " + t); }; Mouse.addListener(l);
+    setup.push("l", 0, "Object").op(kNewObject).op(kSetVar);
+    setup.push("l").op(kGetVar).push("onMouseWheel").function("", {"d", "t"});
+    setup.push("d").op(kGetVar).push(" ").op(0x47).push("t").op(kGetVar).op(0x47).trace();
+    setup.endFunction().op(kSetMember);
+    setup.push("l").op(kGetVar).push(1, "Mouse").op(kGetVar).push("addListener").op(kCallMethod).op(kPop);
+    setup.op(kStop);
+    Asm read;
+    read.push("t").op(kGetVar).push("scroll").op(kGetMember).trace();
+    MovieBuilder b;
+    b.version = 8;
+    for (const QByteArray& d : boxFieldDefinitions("a\rb\ra"))
+        b.add(d);
+    b.add(doAction(setup.bytes())).add(showFrame()).add(doAction(read.bytes())).add(showFrame());
+    Traced t(b.build());
+    t.player.play();
+    t.player.mouseMove({10, 5});
+    EXPECT_TRUE(t.player.mouseWheel(-1)); // towards the user: down a line
+    EXPECT_TRUE(t.player.mouseWheel(-5)); // no further than the last line
+    t.player.gotoFrame(1);
+    t.player.mouseMove({80, 80}); // over nothing: only the listener hears it
+    EXPECT_TRUE(t.player.mouseWheel(3));
+    EXPECT_EQ(t.lines, (QStringList{"-1 _level0.t", "-5 _level0.t", "3", "3 undefined"}));
+
+    // Without listeners, a wheel the text cannot use is not the movie's.
+    MovieBuilder plain;
+    plain.version = 8;
+    for (const QByteArray& d : boxFieldDefinitions("a"))
+        plain.add(d);
+    plain.add(showFrame());
+    Traced p(plain.build());
+    p.player.play();
+    p.player.mouseMove({10, 5});
+    EXPECT_FALSE(p.player.mouseWheel(-1));
+}

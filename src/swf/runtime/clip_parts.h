@@ -65,7 +65,8 @@ struct TextFieldState {
     int preeditStart = 0, preeditLength = 0;
     QString restrict; // characters typing may enter (empty: any); see text_input.cpp
     bool hasRestrict = false;
-    bool selectionShown = true; // Selection reports it (see Selection.getBeginIndex)
+    bool selectionShown = true;    // Selection reports it (see Selection.getBeginIndex)
+    bool mouseWheelEnabled = true; // the wheel scrolls it
     // The format of the whole field and the one new text gets, as scripts set them.
     TextFormatValues format, newFormat;
 };

@@ -154,19 +154,19 @@ Clip* ScriptStage::interactiveAt(Clip* clip, QPointF p) const
     return nullptr;
 }
 
-Clip* ScriptStage::selectableFieldAt(Clip* clip, QPointF p) const
+Clip* ScriptStage::selectableFieldAt(Clip* clip, QPointF p, bool selectableOnly) const
 {
     for (auto it = clip->children.rbegin(); it != clip->children.rend(); ++it) {
         Clip* c = *it;
         if (!c->visible)
             continue;
-        if (c->kind == Clip::Kind::EditText && c->text && c->text->selectable) {
+        if (c->kind == Clip::Kind::EditText && c->text && (c->text->selectable || !selectableOnly)) {
             bool ok = false;
             const QTransform toLocal = c->worldMatrix().toQTransform().inverted(&ok);
             if (ok && c->localBounds().contains(toLocal.map(p)))
                 return c;
         } else if (c->kind == Clip::Kind::Sprite) {
-            if (Clip* inner = selectableFieldAt(c, p))
+            if (Clip* inner = selectableFieldAt(c, p, selectableOnly))
                 return inner;
         }
     }
@@ -315,6 +315,35 @@ void ScriptStage::mouseMove(QPointF pos)
     if (moved)
         updatePointer();
     runQueue();
+}
+
+bool ScriptStage::mouseWheel(int lines)
+{
+    start();
+    vm_->startFrameBudget();
+    if (lines == 0)
+        return false;
+    bool taken = false;
+    const QPointF at = mouse_ * kTwipsPerPixel;
+    // The field under the pointer scrolls, unless it turned the wheel off.
+    Clip* field = selectableFieldAt(root_, at, false);
+    if (field && field->text->mouseWheelEnabled) {
+        const ScrollView view = scrollViewOf(*field);
+        const int scroll = std::clamp(view.scroll - lines, 1, view.maxScroll);
+        taken = view.maxScroll > 1;
+        field->text->scroll = scroll;
+    }
+    // Mouse listeners hear the lines and what is under the pointer.
+    Clip* target = field ? field : interactiveAt(root_, at);
+    if (mouseObject) {
+        const Value listeners = vm_->get(mouseObject, QStringLiteral("_listeners"));
+        if (avm1::Object* list = listeners.object())
+            taken = taken || vm_->toNumber(vm_->get(list, QStringLiteral("length"))) > 0;
+        const Value args[] = {Value(double(lines)), target ? Value(static_cast<avm1::Object*>(target)) : Value()};
+        broadcast(mouseObject, "onMouseWheel", args);
+    }
+    runQueue();
+    return taken;
 }
 
 void ScriptStage::mouseButton(QPointF pos, bool down)

@@ -57,6 +57,8 @@ public:
     // Input (stage pixels).
     void mouseMove(QPointF pos);
     void mouseButton(QPointF pos, bool down);
+    // The wheel at the pointer: see Player::mouseWheel.
+    bool mouseWheel(int lines);
     void key(int code, char32_t ch, bool down);
     // The player's window lost the keyboard: what is shown as under the pointer rolls out and
     // the focus goes.
@@ -227,7 +229,7 @@ private:
     void pointerEvent(Clip* target, uint32_t clipEvent, uint32_t buttonMask, const char* method);
     void updatePointer();
     // The topmost selectable text field under `p` (stage twips), among `clip`'s descendants.
-    Clip* selectableFieldAt(Clip* clip, QPointF p) const;
+    Clip* selectableFieldAt(Clip* clip, QPointF p, bool selectableOnly = true) const;
     // Tab reached `target`: it rolls over as if the pointer had come to it.
     void hoverByKeyboard(Clip* target);
     void clipEventEverywhere(Clip* clip, uint32_t clipEvent, const char* method);

@@ -104,6 +104,8 @@ bool textFieldGet(Clip& f, avm1::Vm& vm, const QString& n, avm1::Value& out)
         out = avm1::Value(t->sharpness);
     else if (is(n, "condenseWhite"))
         out = avm1::Value(t->condenseWhite);
+    else if (is(n, "mouseWheelEnabled"))
+        out = avm1::Value(t->mouseWheelEnabled);
     else if (is(n, "restrict"))
         out = t->hasRestrict ? avm1::Value(vm.str(t->restrict)) : avm1::Value::null();
     else if (is(n, "maxChars"))
@@ -198,6 +200,8 @@ bool textFieldSet(Clip& f, avm1::Vm& vm, const QString& n, const avm1::Value& v)
         t->sharpness = vm.toNumber(v);
     else if (is(n, "condenseWhite"))
         t->condenseWhite = vm.toBoolean(v);
+    else if (is(n, "mouseWheelEnabled"))
+        t->mouseWheelEnabled = vm.toBoolean(v);
     else if (is(n, "restrict")) {
         // Nothing, null and "" lift the restriction.
         t->restrict = v.isNullish() ? QString() : vm.toString(v);

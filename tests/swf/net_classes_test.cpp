@@ -418,3 +418,36 @@ TEST(NetStream, SoundPlaysWithTheStream)
         EXPECT_EQ(mixer.activeCount(), paused ? 0u : 1u);
     }
 }
+
+// What players poll while a stream plays: a local file is loaded whole once play finds it, the
+// buffer holds what is left up to the buffer time, and the frame rate is the stream's own.
+TEST(NetStream, ReportsLoadingBufferAndFrameRate)
+{
+    const QColor red(255, 0, 0);
+    QByteArray file = flvtest::header();
+    for (uint32_t ms = 0; ms <= 1000; ms += 250)
+        file += flvtest::screenTag(ms, 16, ms == 0 ? &red : nullptr); // four pictures a second
+    Asm a;
+    a.push("nc", 0, "NetConnection").op(kNewObject).op(kSetVar);
+    a.push(Null{}, 1, "nc").op(kGetVar).push("connect").op(kCallMethod).op(kPop);
+    a.push("ns", "nc").op(kGetVar).push(1, "NetStream").op(kNewObject).op(kSetVar);
+    auto trace = [&](Asm& s, const char* property) { s.push("ns").op(kGetVar).push(property).op(kGetMember).trace(); };
+    trace(a, "bytesTotal");
+    trace(a, "bufferTime");
+    a.push("clip.flv", 1, "ns").op(kGetVar).push("play").op(kCallMethod).op(kPop);
+    a.push("ns").op(kGetVar).push("bytesLoaded").op(kGetMember);
+    a.push("ns").op(kGetVar).push("bytesTotal").op(kGetMember).op(0x49).trace(); // Equals2
+    a.push(3, 1, "ns").op(kGetVar).push("setBufferTime").op(kCallMethod).op(kPop);
+    trace(a, "bufferTime");
+    trace(a, "bufferLength");
+    Asm later; // frame 12, near the end: playing, then paused
+    trace(later, "currentFps");
+    later.push(true, 1, "ns").op(kGetVar).push("pause").op(kCallMethod).op(kPop);
+    trace(later, "currentFps");
+    StreamRig rig(a, &later, file);
+    ASSERT_TRUE(rig.player);
+    rig.frames(3);
+    EXPECT_EQ(rig.lines, (QStringList{"0", "0.1", "true", "3", "1"}));
+    rig.frames(8);
+    EXPECT_EQ(rig.lines.mid(5), (QStringList{"4", "0"}));
+}

@@ -137,6 +137,8 @@ public:
     QImage picture;
     std::shared_ptr<const audio::PcmSound> sound;
     audio::Mixer::ChannelId channel = 0;
+    double bytesTotal = 0;
+    double bufferTime = 0.1; // seconds
 
     void showPicture() { picture = flv && phase != Phase::Idle ? flv->pictureAt(timeMs) : QImage(); }
 };
@@ -294,6 +296,7 @@ Value netStreamPlay(Vm& vm, CallArgs& c)
     stopSound(vm, s);
     s->flv = std::make_unique<FlvVideo>(*file);
     s->sound = audio::decodeFlvAudio(*file);
+    s->bytesTotal = double(file->size());
     s->durationMs = s->flv->durationMs();
     s->timeMs = 0;
     s->picture = QImage();
@@ -347,6 +350,48 @@ Value netStreamTime(Vm&, CallArgs& c)
 {
     NetStreamObject* s = thisStream(c);
     return s ? Value(s->timeMs / 1000) : Value();
+}
+
+// A local file is all there at once: loaded as soon as play finds it.
+Value netStreamBytes(Vm&, CallArgs& c)
+{
+    NetStreamObject* s = thisStream(c);
+    return s ? Value(s->phase == NetStreamObject::Phase::Idle ? 0.0 : s->bytesTotal) : Value();
+}
+
+Value netStreamBufferTime(Vm&, CallArgs& c)
+{
+    NetStreamObject* s = thisStream(c);
+    return s ? Value(s->bufferTime) : Value();
+}
+
+Value netStreamSetBufferTime(Vm& vm, CallArgs& c)
+{
+    NetStreamObject* s = thisStream(c);
+    const double seconds = vm.toNumber(c.arg(0));
+    if (s && std::isfinite(seconds))
+        s->bufferTime = std::max(0.0, seconds);
+    return Value();
+}
+
+// The buffer holds what is left of the file, up to the buffer time.
+Value netStreamBufferLength(Vm&, CallArgs& c)
+{
+    NetStreamObject* s = thisStream(c);
+    if (!s)
+        return Value();
+    if (s->phase == NetStreamObject::Phase::Idle)
+        return Value(0.0);
+    return Value(std::min(s->bufferTime, std::max(0.0, s->durationMs - s->timeMs) / 1000));
+}
+
+Value netStreamCurrentFps(Vm&, CallArgs& c)
+{
+    NetStreamObject* s = thisStream(c);
+    if (!s)
+        return Value();
+    const bool moving = s->phase == NetStreamObject::Phase::Playing && !s->paused;
+    return Value(moving && s->flv ? s->flv->frameRate() : 0.0);
 }
 
 // --- FileReference and FileReferenceList -----------------------------------------------------------
@@ -536,6 +581,13 @@ void installNetClasses(Vm& vm, Object* global, Object* netPackage)
     vm.method(nsProto, QStringLiteral("seek"), netStreamSeek);
     vm.method(nsProto, QStringLiteral("close"), netStreamClose);
     nsProto->defineAccessor(QStringLiteral("time"), vm.newNative(netStreamTime), nullptr, prop::DontEnum);
+    for (const char* name : {"bytesLoaded", "bytesTotal"})
+        nsProto->defineAccessor(QLatin1String(name), vm.newNative(netStreamBytes), nullptr, prop::DontEnum);
+    nsProto->defineAccessor(QStringLiteral("bufferTime"), vm.newNative(netStreamBufferTime), nullptr, prop::DontEnum);
+    nsProto->defineAccessor(QStringLiteral("bufferLength"), vm.newNative(netStreamBufferLength), nullptr,
+                            prop::DontEnum);
+    nsProto->defineAccessor(QStringLiteral("currentFps"), vm.newNative(netStreamCurrentFps), nullptr, prop::DontEnum);
+    vm.method(nsProto, QStringLiteral("setBufferTime"), netStreamSetBufferTime);
     global->define(QStringLiteral("NetStream"), Value(static_cast<Object*>(ns)), prop::DontEnum);
 
     Object* fileProto = vm.newObject();

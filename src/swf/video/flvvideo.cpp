@@ -55,6 +55,14 @@ FlvVideo::FlvVideo(QByteArray file) : file_(std::move(file))
 
 FlvVideo::~FlvVideo() = default;
 
+double FlvVideo::frameRate() const
+{
+    if (frames_.size() < 2)
+        return 0;
+    const double span = frames_.back().ms - frames_.front().ms;
+    return span > 0 ? double(frames_.size() - 1) * 1000 / span : 0;
+}
+
 bool FlvVideo::openDecoder()
 {
     if (decoder_)

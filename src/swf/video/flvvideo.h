@@ -26,6 +26,8 @@ public:
     // The body of the first script data tag (onMetaData and its values, AMF0), or empty.
     const QByteArray& metadata() const { return metadata_; }
     bool hasVideo() const { return !frames_.empty(); }
+    // Pictures a second over the stream's length (0 with fewer than two).
+    double frameRate() const;
     VideoCodec codec() const { return codec_; }
 
     // The picture shown at `ms`: the last frame whose time has come. Null before the first frame,

@@ -582,6 +582,27 @@ TEST(TextField, PaintsHtmlRunsInTheirStyles)
     EXPECT_EQ(qAlpha(img.pixel(20, baseline2 + 1)), 0) << "only under the underlined text";
 }
 
+// Each HTML paragraph takes the alignment its <p> names; one that names none takes the field's.
+TEST(TextField, HtmlParagraphsAlignAsTheirTagsSay)
+{
+    const auto font = boxFont();
+    const FontLookup fonts = [&](uint16_t id) { return id == 1 ? font.get() : nullptr; };
+    Field f;
+    f.flags1 = HasText | HasFont | Multiline;
+    f.flags2 = Html | UseOutlines | HasLayout;
+    f.align = 1; // the field's own: right
+    f.text = "<p align='left'>a</p><p>a</p><p align=\"center\">a</p><p align='bogus'>a</p>";
+    const auto field = parse(f);
+    ASSERT_TRUE(field);
+    const EditTextLayout layout = layoutEditText(*field, fonts);
+    ASSERT_EQ(layout.lines.size(), 4u);
+    // Inside 40..1040 twips, one 200-twip character.
+    EXPECT_DOUBLE_EQ(layout.lines[0].x, 40);
+    EXPECT_DOUBLE_EQ(layout.lines[1].x, 840);
+    EXPECT_DOUBLE_EQ(layout.lines[2].x, 440);
+    EXPECT_DOUBLE_EQ(layout.lines[3].x, 840);
+}
+
 // How far text can scroll: whole lines that fit the box, the widest line against its width.
 TEST(TextField, ScrollLimitsFollowTheTextAndTheBox)
 {

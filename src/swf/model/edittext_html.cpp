@@ -103,6 +103,7 @@ QString walkHtml(const QString& html, bool multiline, StyledText* styled)
     out.reserve(html.size());
     bool closedParagraph = false;        // the last break came from a closing paragraph
     std::vector<HtmlTextStyle> fonts(1); // the styles <font> tags opened, innermost last
+    std::vector<QString> aligns(1);      // what the open <p> tags name, innermost last
     int bold = 0, italic = 0, underline = 0;
     uint16_t current = 0;
     auto currentStyle = [&] {
@@ -110,6 +111,7 @@ QString walkHtml(const QString& html, bool multiline, StyledText* styled)
         s.bold = bold > 0;
         s.italic = italic > 0;
         s.underline = underline > 0;
+        s.align = aligns.back();
         return s;
     };
     auto restyle = [&] {
@@ -154,6 +156,10 @@ QString walkHtml(const QString& html, bool multiline, StyledText* styled)
                     fonts.pop_back();
                 else if (name == u"font" && !closing && fonts.size() < kMaxStyleNesting)
                     fonts.push_back(fontStyle(tag, fonts.back()));
+                else if (name == u"p" && closing && aligns.size() > 1)
+                    aligns.pop_back();
+                else if (name == u"p" && !closing && aligns.size() < kMaxStyleNesting)
+                    aligns.push_back(attribute(tag, "align").trimmed().toLower());
                 restyle();
             }
             if (!multiline) {

@@ -16,14 +16,15 @@ namespace swf {
 // paragraphs and <br> tags: their text runs on.
 QString htmlToPlainText(const QString& html, bool multiline = true);
 
-// How a stretch of an HTML field's text is drawn, as <font>, <b>, <i> and <u> around it say; what
-// they leave unset comes from the field.
+// How a stretch of an HTML field's text is drawn, as <font>, <b>, <i>, <u> and <p align> around it
+// say; what they leave unset comes from the field.
 struct HtmlTextStyle {
     std::optional<Rgba> color;
     std::optional<double> size; // pixels
     double sizeChange = 0;      // pixels added to the field's size (relative sizes, "+2")
     QString face;               // the first family a face list names
     bool bold = false, italic = false, underline = false;
+    QString align; // the alignment the paragraph's <p> names, lower case; empty: the field's
     friend bool operator==(const HtmlTextStyle&, const HtmlTextStyle&) = default;
 };
 // The plain text htmlToPlainText gives, with the style of each of its characters: `styleOf[i]`

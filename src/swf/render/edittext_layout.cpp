@@ -202,6 +202,14 @@ void addHtmlStyles(EditTextLayout& layout, const EditTextDef& field, const FontD
             style = layout.styles[0];
         style.color = h.color ? *h.color : field.textColor;
         style.underline = h.underline;
+        if (h.align == u"left")
+            style.align = TextAlign::Left;
+        else if (h.align == u"right")
+            style.align = TextAlign::Right;
+        else if (h.align == u"center")
+            style.align = TextAlign::Center;
+        else if (h.align == u"justify")
+            style.align = TextAlign::Justify;
         layout.styles.push_back(std::move(style));
     }
 }
@@ -279,6 +287,8 @@ EditTextLayout layoutEditText(const EditTextDef& field, const FontLookup& fonts,
         const AdvanceAt advance = [&layout, paraStart](qsizetype k, QChar c, double x) {
             return layout.advance(paraStart + k, c, x);
         };
+        // A paragraph's <p> may align it otherwise than the field.
+        const TextAlign align = layout.styleAt(paraStart).align.value_or(field.align);
         std::vector<QString> lines;
         if (field.wordWrap)
             lines = wrapParagraph(para, right - left - indent, right - left, advance);
@@ -304,7 +314,7 @@ EditTextLayout layoutEditText(const EditTextDef& field, const FontLookup& fonts,
                 }
             }
             const double lineLeft = left + (i == 0 ? indent : 0);
-            switch (field.align) {
+            switch (align) {
             case TextAlign::Right:
                 line.x = right - line.width;
                 break;

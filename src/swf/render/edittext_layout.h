@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace swf {
@@ -33,6 +34,7 @@ struct TextRunStyle {
     double ascent = 0, descent = 0;
     Rgba color;
     bool underline = false;
+    std::optional<TextAlign> align; // of the paragraph it starts; none: the field's
     // Width of a character, twips (without letter spacing).
     std::function<double(QChar)> glyphAdvance;
 };

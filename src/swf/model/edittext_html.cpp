@@ -47,12 +47,22 @@ QString decodeEntity(const QString& s, qsizetype& pos)
 
 namespace {
 
-// An attribute's value in a tag's text (quoted or bare); null when the tag has none.
+// An attribute's value in a tag's text (quoted or bare); null when the tag has none. Fields are
+// laid out each time they are drawn, so the patterns are made once.
 QString attribute(const QString& tag, const char* name)
 {
-    const QRegularExpression re(
-        QStringLiteral("\\b%1\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))").arg(QLatin1String(name)),
-        QRegularExpression::CaseInsensitiveOption);
+    auto pattern = [](const char* n) {
+        return QRegularExpression(
+            QStringLiteral("\\b%1\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))").arg(QLatin1String(n)),
+            QRegularExpression::CaseInsensitiveOption);
+    };
+    static const QRegularExpression color = pattern("color"), size = pattern("size"), face = pattern("face"),
+                                    align = pattern("align");
+    const QLatin1String n(name);
+    const QRegularExpression& re = n == QLatin1String("color")  ? color
+                                   : n == QLatin1String("size") ? size
+                                   : n == QLatin1String("face") ? face
+                                                                : align;
     const QRegularExpressionMatch m = re.match(tag);
     if (!m.hasMatch())
         return {};

@@ -767,3 +767,30 @@ TEST(TextClasses, TheWheelScrollsTheFieldUnderThePointerAndTellsMouseListeners)
     p.player.mouseMove({10, 5});
     EXPECT_FALSE(p.player.mouseWheel(-1));
 }
+
+// Dragging across the focused field selects from where the button went down to where it is; what
+// is typed then replaces the selection. A move without the button selects nothing.
+TEST(TextClasses, DraggingSelectsText)
+{
+    constexpr uint8_t kStop = 0x07;
+    Asm stop;
+    stop.op(kStop);
+    Asm read;
+    read.push("t").op(kGetVar).push("text").op(kGetMember).trace();
+    MovieBuilder b;
+    b.version = 8;
+    for (const QByteArray& d : boxFieldDefinitions("abab"))
+        b.add(d);
+    b.add(doAction(stop.bytes())).add(showFrame()).add(doAction(read.bytes())).add(showFrame());
+    Traced t(b.build());
+    t.player.play();
+    // Characters are 10 px wide from x = 2: the gaps between them at 12, 22 and 32 px.
+    t.player.mouseMove({13, 5});
+    t.player.mouseDown({13, 5});
+    t.player.mouseMove({33, 5});
+    t.player.mouseUp({33, 5});
+    t.player.mouseMove({3, 5});
+    t.player.textInput(U'b');
+    t.player.gotoFrame(1);
+    EXPECT_EQ(t.lines, QStringList{"abb"});
+}

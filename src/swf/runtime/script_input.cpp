@@ -299,6 +299,21 @@ void ScriptStage::broadcast(avm1::Object* broadcaster, const char* event, std::s
     vm_->callMethod(broadcaster, QStringLiteral("broadcastMessage"), all);
 }
 
+// Dragging in the focused field moves the caret end of its selection, scrolling as typing does.
+void ScriptStage::selectTo(QPointF pos)
+{
+    if (!selectingText_ || !mouseDown_ || !focus || focus->kind != Clip::Kind::EditText || !focus->text
+        || focus->removed)
+        return;
+    bool ok = false;
+    const QTransform toLocal = focus->worldMatrix().toQTransform().inverted(&ok);
+    if (!ok)
+        return;
+    const int at = caretIndexAt(*focus, toLocal.map(pos * kTwipsPerPixel));
+    focus->text->selCaret = std::min(at, int(focus->text->text.size()));
+    revealCaret(*focus);
+}
+
 void ScriptStage::mouseMove(QPointF pos)
 {
     start();
@@ -308,6 +323,7 @@ void ScriptStage::mouseMove(QPointF pos)
     const bool moved = pos != mouse_;
     focusShown = false;
     mouse_ = pos;
+    selectTo(pos);
     updateDrag();
     clipEventEverywhere(root_, clipev::MouseMove, "onMouseMove");
     runQueue();
@@ -377,6 +393,7 @@ void ScriptStage::mouseButton(QPointF pos, bool down)
                 const int at = caretIndexAt(*field, toLocal.map(mouse_ * kTwipsPerPixel));
                 field->text->selAnchor = field->text->selCaret = std::min(at, int(field->text->text.size()));
                 field->text->selectionShown = true;
+                selectingText_ = true;
             }
         }
         if (hovered_) {
@@ -387,6 +404,7 @@ void ScriptStage::mouseButton(QPointF pos, bool down)
         }
     } else {
         mouseDown_ = false;
+        selectingText_ = false;
         keysDown_.erase(kMouseKey);
         clipEventEverywhere(root_, clipev::MouseUp, "onMouseUp");
         runQueue();

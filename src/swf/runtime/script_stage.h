@@ -230,6 +230,7 @@ private:
     void updatePointer();
     // The topmost selectable text field under `p` (stage twips), among `clip`'s descendants.
     Clip* selectableFieldAt(Clip* clip, QPointF p, bool selectableOnly = true) const;
+    void selectTo(QPointF pos);
     // Tab reached `target`: it rolls over as if the pointer had come to it.
     void hoverByKeyboard(Clip* target);
     void clipEventEverywhere(Clip* clip, uint32_t clipEvent, const char* method);
@@ -283,6 +284,7 @@ private:
     size_t liveClips_ = 0;
     QPointF mouse_;
     bool mouseDown_ = false;
+    bool selectingText_ = false; // the button went down in the focused field: moves select
     Clip* hovered_ = nullptr;
     Clip* pressed_ = nullptr;
     std::set<int> keysDown_;

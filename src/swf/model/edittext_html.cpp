@@ -47,6 +47,24 @@ QString decodeEntity(const QString& s, qsizetype& pos)
 
 namespace {
 
+// The tag from '<' at `open` to '>' at `close`: its text without the slash of a closing tag, whether
+// it closes, and its name in lower case.
+struct Tag {
+    QString text;
+    bool closing = false;
+    QString name;
+};
+Tag readTag(const QString& html, qsizetype open, qsizetype close)
+{
+    Tag t;
+    t.text = html.mid(open + 1, close - open - 1).trimmed();
+    t.closing = t.text.startsWith(u'/');
+    if (t.closing)
+        t.text = t.text.mid(1).trimmed();
+    t.name = t.text.section(u' ', 0, 0).remove(u'/').toLower();
+    return t;
+}
+
 // An attribute's value in a tag's text (quoted or bare); null when the tag has none. Fields are
 // laid out each time they are drawn, so the patterns are made once.
 QString attribute(const QString& tag, const char* name)
@@ -149,11 +167,7 @@ QString walkHtml(const QString& html, bool multiline, StyledText* styled)
             const qsizetype end = html.indexOf(u'>', i + 1);
             if (end < 0)
                 break; // an unfinished tag ends the text
-            QString tag = html.mid(i + 1, end - i - 1).trimmed();
-            const bool closing = tag.startsWith(u'/');
-            if (closing)
-                tag = tag.mid(1).trimmed();
-            const QString name = tag.section(u' ', 0, 0).remove(u'/').toLower();
+            const auto [tag, closing, name] = readTag(html, i, end);
             if (styled) {
                 const int step = closing ? -1 : 1;
                 if (name == u"b")
@@ -247,11 +261,7 @@ std::vector<HtmlParagraph> htmlParagraphs(const QString& html, bool multiline)
             const qsizetype end = html.indexOf(u'>', i + 1);
             if (end < 0)
                 break;
-            QString tag = html.mid(i + 1, end - i - 1).trimmed();
-            const bool closing = tag.startsWith(u'/');
-            if (closing)
-                tag = tag.mid(1).trimmed();
-            const QString name = tag.section(u' ', 0, 0).remove(u'/').toLower();
+            const auto [tag, closing, name] = readTag(html, i, end);
             const int step = closing ? -1 : 1;
             if (name == u"b")
                 bold = std::max(0, bold + step);
@@ -357,10 +367,7 @@ QString condenseHtmlWhite(const QString& html, bool multiline, bool bySegment)
             qsizetype end = html.indexOf(u'>', i + 1);
             if (end < 0)
                 end = html.size() - 1;
-            QString tag = html.mid(i + 1, end - i - 1).trimmed();
-            if (tag.startsWith(u'/'))
-                tag = tag.mid(1).trimmed();
-            const QString name = tag.section(u' ', 0, 0).remove(u'/').toLower();
+            const QString name = readTag(html, i, end).name;
             if (multiline && (name == u"p" || name == u"br" || name == u"li"))
                 afterSpace = true;
             out += QStringView(html).mid(i, end + 1 - i);

@@ -63,51 +63,26 @@ double FlvVideo::frameRate() const
     return span > 0 ? double(frames_.size() - 1) * 1000 / span : 0;
 }
 
-bool FlvVideo::openDecoder()
-{
-    if (decoder_)
-        return true;
-    if (decoderFailed_)
-        return false;
-    decoder_ = std::make_unique<VideoDecoder>(codec_, 0, 0, avcConfig_);
-    if (!decoder_->isOpen()) {
-        decoder_.reset();
-        decoderFailed_ = true;
-        return false;
-    }
-    return true;
-}
-
 const QImage& FlvVideo::pictureAt(double ms)
 {
     // The last frame whose time has come.
     const auto after =
         std::upper_bound(frames_.begin(), frames_.end(), ms, [](double t, const Frame& f) { return t < f.ms; });
     const int target = int(after - frames_.begin()) - 1;
-    if (target < 0 || target == current_ || !openDecoder()) {
-        if (target < 0)
-            picture_ = QImage();
-        return picture_;
+    if (target < 0)
+        return none_;
+    if (!playback_) {
+        auto frame = [this](int i) -> const QByteArray* {
+            if (i < 0 || size_t(i) >= frames_.size())
+                return nullptr;
+            payload_ = file_.mid(frames_[size_t(i)].offset, frames_[size_t(i)].size);
+            return &payload_;
+        };
+        auto key = [this](int i) { return i >= 0 && size_t(i) < frames_.size() && frames_[size_t(i)].key; };
+        playback_ = std::make_unique<VideoPlayback>(codec_, 0, 0, int(frames_.size()), frame, key, avcConfig_,
+                                                    kMaxDecodesPerStep);
     }
-    int key = target;
-    while (key > 0 && !frames_[size_t(key)].key)
-        --key;
-    int start;
-    if (current_ >= 0 && target > current_ && key <= current_) {
-        start = current_ + 1; // carry on from the picture we have
-    } else {
-        start = key;
-        decoder_->reset();
-    }
-    const int end = std::min(target, start + kMaxDecodesPerStep - 1);
-    for (int i = start; i <= end; ++i) {
-        QImage img = decoder_->decode(payload(frames_[size_t(i)]));
-        ++decodes_;
-        if (!img.isNull())
-            picture_ = std::move(img);
-    }
-    current_ = end;
-    return picture_;
+    return playback_->frameAt(target);
 }
 
 } // namespace swf

@@ -34,7 +34,7 @@ public:
     // or when the codec cannot be decoded here.
     const QImage& pictureAt(double ms);
     // How many frames were decoded in all (tests check that seeking starts at a key frame).
-    int decodeCount() const { return decodes_; }
+    int decodeCount() const { return playback_ ? playback_->decodeCount() : 0; }
 
 private:
     struct Frame {
@@ -42,8 +42,6 @@ private:
         bool key;
         qsizetype offset, size; // the codec's payload inside the file
     };
-    QByteArray payload(const Frame& f) const { return file_.mid(f.offset, f.size); }
-    bool openDecoder();
 
     QByteArray file_;
     bool isFlv_ = false;
@@ -52,11 +50,9 @@ private:
     VideoCodec codec_ = VideoCodec::None;
     QByteArray avcConfig_; // H.264 decoder configuration, from its sequence header tag
     std::vector<Frame> frames_;
-    std::unique_ptr<VideoDecoder> decoder_;
-    bool decoderFailed_ = false;
-    QImage picture_;
-    int current_ = -1; // index of the frame in picture_
-    int decodes_ = 0;
+    QByteArray payload_; // of the frame the decoder asked for last
+    std::unique_ptr<VideoPlayback> playback_;
+    QImage none_;
 };
 
 } // namespace swf

@@ -251,13 +251,20 @@ QImage VideoDecoder::decode(const QByteArray&) { return {}; }
 
 #endif
 
-VideoPlayback::VideoPlayback(VideoCodec codec, int width, int height, int frameCount, FrameSource frames)
-    : codec_(codec), width_(width), height_(height), frameCount_(frameCount), frames_(std::move(frames))
+VideoPlayback::VideoPlayback(VideoCodec codec, int width, int height, int frameCount, FrameSource frames,
+                             KeyFrames keyFrames, QByteArray config, int maxDecodes)
+    : codec_(codec), width_(width), height_(height), frameCount_(frameCount), frames_(std::move(frames)),
+      keyFrames_(std::move(keyFrames)), config_(std::move(config)), maxDecodes_(std::max(1, maxDecodes))
 {}
 
 int VideoPlayback::keyFrameAtOrBefore(int frame) const
 {
     for (int i = frame; i > 0; --i) {
+        if (keyFrames_) {
+            if (keyFrames_(i))
+                return i;
+            continue;
+        }
         const QByteArray* data = frames_(i);
         if (data && isVideoKeyFrame(codec_, *data))
             return i;
@@ -267,12 +274,14 @@ int VideoPlayback::keyFrameAtOrBefore(int frame) const
 
 const QImage& VideoPlayback::frameAt(int frame)
 {
-    if (frame < 0 || frame >= frameCount_ || frame == current_)
+    if (frame < 0 || frame >= frameCount_ || frame == current_ || decoderFailed_)
         return picture_;
     if (!decoder_) {
-        decoder_ = std::make_unique<VideoDecoder>(codec_, width_, height_);
-        if (!decoder_->isOpen())
+        decoder_ = std::make_unique<VideoDecoder>(codec_, width_, height_, config_);
+        if (!decoder_->isOpen()) {
+            decoderFailed_ = true;
             return picture_;
+        }
     }
     int start;
     if (current_ >= 0 && frame > current_ && keyFrameAtOrBefore(frame) <= current_) {
@@ -281,7 +290,8 @@ const QImage& VideoPlayback::frameAt(int frame)
         start = keyFrameAtOrBefore(frame);
         decoder_->reset();
     }
-    for (int i = start; i <= frame; ++i) {
+    const int end = std::min(frame, start + maxDecodes_ - 1);
+    for (int i = start; i <= end; ++i) {
         const QByteArray* data = frames_(i);
         if (!data)
             continue; // a frame the stream lacks keeps the picture before it
@@ -290,7 +300,7 @@ const QImage& VideoPlayback::frameAt(int frame)
         if (!img.isNull())
             picture_ = std::move(img);
     }
-    current_ = frame;
+    current_ = end;
     return picture_;
 }
 

@@ -52,8 +52,13 @@ class VideoPlayback {
 public:
     // `frameData(i)` gives the payload of frame i, or nullptr when the stream has no such frame.
     using FrameSource = std::function<const QByteArray*(int)>;
+    // Whether frame i stands alone; without one, the payload says it (isVideoKeyFrame).
+    using KeyFrames = std::function<bool(int)>;
 
-    VideoPlayback(VideoCodec codec, int width, int height, int frameCount, FrameSource frames);
+    // `config`: see VideoDecoder. A step decodes at most `maxDecodes` frames: a stream whose key
+    // frames lie further apart shows the frame that many frames on from its key frame.
+    VideoPlayback(VideoCodec codec, int width, int height, int frameCount, FrameSource frames, KeyFrames keyFrames = {},
+                  QByteArray config = {}, int maxDecodes = 1 << 30);
 
     // The picture for `frame` (0-based); the last good picture when that frame does not decode.
     const QImage& frameAt(int frame);
@@ -67,6 +72,10 @@ private:
     VideoCodec codec_;
     int width_, height_, frameCount_;
     FrameSource frames_;
+    KeyFrames keyFrames_;
+    QByteArray config_;
+    int maxDecodes_;
+    bool decoderFailed_ = false;
     std::unique_ptr<VideoDecoder> decoder_;
     QImage picture_;
     int current_ = -1;

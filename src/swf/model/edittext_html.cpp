@@ -65,6 +65,19 @@ Tag readTag(const QString& html, qsizetype open, qsizetype close)
     return t;
 }
 
+// How many <b>, <i> and <u> tags are open around the text.
+struct Emphasis {
+    int bold = 0, italic = 0, underline = 0;
+    // Counts the tag when it is one of the three.
+    bool apply(const QString& name, bool closing)
+    {
+        int* count = name == u"b" ? &bold : name == u"i" ? &italic : name == u"u" ? &underline : nullptr;
+        if (count)
+            *count = std::max(0, *count + (closing ? -1 : 1));
+        return count != nullptr;
+    }
+};
+
 // An attribute's value in a tag's text (quoted or bare); null when the tag has none. Fields are
 // laid out each time they are drawn, so the patterns are made once.
 QString attribute(const QString& tag, const char* name)
@@ -132,13 +145,13 @@ QString walkHtml(const QString& html, bool multiline, StyledText* styled)
     bool closedParagraph = false;        // the last break came from a closing paragraph
     std::vector<HtmlTextStyle> fonts(1); // the styles <font> tags opened, innermost last
     std::vector<QString> aligns(1);      // what the open <p> tags name, innermost last
-    int bold = 0, italic = 0, underline = 0;
+    Emphasis emphasis;
     uint16_t current = 0;
     auto currentStyle = [&] {
         HtmlTextStyle s = fonts.back();
-        s.bold = bold > 0;
-        s.italic = italic > 0;
-        s.underline = underline > 0;
+        s.bold = emphasis.bold > 0;
+        s.italic = emphasis.italic > 0;
+        s.underline = emphasis.underline > 0;
         s.align = aligns.back();
         return s;
     };
@@ -169,21 +182,17 @@ QString walkHtml(const QString& html, bool multiline, StyledText* styled)
                 break; // an unfinished tag ends the text
             const auto [tag, closing, name] = readTag(html, i, end);
             if (styled) {
-                const int step = closing ? -1 : 1;
-                if (name == u"b")
-                    bold = std::max(0, bold + step);
-                else if (name == u"i")
-                    italic = std::max(0, italic + step);
-                else if (name == u"u")
-                    underline = std::max(0, underline + step);
-                else if (name == u"font" && closing && fonts.size() > 1)
+                if (emphasis.apply(name, closing)) {
+                    // counted
+                } else if (name == u"font" && closing && fonts.size() > 1) {
                     fonts.pop_back();
-                else if (name == u"font" && !closing && fonts.size() < kMaxStyleNesting)
+                } else if (name == u"font" && !closing && fonts.size() < kMaxStyleNesting) {
                     fonts.push_back(fontStyle(tag, fonts.back()));
-                else if (name == u"p" && closing && aligns.size() > 1)
+                } else if (name == u"p" && closing && aligns.size() > 1) {
                     aligns.pop_back();
-                else if (name == u"p" && !closing && aligns.size() < kMaxStyleNesting)
+                } else if (name == u"p" && !closing && aligns.size() < kMaxStyleNesting) {
                     aligns.push_back(attribute(tag, "align").trimmed().toLower());
+                }
                 restyle();
             }
             if (!multiline) {
@@ -239,10 +248,10 @@ StyledText htmlToStyledText(const QString& html, bool multiline)
 std::vector<HtmlParagraph> htmlParagraphs(const QString& html, bool multiline)
 {
     std::vector<HtmlParagraph> paragraphs(1);
-    int bold = 0, italic = 0, underline = 0;
+    Emphasis emphasis;
     auto add = [&](const QString& text) {
         std::vector<HtmlRun>& runs = paragraphs.back().runs;
-        const bool b = bold > 0, i = italic > 0, u = underline > 0;
+        const bool b = emphasis.bold > 0, i = emphasis.italic > 0, u = emphasis.underline > 0;
         if (runs.empty() || runs.back().bold != b || runs.back().italic != i || runs.back().underline != u)
             runs.push_back({QString(), b, i, u});
         runs.back().text += text;
@@ -262,14 +271,9 @@ std::vector<HtmlParagraph> htmlParagraphs(const QString& html, bool multiline)
             if (end < 0)
                 break;
             const auto [tag, closing, name] = readTag(html, i, end);
-            const int step = closing ? -1 : 1;
-            if (name == u"b")
-                bold = std::max(0, bold + step);
-            else if (name == u"i")
-                italic = std::max(0, italic + step);
-            else if (name == u"u")
-                underline = std::max(0, underline + step);
-            else if (!multiline && name == u"li" && !closing)
+            if (emphasis.apply(name, closing)) {
+                // counted
+            } else if (!multiline && name == u"li" && !closing)
                 paragraphs.back().bullet = true;
             else if (multiline && (name == u"p" || name == u"br" || name == u"li")) {
                 if (closing || name == u"br") {

@@ -2,17 +2,27 @@
 //   blur_1280x720_r32_q3      a blur of 32 x 32 stage pixels, 3 passes, over a full 1280 x 720 layer
 //   drop_shadow_100_clips     100 clips of 64 x 64 pixels, each with a drop shadow (blur 8, 2 passes)
 //   blend_multiply_1280x720   one full-size layer composited with a multiply blend
+//   vp6_640x480_decode_present  one 640 x 480 VP6 key frame (the corpus's test card) decoded and
+//                             drawn smoothed into a 640 x 480 frame; key frames cost the most
 //
 //   effects_bench --benchmark_repetitions=5 --benchmark_display_aggregates_only=true
 
+#include "swf/model/dictionary.h"
+#include "swf/model/moviedata.h"
+#include "swf/movie.h"
 #include "swf/render/blendmodes.h"
 #include "swf/render/filters.h"
+#include "swf/video/videodecoder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QPainter>
 
 #include <cstring>
+
+#ifndef LK_CORPUS_DIR
+#define LK_CORPUS_DIR ""
+#endif
 
 namespace {
 
@@ -80,6 +90,34 @@ void blendLargeLayer(benchmark::State& state)
     }
 }
 BENCHMARK(blendLargeLayer)->Name("blend_multiply_1280x720")->Unit(benchmark::kMillisecond);
+
+void decodeAndPresentVp6(benchmark::State& state)
+{
+    const auto movie = swf::Movie::loadFile(QStringLiteral(LK_CORPUS_DIR "/visual/video/colorconversion/vp6/test.swf"));
+    std::shared_ptr<const swf::VideoStreamDef> stream;
+    for (int id = 0; movie && id < 16 && !stream; ++id)
+        stream = movie->data().dictionary.get<swf::VideoStreamDef>(uint16_t(id));
+    if (!stream || stream->frames.empty()) {
+        state.SkipWithError("the corpus's VP6 movie is not there (LK_CORPUS_DIR)");
+        return;
+    }
+    swf::VideoDecoder decoder(swf::VideoCodec::Vp6, stream->width, stream->height);
+    if (!decoder.isOpen()) {
+        state.SkipWithError("built without libavcodec");
+        return;
+    }
+    QImage frame(640, 480, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        decoder.reset();
+        const QImage picture = decoder.decode(stream->frames.front());
+        QPainter p(&frame);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(0, 0, 640, 480), picture);
+        p.end();
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+}
+BENCHMARK(decodeAndPresentVp6)->Name("vp6_640x480_decode_present")->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -3,10 +3,13 @@
 
 #include "flv_fixtures.h"
 
+#include "swf/audio/decode.h"
 #include "swf/audio/flvaudio.h"
 #include "swf/video/flvvideo.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 namespace swf {
 namespace {
@@ -111,6 +114,25 @@ TEST(FlvAudio, DecodesTheTrackInItsFirstFormat)
     EXPECT_EQ(sound->frames(), 300u) << "the PCM tags, the stereo one read as the track's mono; no ADPCM";
     EXPECT_FALSE(audio::decodeFlvAudio(flvtest::header() + flvtest::screenTag(0, 16, &red)));
     EXPECT_FALSE(audio::decodeFlvAudio(QByteArray("not an flv file")));
+}
+
+// A real FLV file's MP3 track, and AAC tracks whose packets are damaged: decoded as far as they go.
+TEST(FlvAudio, DecodesMp3TracksAndSurvivesDamagedAac)
+{
+    QFile real(QStringLiteral(LK_CORPUS_DIR "/avm1/netstream_play_flv/test_video.flv"));
+    if (audio::haveMp3Decoder() && real.open(QIODevice::ReadOnly)) {
+        const auto sound = audio::decodeFlvAudio(real.readAll());
+        ASSERT_TRUE(sound);
+        EXPECT_EQ(sound->rate, 44100);
+        EXPECT_EQ(sound->channels, 1);
+        EXPECT_GT(sound->durationMs(), 500);
+    }
+    // AAC: a configuration (AAC LC, 44.1 kHz, stereo), then packets of noise.
+    QByteArray file = flvtest::header() + flvtest::tag(8, 0, QByteArray("\xAF\x00\x12\x10", 4));
+    for (int i = 0; i < 20; ++i)
+        file += flvtest::tag(8, uint32_t(i * 23), QByteArray("\xAF\x01", 2) + QByteArray(100 + i, char(0x5A + i)));
+    (void)audio::decodeFlvAudio(file);
+    (void)audio::decodeFlvAudio(file.left(file.size() / 2));
 }
 
 } // namespace

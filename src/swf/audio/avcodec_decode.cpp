@@ -1,5 +1,5 @@
-// Nellymoser and Speex through libavcodec. Both are rare in movies; a build without the library
-// plays them silent.
+// Nellymoser and Speex (rare in movies) and AAC (in FLV files) through libavcodec; a build without
+// the library plays them silent.
 
 #include "swf/audio/decode.h"
 
@@ -8,6 +8,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
 }
 #include <mutex>
 #endif
@@ -103,11 +104,66 @@ bool decodeWithAvcodec(const SoundFormat& format, const uint8_t* data, size_t le
     return ok;
 }
 
+bool decodeAac(const uint8_t* config, size_t configLen, const std::vector<AacPacket>& packets, PcmSound& out,
+               size_t maxFrames)
+{
+    static std::once_flag quietOnce;
+    std::call_once(quietOnce, [] { av_log_set_level(AV_LOG_QUIET); });
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_AAC);
+    if (!codec || configLen > 4096)
+        return false;
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    if (!ctx)
+        return false;
+    if (configLen > 0) {
+        ctx->extradata = static_cast<uint8_t*>(av_mallocz(configLen + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (ctx->extradata) {
+            std::copy(config, config + configLen, ctx->extradata);
+            ctx->extradata_size = int(configLen);
+        }
+    }
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    const bool ok = pkt && frame && avcodec_open2(ctx, codec, nullptr) >= 0;
+    if (ok) {
+        bool shaped = false; // rate and channels taken from the first frame
+        auto drain = [&] {
+            while (avcodec_receive_frame(ctx, frame) >= 0) {
+                if (!shaped) {
+                    out.rate = frame->sample_rate > 0 ? frame->sample_rate : kOutputRate;
+                    out.channels = std::clamp(frame->ch_layout.nb_channels, 1, 2);
+                    shaped = true;
+                }
+                appendFrame(frame, out.channels, out, maxFrames);
+                av_frame_unref(frame);
+            }
+        };
+        for (const AacPacket& p : packets) {
+            if (out.frames() >= maxFrames)
+                break;
+            if (av_new_packet(pkt, int(std::min<size_t>(p.len, 1 << 20))) < 0)
+                break;
+            std::copy(p.data, p.data + pkt->size, pkt->data);
+            avcodec_send_packet(ctx, pkt); // a damaged packet is skipped
+            av_packet_unref(pkt);
+            drain();
+        }
+        avcodec_send_packet(ctx, nullptr);
+        drain();
+    }
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    avcodec_free_context(&ctx);
+    return ok;
+}
+
 #else
 
 bool haveAvcodecDecoders() { return false; }
 
 bool decodeWithAvcodec(const SoundFormat&, const uint8_t*, size_t, PcmSound&, size_t) { return false; }
+
+bool decodeAac(const uint8_t*, size_t, const std::vector<AacPacket>&, PcmSound&, size_t) { return false; }
 
 #endif
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace swf::audio {
 
@@ -29,6 +30,14 @@ void decodePcm(const SoundFormat& format, const uint8_t* data, size_t len, PcmSo
 void decodeAdpcm(const SoundFormat& format, const uint8_t* data, size_t len, PcmSound& out, size_t maxFrames);
 bool decodeMp3(const uint8_t* data, size_t len, PcmSound& out, size_t maxFrames);
 bool decodeWithAvcodec(const SoundFormat& format, const uint8_t* data, size_t len, PcmSound& out, size_t maxFrames);
+// AAC as FLV files carry it: the decoder configuration (AudioSpecificConfig), then raw packets.
+// The sound takes the rate and channels (at most two) the stream decodes to.
+struct AacPacket {
+    const uint8_t* data;
+    size_t len;
+};
+bool decodeAac(const uint8_t* config, size_t configLen, const std::vector<AacPacket>& packets, PcmSound& out,
+               size_t maxFrames);
 
 // Whether this build can decode MP3, and Nellymoser/Speex.
 bool haveMp3Decoder();

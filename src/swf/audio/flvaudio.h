@@ -1,6 +1,6 @@
 #pragma once
-// The sound of an FLV file, decoded whole for the mixer: MP3, ADPCM, PCM and Nellymoser tracks as
-// a NetStream plays them. AAC is not decoded here: such streams play silent.
+// The sound of an FLV file, decoded whole for the mixer: MP3, ADPCM, PCM, Nellymoser and AAC
+// tracks as a NetStream plays them (Nellymoser and AAC need libavcodec).
 
 #include "swf/audio/pcm.h"
 

@@ -281,14 +281,8 @@ void StageRenderer::drawContent(const DisplayObject& obj, const QTransform& t, c
     const Dictionary& dict = movie_->dictionary;
     const Character* c = dict.find(obj.characterId);
     if (!obj.videoFrame.isNull()) {
-        // A stream's picture fills the video object's declared size (its own size without one).
         auto* video = c ? std::get_if<std::shared_ptr<const VideoStreamDef>>(c) : nullptr;
-        const QImage& picture = obj.videoFrame;
-        const double w = video && (*video)->width > 0 ? (*video)->width : picture.width();
-        const double h = video && (*video)->height > 0 ? (*video)->height : picture.height();
-        const QTransform fit =
-            QTransform::fromScale(kTwipsPerPixel * w / picture.width(), kTwipsPerPixel * h / picture.height());
-        backend_.drawVideoFrame(picture, fit * t, video && (*video)->smoothing);
+        drawVideoPicture(obj.videoFrame, video ? video->get() : nullptr, t);
         return;
     }
     if (!obj.children.empty()
@@ -318,13 +312,20 @@ void StageRenderer::drawVideo(const std::shared_ptr<const VideoStreamDef>& strea
 {
     if (stream->width <= 0 || stream->height <= 0)
         return;
-    const QImage& picture = videoPicture(stream, frame);
+    drawVideoPicture(videoPicture(stream, frame), stream.get(), t);
+}
+
+void StageRenderer::drawVideoPicture(const QImage& picture, const VideoStreamDef* def, const QTransform& t)
+{
     if (picture.isNull())
         return;
-    // The picture fills the stream's declared size, whatever size the codec decoded.
-    QTransform fit = QTransform::fromScale(kTwipsPerPixel * stream->width / picture.width(),
-                                           kTwipsPerPixel * stream->height / picture.height());
-    backend_.drawVideoFrame(picture, fit * t, stream->smoothing);
+    // The picture fills the video's declared size, whatever size the codec decoded (its own size
+    // when nothing declares one).
+    const double w = def && def->width > 0 ? def->width : picture.width();
+    const double h = def && def->height > 0 ? def->height : picture.height();
+    const QTransform fit =
+        QTransform::fromScale(kTwipsPerPixel * w / picture.width(), kTwipsPerPixel * h / picture.height());
+    backend_.drawVideoFrame(picture, fit * t, def && def->smoothing);
 }
 
 } // namespace swf

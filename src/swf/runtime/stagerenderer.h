@@ -25,6 +25,7 @@ public:
 
 private:
     void drawVideo(const std::shared_ptr<const VideoStreamDef>& stream, int frame, const QTransform& t);
+    void drawVideoPicture(const QImage& picture, const VideoStreamDef* def, const QTransform& t);
     void drawRange(const std::vector<DisplayObject>& list, size_t begin, size_t end, const QTransform& parent,
                    const ColorTransform& parentCx, int nesting);
     void drawMasked(const DisplayObject& mask, const std::vector<DisplayObject>& list, size_t begin, size_t end,

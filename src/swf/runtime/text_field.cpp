@@ -266,13 +266,14 @@ EditTextLayout measureTextField(const Clip& f)
     return layoutEditText(*d, fonts, true);
 }
 
-ScrollView scrollViewOf(const Clip& f)
+ScrollView scrollViewOf(const Clip& f) { return scrollViewOf(f, measureTextField(f)); }
+
+ScrollView scrollViewOf(const Clip& f, const EditTextLayout& all)
 {
     ScrollView view;
     const std::shared_ptr<const EditTextDef> d = textFieldDrawDef(f, false);
     if (!d)
         return view;
-    const EditTextLayout all = measureTextField(f);
     view.maxScroll = maxScrollOf(all, *d);
     view.maxHScroll = maxHScrollOf(all, *d);
     // Text that shrank since a scroll was set shows its end.
@@ -290,7 +291,7 @@ void revealCaret(Clip& f)
     const EditTextLayout all = measureTextField(f);
     if (all.lines.empty())
         return;
-    const ScrollView view = scrollViewOf(f);
+    const ScrollView view = scrollViewOf(f, all);
     const int line = int(all.lineOfIndex(t.selCaret)) + 1;
     const int inView = view.bottomScroll - view.scroll + 1;
     if (line < view.scroll)

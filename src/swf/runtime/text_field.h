@@ -28,6 +28,8 @@ struct ScrollView {
     int hscroll = 0, maxHScroll = 0;
 };
 ScrollView scrollViewOf(const Clip& field);
+// The same from a layout of all of the field's lines (measureTextField) the caller has.
+ScrollView scrollViewOf(const Clip& field, const EditTextLayout& all);
 // Scrolls a field the least that brings its caret into view, as typing into it does.
 void revealCaret(Clip& field);
 // The field laid out as it is drawn, every line included (textWidth, textHeight, line metrics).
